@@ -1,0 +1,108 @@
+#include "io/climate_file.hpp"
+
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/text_cursor.hpp"
+#include "run/run_state.hpp"
+
+namespace arbolab {
+
+void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI) {
+    std::size_t sep = PATH.find_last_of('/');
+    PATHCLI = sep == std::string::npos ? std::string() : PATH.substr(0, sep + 1);
+    std::string name = sep == std::string::npos ? PATH : PATH.substr(sep + 1);
+    FILECLI = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
+bool yearDigitsOfPath(std::string_view path, int& year) noexcept {
+    std::size_t sep = path.find_last_of('/');
+    std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+    if (name.size() < 8) return false;
+    std::string_view digits = name.substr(name.size() - 8, 4);
+    int y = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        y = y * 10 + (c - '0');
+    }
+    year = y;
+    return true;
+}
+
+void L_Y(const std::string& YEAR_STR, RunState& state) {
+    int year = 0;
+    if (!yearDigitsOfPath(YEAR_STR, year))
+        throw InputError("The climate file name \"" + YEAR_STR +
+                         "\" does not end with four year digits and a four-character extension");
+    // Every fourth year has 366 days, centuries included.
+    state.LEAP_YEAR = year % 4 == 0 ? 366 : 365;
+}
+
+void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName) {
+    M1 = 0;
+    for (int d = 1; d <= LEAP_YEAR; ++d)
+        if (X[d] >= -900) {
+            M1 = d;
+            break;
+        }
+    if (M1 == 0)
+        throw InputError("The climate file \"" + fileName + "\" has no day with a usable temperature");
+    // The usable range runs to the year's end once the day after M1 is
+    // usable; an isolated usable day makes a range of that day alone.
+    M2 = (M1 == LEAP_YEAR || X[M1 + 1] >= -900) ? LEAP_YEAR : M1;
+}
+
+void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state) {
+    L_Y(CLIMFILE, state);
+    const int days = state.LEAP_YEAR;
+    TextCursor cursor(content);
+    for (int d = 1; d <= days; ++d) {
+        for (int k = 0; k < 3; ++k) (void)cursor.nextInt(CLIMFILE);  // day, month, year: unused
+        PREC[d] = cursor.nextReal(CLIMFILE).value_or(0);
+        TEMP[d] = cursor.nextReal(CLIMFILE).value_or(0);
+        cursor.skipLine();
+    }
+
+    for (int d = 1; d <= days; ++d) {
+        if (TEMP[d] == -9999) {
+            // Mean of the two days before, as filled so far. Day 2 takes day 1;
+            // day 1 takes the first present value of the year (0 if none).
+            if (d >= 3) {
+                TEMP[d] = (TEMP[d - 2] + TEMP[d - 1]) / 2;
+            } else if (d == 2) {
+                TEMP[d] = TEMP[1];
+            } else {
+                double first = 0;
+                for (int e = 2; e <= days; ++e)
+                    if (TEMP[e] != -9999) {
+                        first = TEMP[e];
+                        break;
+                    }
+                TEMP[d] = first;
+            }
+        }
+        if (PREC[d] == -9999) PREC[d] = 0;
+    }
+    for (int d = 1; d <= days; ++d) {
+        TEMP[d] = TEMP[d] / 10;
+        PREC[d] = PREC[d] / 10;
+    }
+    int M1 = 0, M2 = 0;
+    INTPOL(TEMP, days, M1, M2, CLIMFILE);
+    M = M2 - M1 + 1;
+    NU = M1 - 1;
+    for (int d = 1; d <= M; ++d) {
+        TEMP[d] = P[26] * TEMP[d] + P[27];
+        PREC[d] = P[28] * PREC[d] + P[29];
+        if (PREC[d] <= 0) PREC[d] = 0;
+    }
+}
+
+void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
+            int& NU, RunState& state) {
+    L_Y(CLIMFILE, state);
+    std::string content = readWholeFile(CLIMFILE);
+    parseClimate(content, CLIMFILE, P, TEMP, PREC, M, NU, state);
+}
+
+}  // namespace arbolab

@@ -1,0 +1,39 @@
+#pragma once
+// Daily climate files, one per year: "day month year precipitation
+// temperature" per line, precipitation and temperature in tenths.
+#include <string>
+#include <string_view>
+
+#include "platform/array1.hpp"
+
+namespace arbolab {
+
+struct RunState;
+
+// Splits a path into its directory (with the trailing separator, empty when
+// there is none) and the file name without its last four characters.
+void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI);
+
+// The year written by the four characters of the file name in front of a
+// four-character extension; false when they are not four digits.
+bool yearDigitsOfPath(std::string_view path, int& year) noexcept;
+
+// Sets LEAP_YEAR (366 for years divisible by 4, else 365) from the path.
+// Throws InputError naming the file when the year digits are missing.
+void L_Y(const std::string& YEAR_STR, RunState& state);
+
+// First and last usable day (scaled temperature at least -900).
+// Throws InputError when no day of the year is usable.
+void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName);
+
+// Reads the year, fills missing values, scales and corrects with P[26..29].
+// Days beyond the year length keep what the arrays held. Values missing at the
+// end of the file read as 0; a token that is not a number is an error.
+void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
+            int& NU, RunState& state);
+
+// The same from content already in memory.
+void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state);
+
+}  // namespace arbolab

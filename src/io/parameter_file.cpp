@@ -1,0 +1,269 @@
+#include "io/parameter_file.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
+#include "platform/text_cursor.hpp"
+#include "run/run_state.hpp"
+
+namespace arbolab {
+namespace {
+
+constexpr std::array<std::string_view, 31> P_COMMENTS{
+    "T1   - Minimum temperature for tree growth",
+    "T2   - Lower end of range of optimal temperatures ",
+    "T3   - Upper end of range of optimal temperatures",
+    "T4   - Maximum temperature for tree growth",
+    "W4   - Maximum soil moisture for tree growth",
+    "     - Coefficient of temperature modulation T+b6",
+    "Tm   - Sum of temperature for start soil melting",
+    "sm1  - First coefficient of soil melting",
+    "sm2  - Second coefficient of soil melting",
+    "Wo   - Initial soil moisture",
+    "Pmax - Maximum daily precipitation for saturated s",
+    "Wmin - Minimum soil moisture (wilting point)",
+    "lr   - Root depth",
+    "C2   - First coefficient for calculation of transp",
+    "C3   - Second coefficient for calculation of trans",
+    "C1   - Fraction of precip. penetrating soil (not c",
+    "W1   - Minimum soil moisture for tree growth, rela",
+    "W2   - Lower end of range of optimal soil moisture",
+    "W3   - Upper end of range of optimal soil moisture",
+    "W4   - Growth is stoped at this soil moisture",
+    "Cd   - Coefficient for water drainage from soil (r",
+    "Tg   - Sum of temperature to start growth",
+    "Sno  - Initial snowpack",
+    "     - Rate of snow melting",
+    "     - Minimum temperature snow melting",
+    "     - Temperature correction on elevation",
+    "     - This parameter is changed by program",
+    "     - Coefficient of precipitation modification",
+    "     - This parameter is changed by program",
+    "     - Delta for parameter",
+    "\t     - Coefficient of solar modification",
+};
+
+constexpr std::string_view K_CHANGED = "\t - This parameter is changed by program";
+constexpr std::array<std::string_view, 20> K_COMMENTS{
+    " \t - Soil melting  (1), no (0)",
+    K_CHANGED,
+    "\t - Estimation with pause for each 5 years if 1, w",
+    "\t - Snow melting (1), no (0)",
+    K_CHANGED,
+    K_CHANGED,
+    K_CHANGED,
+    "\t - Maximum duration (days) of latewood formation",
+    "\t - Period of sum temp. to start growth",
+    "\t - Period of sum temp. to start soil melting",
+    K_CHANGED,
+    K_CHANGED,
+    "\t - Options CSCALC 0-4, no calculation (5)",
+    K_CHANGED,
+    "\t - Period of cell enlargement after last division",
+    K_CHANGED,
+    K_CHANGED,
+    "\t - Number of parameter which is changed",
+    "\t - Nnumber of itterations",
+    "\t - Skale win 5",
+};
+
+// Pulls the values of a parameter file in reading order. Every value is a
+// token followed by the rest of its line.
+class ValueReader {
+public:
+    ValueReader(std::string_view content, const std::string& fileName)
+        : cursor_(content), fileName_(fileName) {}
+
+    void skipLine() { cursor_.skipLine(); }
+    std::string_view line() { return cursor_.readLine(); }
+
+    // A missing real is an error; rest of line returned (for comments).
+    double real(std::string_view* rest = nullptr) {
+        std::optional<double> v;
+        try {
+            v = cursor_.nextReal(fileName_);
+        } catch (const ConversionError&) {
+            throw ParameterFileError(fileName_);
+        }
+        if (!v) throw ParameterFileError(fileName_);
+        takeRest(rest);
+        return *v;
+    }
+
+    // A missing integer reads as 0.
+    int integer(std::string_view* rest = nullptr) {
+        std::optional<std::int32_t> v;
+        try {
+            v = cursor_.nextInt(fileName_);
+        } catch (const ConversionError&) {
+            throw ParameterFileError(fileName_);
+        }
+        takeRest(rest);
+        return v.value_or(0);
+    }
+
+private:
+    void takeRest(std::string_view* rest) {
+        std::string_view r = cursor_.readLine();
+        if (rest) *rest = r;
+    }
+    TextCursor cursor_;
+    const std::string& fileName_;
+};
+
+// Comments kept from the source file for SAVE RESULT.
+struct KeptComments {
+    std::array<std::string, 10> KC, PS, KS;
+    std::array<std::string, 20> PC;
+};
+
+std::string keep(std::string_view rest, std::size_t limit) {
+    return std::string(rest.substr(0, limit));
+}
+
+KeptComments readKeptComments(std::string_view content, const std::string& fileName) {
+    KeptComments kept;
+    ValueReader r(content, fileName);
+    std::string_view rest;
+    r.skipLine();
+    r.skipLine();
+    r.skipLine();
+    r.skipLine();
+    for (int i = 1; i <= 31; ++i) r.real(&rest);
+    r.skipLine();
+    for (int i = 1; i <= 20; ++i) r.integer(&rest);
+    r.skipLine();
+    for (int i = 0; i < 10; ++i) { r.real(&rest); kept.KC[i] = keep(rest, 62); }
+    r.skipLine();
+    for (int i = 0; i < 20; ++i) { r.real(&rest); kept.PC[i] = keep(rest, 50); }
+    r.skipLine();
+    for (int i = 0; i < 10; ++i) { r.real(&rest); kept.PS[i] = keep(rest, 62); }
+    r.skipLine();
+    for (int i = 0; i < 10; ++i) { r.integer(&rest); kept.KS[i] = keep(rest, 62); }
+    return kept;
+}
+
+void endLine(std::string& out) { out += "\r\n"; }
+
+}  // namespace
+
+std::string_view builtInPComment(int i) { return P_COMMENTS.at(static_cast<std::size_t>(i - 1)); }
+std::string_view builtInKComment(int i) { return K_COMMENTS.at(static_cast<std::size_t>(i - 1)); }
+
+ParameterSet parseParameterFile(std::string_view content, const std::string& fileName) {
+    ParameterSet s;
+    ValueReader r(content, fileName);
+    r.skipLine();
+    r.skipLine();
+    s.FILT = std::string(r.line());
+    r.skipLine();
+    for (int i = 1; i <= 31; ++i) s.P[i] = r.real();
+    r.skipLine();
+    for (int i = 1; i <= 20; ++i) s.K[i] = r.integer();
+    r.skipLine();
+    for (int i = 1; i <= 10; ++i) s.KC[i] = r.real();
+    r.skipLine();
+    for (int i = 1; i <= 20; ++i) s.PC[i] = r.real();
+    r.skipLine();
+    for (int i = 1; i <= 10; ++i) s.PS[i] = r.real();
+    r.skipLine();
+    for (int i = 1; i <= 10; ++i) s.KS[i] = r.integer();
+    return s;
+}
+
+ParameterSet readParameterFile(const std::string& fileName) {
+    std::string content;
+    try {
+        content = readWholeFile(fileName);
+    } catch (const InputOutputError&) {
+        throw ParameterFileError(fileName);
+    }
+    return parseParameterFile(content, fileName);
+}
+
+std::string composeSavedParameters(const RunState& st, std::string_view sourceContent,
+                                   const std::string& sourceName) {
+    KeptComments kept;
+    try {
+        kept = readKeptComments(sourceContent, sourceName);
+    } catch (const ParameterFileError&) {
+        throw InputOutputError("Nothing was saved: the parameter file \"" + sourceName +
+                               "\" whose comments are copied could not be read");
+    }
+    std::string out;
+    out.reserve(8192);
+    out += "File of parameters";
+    endLine(out);
+    endLine(out);
+    out += st.FILT;
+    endLine(out);
+    out += "PARAMETERS   FORMAT";
+    endLine(out);
+    for (int i = 1; i <= 31; ++i) {
+        appendFixed(out, st.P_RES[i], 8, 4);
+        appendInt(out, i, 4);
+        out += ' ';
+        out += P_COMMENTS[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    out += "INTEGER ARRAY K(20)";
+    endLine(out);
+    for (int i = 1; i <= 20; ++i) {
+        appendInt(out, st.K_RES[i], 6);
+        appendInt(out, i, 4);
+        out += ' ';
+        out += K_COMMENTS[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    endLine(out);
+    for (int i = 1; i <= 10; ++i) {
+        appendFixed(out, st.KC_RES[i], 2, 2);
+        out += ' ';
+        out += kept.KC[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    endLine(out);
+    for (int i = 1; i <= 20; ++i) {
+        appendFixed(out, st.PC_RES[i], 2, 2);
+        out += ' ';
+        out += kept.PC[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    out += "Real array ps(10)";
+    endLine(out);
+    for (int i = 1; i <= 10; ++i) {
+        appendFixed(out, st.PS_RES[i], 2, 2);
+        out += kept.PS[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    out += "integer arrey ks(10)";
+    endLine(out);
+    for (int i = 1; i <= 10; ++i) {
+        // Whole numbers, ties to even; the copies came from integers anyway.
+        appendFixed(out, std::nearbyint(st.KS_RES[i]), 2, 0);
+        out += kept.KS[static_cast<std::size_t>(i - 1)];
+        endLine(out);
+    }
+    return out;
+}
+
+void saveParameterFile(const RunState& state, const std::string& sourceName,
+                       const std::string& targetName) {
+    std::string source;
+    try {
+        source = readWholeFile(sourceName);
+    } catch (const InputOutputError& e) {
+        throw InputOutputError(std::string("Nothing was saved: ") + e.what());
+    }
+    std::string text = composeSavedParameters(state, source, sourceName);
+    try {
+        writeFileAtomically(targetName, text);
+    } catch (const InputOutputError& e) {
+        throw InputOutputError(std::string("Nothing was saved: ") + e.what());
+    }
+}
+
+}  // namespace arbolab

@@ -1,0 +1,59 @@
+#pragma once
+// The daily protocol: one line per simulated day for every year of a run.
+// The first year creates it, later years append; it appears under its name
+// only when the run commits it, so a failed run leaves the previous file.
+#include <string>
+
+#include "platform/array1.hpp"
+#include "platform/file_io.hpp"
+
+namespace arbolab {
+
+inline constexpr const char* PROTOCOL_HEADER =
+    "year   t    Tem     Prec    sm      f(pre) tran   Dep     Gr     Grw         GrT   Solar"
+    "   Cumul  Total_temp  Tbeg";
+
+// The day series of one year as the protocol prints them.
+struct ProtocolDays {
+    const ARRAY366& TEM;
+    const ARRAY366& PRE;
+    const ARRAY366& MOISTURE;
+    const ARRAY366& K6;
+    const ARRAY366& TR;
+    const ARRAY366& DEP;
+    const ARRAY366& GR_DOUBLE;
+    const ARRAY366& SM_DOUBLE;
+    const ARRAY366& GRTEMP;
+    const ARRAY366& DL;
+    const ARRAY366& CUMULITIVE_RATE;
+    const ARRAY366& TOTAL_TEMP;
+    double Tbeg;
+};
+
+// Appends the lines of days 1..M, CR LF ended.
+void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& days);
+
+class DailyProtocol {
+public:
+    // With `write` false the lines are composed but never written (timing, checks).
+    explicit DailyProtocol(std::string path, bool write = true)
+        : file_(std::move(path)), write_(write) {
+        buffer_.reserve(64 * 1024);
+    }
+
+    const std::string& path() const noexcept { return file_.path(); }
+    // GRRT_CHECK = 0 starts the file anew with its header; otherwise appends.
+    void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days);
+    void commit() {
+        if (write_) file_.commit();
+    }
+    // The lines of the last year written, header included for the first.
+    const std::string& lastYear() const noexcept { return buffer_; }
+
+private:
+    StagedFile file_;
+    bool write_;
+    std::string buffer_;
+};
+
+}  // namespace arbolab

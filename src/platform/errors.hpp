@@ -1,0 +1,51 @@
+#pragma once
+// Typed errors. Each carries the sentence the user sees and the caption of
+// the box that shows it; the windows catch them at every event boundary.
+#include <stdexcept>
+#include <string>
+
+namespace arbolab {
+
+class ArbolabError : public std::runtime_error {
+public:
+    explicit ArbolabError(const std::string& text, std::string caption = "Error")
+        : std::runtime_error(text), caption_(std::move(caption)) {}
+    const std::string& caption() const noexcept { return caption_; }
+
+private:
+    std::string caption_;
+};
+
+// A text that should hold a number but does not.
+class ConversionError : public ArbolabError {
+public:
+    using ArbolabError::ArbolabError;
+};
+
+// A file that cannot be opened, read, created or written.
+class InputOutputError : public ArbolabError {
+public:
+    using ArbolabError::ArbolabError;
+};
+
+// The yearly result table could not be written; the run itself is complete.
+class ResultFileError : public InputOutputError {
+public:
+    using InputOutputError::InputOutputError;
+};
+
+// The parameter file is missing or malformed.
+class ParameterFileError : public ArbolabError {
+public:
+    explicit ParameterFileError(const std::string& fileName)
+        : ArbolabError("Error reading! File of Parametres" + fileName + " check file please",
+                       "Внимание") {}
+};
+
+// Inputs that cannot make a meaningful calculation (years, chronology, model values).
+class InputError : public ArbolabError {
+public:
+    using ArbolabError::ArbolabError;
+};
+
+}  // namespace arbolab

@@ -1,0 +1,109 @@
+#include "platform/file_io.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/errors.hpp"
+
+namespace arbolab {
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+std::FILE* asFile(void* p) { return static_cast<std::FILE*>(p); }
+
+std::string tempBeside(const std::string& path) {
+    return path + ".part" + std::to_string(::getpid());
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
+    if (S_ISDIR(st.st_mode))
+        throw InputOutputError("Cannot open file \"" + path + "\": it is a directory");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
+    std::string content;
+    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw InputOutputError("Cannot read file \"" + path + "\"");
+    return content;
+}
+
+bool fileCanBeOpened(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+bool createDirectories(const std::string& path) noexcept {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+void writeFileAtomically(const std::string& path, std::string_view content) {
+    StagedFile file(path);
+    file.create(content);
+    file.commit();
+}
+
+StagedFile::StagedFile(std::string path) : path_(std::move(path)), tempPath_(tempBeside(path_)) {}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() noexcept {
+    if (file_) {
+        std::fclose(asFile(file_));
+        file_ = nullptr;
+        std::remove(tempPath_.c_str());
+    }
+}
+
+void StagedFile::create(std::string_view content) {
+    discard();
+    std::FILE* f = std::fopen(tempPath_.c_str(), "wb");
+    if (!f) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
+    file_ = f;
+    writeAll(content);
+}
+
+void StagedFile::append(std::string_view content) {
+    if (!file_) throw InputOutputError("Cannot append to file \"" + path_ + "\": it was not created");
+    writeAll(content);
+}
+
+void StagedFile::writeAll(std::string_view content) {
+    if (std::fwrite(content.data(), 1, content.size(), asFile(file_)) != content.size()) {
+        std::string why = reason();
+        discard();
+        throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
+    }
+}
+
+void StagedFile::commit() {
+    if (!file_) throw InputOutputError("Cannot write file \"" + path_ + "\": it was not created");
+    std::FILE* f = asFile(file_);
+    file_ = nullptr;
+    bool ok = std::fflush(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        std::string why = reason();
+        std::remove(tempPath_.c_str());
+        throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
+    }
+}
+
+}  // namespace arbolab

@@ -1,0 +1,46 @@
+#pragma once
+// Whole-file reading and all-or-nothing writing. Files are bytes: no locale,
+// no newline translation.
+#include <string>
+#include <string_view>
+
+namespace arbolab {
+
+// The whole content of a regular file; InputOutputError naming the file when
+// it is missing, a directory or unreadable.
+std::string readWholeFile(const std::string& path);
+
+// True when `path` names a regular file that can be opened for reading.
+bool fileCanBeOpened(const std::string& path);
+
+// Writes `content` beside `path` and renames it over `path` once complete, so
+// a reader never sees a half-written file. InputOutputError naming `path`.
+void writeFileAtomically(const std::string& path, std::string_view content);
+
+// Creates a directory with its missing parents; false when it cannot.
+bool createDirectories(const std::string& path) noexcept;
+
+// A file that is written in pieces and appears under its name only when
+// committed; dropped (the old file left as it was) if never committed.
+class StagedFile {
+public:
+    explicit StagedFile(std::string path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+    void create(std::string_view content);  // starts the file anew
+    void append(std::string_view content);  // fails when not created
+    void commit();                          // renames it into place
+    bool created() const noexcept { return file_ != nullptr; }
+
+private:
+    std::string path_;
+    std::string tempPath_;
+    void* file_ = nullptr;  // std::FILE*, kept out of the header
+    void writeAll(std::string_view content);
+    void discard() noexcept;
+};
+
+}  // namespace arbolab

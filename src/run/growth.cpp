@@ -1,0 +1,224 @@
+#include "run/growth.hpp"
+
+#include "io/chronology_file.hpp"
+#include "io/climate_file.hpp"
+#include "io/parameter_file.hpp"
+#include "model/daily_protocol.hpp"
+#include "model/grrt50.hpp"
+#include "model/response.hpp"
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
+#include "plots/statistics.hpp"
+#include "run/run_state.hpp"
+#include "run/tunables.hpp"
+
+namespace arbolab {
+namespace {
+
+double& parameterOf(const Tunable& t, ParameterSet& set) {
+    return t.inPC ? set.PC[t.index] : set.P[t.index];
+}
+
+// Per-year values of the result table.
+struct YearLists {
+    INTEGER100 DAYTMIN, BGROWTH1, EGROWTH1, BGROWTH2, EGROWTH2;
+    REAL100 TEMTMIN, TEMTBEG, VCR;
+};
+
+std::string resultTable(const RunState& st, const YearLists& y) {
+    std::string out;
+    out.reserve(160 + static_cast<std::size_t>(st.JJ1) * 100);
+    out += "              Calculation from " + std::to_string(st.BEGYEAR) + " to " +
+           std::to_string(st.ENDYEAR) + "\r\n";
+    out += "  year  model    crn     NMOD    NCRN    Tmin  \t BG1     EG1    BG2   EG2   Tem1   "
+           "Tem2      Gr\r\n";
+    for (int i = 1; i <= st.JJ1; ++i) {
+        appendInt(out, st.YEARS_ARRAY[i], 6);
+        appendFixed(out, st.ANOTHER_GR_MIDDLE[i], 8, 4);
+        appendFixed(out, st.GR_INI[i], 8, 4);
+        appendFixed(out, st.GR_NORM[i], 8, 4);
+        appendFixed(out, st.INI_NORM[i], 8, 4);
+        appendInt(out, y.DAYTMIN[i], 6);
+        appendInt(out, y.BGROWTH1[i], 8);
+        appendInt(out, y.EGROWTH1[i], 8);
+        appendInt(out, y.BGROWTH2[i], 6);
+        appendInt(out, y.EGROWTH2[i], 6);
+        appendFixed(out, y.TEMTMIN[i], 8, 2);
+        appendFixed(out, y.TEMTBEG[i], 8, 2);
+        appendFixed(out, y.VCR[i], 8, 2);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool climateExists(const GrowthOptions& o, const std::string& path) {
+    return o.climate ? o.climate->count(path) > 0 : fileCanBeOpened(path);
+}
+
+}  // namespace
+
+GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
+                   const std::string& FILENAME_4, const std::string& LATITUDE,
+                   const std::string& ENDYEAR_STR, const GrowthOptions& options) {
+    ARRAY366 GR;  // combined daily growth, summed over the years; not used further
+    st.GRW.fill(0);
+    st.GRT.fill(0);
+
+    st.EDIT1TEXT = FILENAME_1;
+    st.EDIT2TEXT = PATH;
+    st.EDIT5TEXT = FILENAME_4;
+    st.EDIT7TEXT = LATITUDE;
+    st.EDIT8TEXT = ENDYEAR_STR;
+
+    GrowthFiles files;
+    const std::string base = FILENAME_1.size() >= 4 ? FILENAME_1.substr(0, FILENAME_1.size() - 4) : "";
+    files.resultDirectory = base + " result";
+    const std::string RESULT_PATH = files.resultDirectory + "/";
+    if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
+
+    // A latitude typed with a point switches the whole program to the point.
+    if (LATITUDE.find('.') != std::string::npos) st.DECIMAL_SEPARATOR = '.';
+    const double LAT = textToReal(LATITUDE, st.DECIMAL_SEPARATOR);
+
+    std::string PATHCLI, FILECLI;
+    NOOF(PATH, PATHCLI, FILECLI);
+
+    ParameterSet set = readParameterFile(FILENAME_1);
+    ARRAY30& P = set.P;
+    set.PC[16] = set.KC[8];
+
+    int begYear = 0;
+    if (!yearDigitsOfPath(PATH, begYear))
+        throw InputError("The climate file name \"" + PATH +
+                         "\" does not end with four year digits and a four-character extension");
+    st.BEGYEAR = begYear;
+    st.ENDYEAR = textToInt(ENDYEAR_STR);
+    const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
+    if (st.ENDYEAR <= st.BEGYEAR)
+        throw InputError("The last year " + std::to_string(st.ENDYEAR) +
+                         " must come after the first year " + std::to_string(st.BEGYEAR) +
+                         ": a calculation needs at least two years");
+    if (st.ENDYEAR - st.BEGYEAR + 1 > 100)
+        throw InputError("A calculation covers at most 100 years; " + std::to_string(st.BEGYEAR) +
+                         " to " + std::to_string(st.ENDYEAR) + " are " +
+                         std::to_string(st.ENDYEAR - st.BEGYEAR + 1));
+    st.JJ1 = st.ENDYEAR - st.BEGYEAR + 1;
+    int YEAR_NUMBER = 0;
+    st.NUM = 0;
+
+    INTEGER100 chronologyYears;
+    READING(FILENAME_4, st.BEGYEAR, st.ENDYEAR, chronologyYears, st.GR_INI);
+
+    for (const Tunable& t : TUNABLES)
+        if (st.*t.mark) parameterOf(t, set) = st.*t.value;
+    set.K[1] = st.K1;
+    for (const Tunable& t : TUNABLES) st.*t.value = parameterOf(t, set);
+    if (P[1] > P[2]) P[2] = P[1] + 1;
+    if (P[2] > P[3]) P[3] = P[2] + 1;
+    if (P[3] > P[4]) P[4] = P[3] + 1;
+
+    st.P_RES = P;
+    st.PC_RES = set.PC;
+    st.K_RES = set.K;
+    st.KC_RES = set.KC;
+    st.PS_RES = set.PS;
+    for (int i = 1; i <= 10; ++i) st.KS_RES[i] = set.KS[i];
+    st.FILT = set.FILT;
+    double TOTAL_PRECIN = 0;
+    int GRRT_CHECK = 0;
+
+    files.protocolFile = RESULT_PATH + AREANAME + " rate " + std::to_string(st.BEGYEAR) + " - " +
+                         std::to_string(st.ENDYEAR) + ".dat";
+    files.resultFile = RESULT_PATH + AREANAME + " " + std::to_string(st.BEGYEAR) + " - " +
+                       std::to_string(st.ENDYEAR) + ".dat";
+    DailyProtocol protocol(files.protocolFile, options.writeFiles);
+
+    ARRAY366 TEM, PRE, DL;  // start at 0 for each run; not cleared between years
+    YearLists lists;
+    int y = st.BEGYEAR;
+    int i = 1;
+    std::string CLIMFILE = PATHCLI + FILECLI + ".cli";
+    std::string climateText;
+    for (;;) {
+        // A year without its climate file is skipped with its chronology value.
+        bool found = climateExists(options, CLIMFILE);
+        while (!found) {
+            st.JJ1 -= 1;
+            for (int k = i; k <= st.JJ1; ++k) st.GR_INI[k] = st.GR_INI[k + 1];
+            y += 1;
+            if (y > st.ENDYEAR) break;
+            CLIMFILE = PATHCLI + AREANAME + std::to_string(y) + ".cli";
+            found = climateExists(options, CLIMFILE);
+        }
+        if (!found) break;
+        YEAR_NUMBER += 1;
+        st.NUM = YEAR_NUMBER;
+
+        int M = 0, NU = 0;
+        if (options.climate) {
+            parseClimate(options.climate->at(CLIMFILE), CLIMFILE, P, TEM, PRE, M, NU, st);
+        } else {
+            INPCLI(CLIMFILE, P, TEM, PRE, M, NU, st);
+        }
+        DAYLENGTH(LAT, M, DL);
+        st.YEARS_ARRAY[i] = y;
+
+        YearResult r;
+        GRRT50(TEM, PRE, NU, M, set.K, P, set.PC, DL, protocol, y, GRRT_CHECK, TOTAL_PRECIN, GR, r, st);
+        st.GR_MIDDLE[i] = r.GR_MIDDLE;
+        st.BEG_GR1 = r.BEG_GR1;
+        st.END_GR1 = r.END_GR1;
+        st.BEG_GR2 = r.BEG_GR2;
+        st.END_GR2 = r.END_GR2;
+
+        P[10] = r.PINIM;
+        P[23] = st.P_RES[23];
+        GRRT_CHECK = 1;
+        TOTAL_PRECIN = r.TOTAL_PRECOUT;
+
+        lists.DAYTMIN[i] = r.DAYTMIN;
+        lists.BGROWTH1[i] = r.BEG_GR1;
+        lists.EGROWTH1[i] = r.END_GR1;
+        lists.BGROWTH2[i] = r.BEG_GR2;
+        lists.EGROWTH2[i] = r.END_GR2;
+        lists.TEMTMIN[i] = r.TEMTMIN;
+        lists.TEMTBEG[i] = r.TEMTBEG;
+        lists.VCR[i] = r.GROWTH_RATE;
+
+        i += 1;
+        if (y >= st.ENDYEAR) break;
+        y += 1;
+        CLIMFILE = PATHCLI + AREANAME + std::to_string(y) + ".cli";
+    }
+
+    if (YEAR_NUMBER < 2)
+        throw InputError("Climate files were found for " + std::to_string(YEAR_NUMBER) +
+                         " year(s) from " + std::to_string(st.BEGYEAR) + " to " +
+                         std::to_string(st.ENDYEAR) + ": a calculation needs at least two (" +
+                         PATHCLI + AREANAME + "<year>.cli)");
+
+    MIDDLE(st, st.JJ1, st.GR_MIDDLE, P[24], st.ANOTHER_GR_MIDDLE, st.P_RES[24]);
+    DEVIATION(st.ANOTHER_GR_MIDDLE, st.JJ1, st.GR_NORM);
+    DEVIATION(st.GR_INI, st.JJ1, st.INI_NORM);
+    const std::string table = resultTable(st, lists);
+
+    for (int d = 1; d <= 366; ++d) {
+        st.GRW[d] = st.GRW[d] / (YEAR_NUMBER + 1);
+        st.GRT[d] = st.GRT[d] / (YEAR_NUMBER + 1);
+    }
+    for (const Tunable& t : TUNABLES) st.*t.previous = parameterOf(t, set);
+    st.P10_TB_PREV = st.P10_TB;
+
+    if (options.writeFiles) {
+        protocol.commit();
+        try {
+            writeFileAtomically(files.resultFile, table);
+        } catch (const InputOutputError& e) {
+            throw ResultFileError(e.what());
+        }
+    }
+    return files;
+}
+
+}  // namespace arbolab

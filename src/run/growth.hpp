@@ -1,0 +1,35 @@
+#pragma once
+// One complete calculation over all years of a period.
+#include <string>
+#include <unordered_map>
+
+namespace arbolab {
+
+struct RunState;
+
+// Climate file contents by path, for runs that should not touch the disk.
+using ClimateCache = std::unordered_map<std::string, std::string>;
+
+struct GrowthOptions {
+    const ClimateCache* climate = nullptr;  // read climate files from here
+    bool writeFiles = true;                 // result table and protocol
+};
+
+// Paths of the files a run wrote.
+struct GrowthFiles {
+    std::string resultDirectory;
+    std::string resultFile;
+    std::string protocolFile;
+};
+
+// Runs the calculation from the five input texts. Fills the run state (NUM,
+// YEARS_ARRAY, GR_INI, GR_MIDDLE, BEGYEAR, ENDYEAR and everything the parts it
+// calls write) and writes the yearly result table and the daily protocol in
+// "<parameter file> result/". Throws ParameterFileError, ConversionError,
+// InputError or InputOutputError and stops there; ResultFileError comes last,
+// with the run state complete.
+GrowthFiles GROWTH(RunState& state, const std::string& FILENAME_1, const std::string& PATH,
+                   const std::string& FILENAME_4, const std::string& LATITUDE,
+                   const std::string& ENDYEAR_STR, const GrowthOptions& options = {});
+
+}  // namespace arbolab
