@@ -114,18 +114,12 @@ private:
     const std::string& fileName_;
 };
 
-// Comments kept from the source file for SAVE RESULT.
-struct KeptComments {
-    std::array<std::string, 10> KC, PS, KS;
-    std::array<std::string, 20> PC;
-};
-
 std::string keep(std::string_view rest, std::size_t limit) {
     return std::string(rest.substr(0, limit));
 }
 
-KeptComments readKeptComments(std::string_view content, const std::string& fileName) {
-    KeptComments kept;
+ParameterComments readParameterComments(std::string_view content, const std::string& fileName) {
+    ParameterComments kept;
     ValueReader r(content, fileName);
     std::string_view rest;
     r.skipLine();
@@ -184,26 +178,20 @@ ParameterSet readParameterFile(const std::string& fileName) {
     return parseParameterFile(content, fileName);
 }
 
-std::string composeSavedParameters(const RunState& st, std::string_view sourceContent,
-                                   const std::string& sourceName) {
-    KeptComments kept;
-    try {
-        kept = readKeptComments(sourceContent, sourceName);
-    } catch (const ParameterFileError&) {
-        throw InputOutputError("Nothing was saved: the parameter file \"" + sourceName +
-                               "\" whose comments are copied could not be read");
-    }
+std::string formatParameterFile(const ARRAY30& P, const INTEGER20& K, const REAL10& KC,
+                                const REAL20& PC, const REAL10& PS, const REAL10& KS,
+                                const std::string& FILT, const ParameterComments& kept) {
     std::string out;
     out.reserve(8192);
     out += "File of parameters";
     endLine(out);
     endLine(out);
-    out += st.FILT;
+    out += FILT;
     endLine(out);
     out += "PARAMETERS   FORMAT";
     endLine(out);
     for (int i = 1; i <= 31; ++i) {
-        appendFixed(out, st.P_RES[i], 8, 4);
+        appendFixed(out, P[i], 8, 4);
         appendInt(out, i, 4);
         out += ' ';
         out += P_COMMENTS[static_cast<std::size_t>(i - 1)];
@@ -212,7 +200,7 @@ std::string composeSavedParameters(const RunState& st, std::string_view sourceCo
     out += "INTEGER ARRAY K(20)";
     endLine(out);
     for (int i = 1; i <= 20; ++i) {
-        appendInt(out, st.K_RES[i], 6);
+        appendInt(out, K[i], 6);
         appendInt(out, i, 4);
         out += ' ';
         out += K_COMMENTS[static_cast<std::size_t>(i - 1)];
@@ -220,14 +208,14 @@ std::string composeSavedParameters(const RunState& st, std::string_view sourceCo
     }
     endLine(out);
     for (int i = 1; i <= 10; ++i) {
-        appendFixed(out, st.KC_RES[i], 2, 2);
+        appendFixed(out, KC[i], 2, 2);
         out += ' ';
         out += kept.KC[static_cast<std::size_t>(i - 1)];
         endLine(out);
     }
     endLine(out);
     for (int i = 1; i <= 20; ++i) {
-        appendFixed(out, st.PC_RES[i], 2, 2);
+        appendFixed(out, PC[i], 2, 2);
         out += ' ';
         out += kept.PC[static_cast<std::size_t>(i - 1)];
         endLine(out);
@@ -235,7 +223,7 @@ std::string composeSavedParameters(const RunState& st, std::string_view sourceCo
     out += "Real array ps(10)";
     endLine(out);
     for (int i = 1; i <= 10; ++i) {
-        appendFixed(out, st.PS_RES[i], 2, 2);
+        appendFixed(out, PS[i], 2, 2);
         out += kept.PS[static_cast<std::size_t>(i - 1)];
         endLine(out);
     }
@@ -243,11 +231,24 @@ std::string composeSavedParameters(const RunState& st, std::string_view sourceCo
     endLine(out);
     for (int i = 1; i <= 10; ++i) {
         // Whole numbers, ties to even; the copies came from integers anyway.
-        appendFixed(out, std::nearbyint(st.KS_RES[i]), 2, 0);
+        appendFixed(out, std::nearbyint(KS[i]), 2, 0);
         out += kept.KS[static_cast<std::size_t>(i - 1)];
         endLine(out);
     }
     return out;
+}
+
+std::string composeSavedParameters(const RunState& st, std::string_view sourceContent,
+                                   const std::string& sourceName) {
+    ParameterComments kept;
+    try {
+        kept = readParameterComments(sourceContent, sourceName);
+    } catch (const ParameterFileError&) {
+        throw InputOutputError("Nothing was saved: the parameter file \"" + sourceName +
+                               "\" whose comments are copied could not be read");
+    }
+    return formatParameterFile(st.P_RES, st.K_RES, st.KC_RES, st.PC_RES, st.PS_RES, st.KS_RES,
+                               st.FILT, kept);
 }
 
 void saveParameterFile(const RunState& state, const std::string& sourceName,
