@@ -1,0 +1,50 @@
+# End-to-end checks of arbolab-cli: exit codes and the first output lines.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(expect_run code)
+  execute_process(COMMAND "${CLI}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL code)
+    message(FATAL_ERROR "arbolab-cli ${ARGN}: exit ${rc}, expected ${code}\n${out}\n${err}")
+  endif()
+  set(OUT "${out}" PARENT_SCOPE)
+  set(ERR "${err}" PARENT_SCOPE)
+endfunction()
+
+expect_run(0 synth "${WORK}/site" --years 5 --first-year 1990)
+set(base --parameters "${WORK}/site/sample.par" --climate "${WORK}/site/site1990.cli"
+         --chronology "${WORK}/site/sample.crn" --latitude 55.0)
+
+expect_run(0 run ${base} --end-year 1994 --tuned P1=4 --tuned PC1=0.1 --save-parameters "${WORK}/tuned.par")
+if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\n$")
+  message(FATAL_ERROR "unexpected output:\n${OUT}")
+endif()
+file(READ "${WORK}/tuned.par" saved)
+if(NOT saved MATCHES "  4.0000   1 T1")
+  message(FATAL_ERROR "tuned T1 not saved")
+endif()
+
+expect_run(0 run ${base} --end-year 1994 --soil-melting --mean-rates --tuned P13=100)
+
+# Input errors: one sentence on standard error, exit 1.
+expect_run(1 run ${base} --end-year 2200)
+expect_run(1 run --parameters "${WORK}/none.par" --climate "${WORK}/site/site1990.cli"
+                 --chronology "${WORK}/site/sample.crn" --latitude 55.0 --end-year 1994)
+if(NOT ERR MATCHES "Error reading! File of Parametres.*none.par check file please")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+expect_run(1 run ${base} --end-year 1994 --tuned P13=0)
+if(NOT ERR MATCHES "root depth")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+
+# Usage errors: exit 2.
+expect_run(2 run ${base})
+expect_run(2 run ${base} --end-year 1994 --tuned P6=1)
+expect_run(2 run ${base} --end-year 1994 --tuned P1=warm)
+expect_run(2)
+expect_run(0 --help)
+expect_run(0 run --help)
+if(NOT OUT MATCHES "--save-parameters")
+  message(FATAL_ERROR "help does not explain --save-parameters")
+endif()

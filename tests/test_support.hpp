@@ -1,0 +1,55 @@
+#pragma once
+// Small helpers shared by the tests: a scratch folder and whole-file access.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "io/parameter_file.hpp"
+
+namespace arbolab::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "arbolab-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A parameter file text from a set of values, with simple comments.
+inline std::string parameterText(const ParameterSet& s) {
+    ParameterComments c;
+    for (auto& t : c.KC) t = " kc";
+    for (auto& t : c.PC) t = " pc";
+    for (auto& t : c.PS) t = " ps";
+    for (auto& t : c.KS) t = " ks";
+    REAL10 ks;
+    for (int i = 1; i <= 10; ++i) ks[i] = s.KS[i];
+    return formatParameterFile(s.P, s.K, s.KC, s.PC, s.PS, ks, s.FILT, c);
+}
+
+}  // namespace arbolab::test
