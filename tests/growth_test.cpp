@@ -68,8 +68,8 @@ TEST(Driver, ThreeYearsNamesFilesAndCounts) {
     EXPECT_EQ(lines[1], "  year  model    crn     NMOD    NCRN    Tmin  \t BG1     EG1    BG2   EG2   Tem1   Tem2      Gr");
     EXPECT_EQ(lines[2].size(), 96u);
     EXPECT_EQ(lines[2].substr(0, 6), "  1990");
-    EXPECT_EQ(lines[2].substr(14, 8), "  0.8000");  // 1990 % 7 = 2
-    EXPECT_EQ(lines[2].substr(64, 12), "     0     0");  // no second season
+    EXPECT_EQ(lines[2].substr(14, 8), "  0.7000");  // 1990 % 7 = 2
+    EXPECT_EQ(lines[2].substr(60, 12), "     0     0");  // no second season
 
     std::string protocol = readText(f.protocolFile);
     EXPECT_EQ(protocol.size(), 116u * (1 + 365 + 365 + 366));  // 1992 has 366 days

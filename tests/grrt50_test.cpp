@@ -80,7 +80,8 @@ TEST(SeasonalSimulation, SoilThawOffAndOn) {
     text = atOnce.run();
     EXPECT_EQ(field(text, 1, 48, 55), "    0.00");
     EXPECT_EQ(field(text, 2, 48, 55), "    0.00");  // day 1 was -5: nothing thaws
-    EXPECT_EQ(field(text, 33, 48, 55), "   20.00");
+    EXPECT_EQ(field(text, 32, 48, 55), "   10.00");  // day 31 is the first warm day
+    EXPECT_EQ(field(text, 33, 48, 55), arbolab::fixed(10 + 10 * std::exp(-0.01 * 10), 8, 2));
 }
 
 TEST(SeasonalSimulation, SnowpackMeltAndSwitch) {

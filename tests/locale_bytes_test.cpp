@@ -30,7 +30,7 @@ std::string runAndSave(const std::string& dir) {
     saveParameterFile(st, dir + "/sample.par", dir + "/saved.par");
     return readText(dir + "/sample.crn") + readText(f.resultFile) + readText(f.protocolFile) +
            readText(dir + "/saved.par") + fixed(-1234.5678, 12, 3) + formatGeneral15(0.0000034, '.') +
-           std::to_string(*parseRealToken("2.5e-3") * 1000);
+           shortestRoundTrip(*parseRealToken("2.5e-3") * 1000);
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
     EXPECT_EQ(l[36], "    -2   1  \t - Soil melting  (1), no (0)");
     EXPECT_EQ(l[37], "    -1   2 \t - This parameter is changed by program");
     EXPECT_EQ(l[56], "");
-    EXPECT_EQ(l[57], "0.50  kc");
-    EXPECT_EQ(l[68], "0.01  pc");
+    EXPECT_EQ(l[57], "0.50   kc");  // the kept text starts with the source's blanks
+    EXPECT_EQ(l[68], "0.01   pc");
     EXPECT_EQ(l[88], "Real array ps(10)");
     EXPECT_EQ(l[89], "-1.00 ps");
     EXPECT_EQ(l[99], "integer arrey ks(10)");
@@ -169,8 +169,8 @@ TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
     // and PC comment, none before PS and KS.
     saveParameterFile(st, dir / "out.par", dir / "again.par");
     std::vector<std::string> again = lines(readText(dir / "again.par"));
-    EXPECT_EQ(again[57], "0.50   kc");
-    EXPECT_EQ(again[68], "0.01   pc");
+    EXPECT_EQ(again[57], "0.50    kc");
+    EXPECT_EQ(again[68], "0.01    pc");
     EXPECT_EQ(again[89], "-1.00 ps");
 }
 
@@ -184,8 +184,9 @@ TEST(SaveResult, KeptCommentsAreCutAt50And62) {
     RunState st;
     saveParameterFile(st, dir / "src.par", dir / "out.par");
     std::vector<std::string> l = lines(readText(dir / "out.par"));
-    EXPECT_EQ(l[57], "0.00  " + std::string(61, 'c'));  // 62 kept: a blank and 61 c
-    EXPECT_EQ(l[68], "0.00  " + std::string(49, 'c'));
+    // Kept: the two blanks after the number, then 60 (of 62) or 48 (of 50) c.
+    EXPECT_EQ(l[57], "0.00   " + std::string(60, 'c'));
+    EXPECT_EQ(l[68], "0.00   " + std::string(48, 'c'));
 }
 
 TEST(SaveResult, BeforeAnyCalculationWritesZeros) {

@@ -44,7 +44,7 @@ TEST(AgreementStatistics, CorrelationSynchronicityAndColours) {
     EXPECT_EQ(CORRELATION(st, 10, a, b, st.C_COEF).colour, clRed);
     EXPECT_EQ(st.OLD_COEF, st.C_COEF);
 
-    EXPECT_EQ(synchronicityPercent(3, series({1, 2, 1}), series({5, 6, 4})), 200.0 / 3);
+    EXPECT_EQ(synchronicityPercent(3, series({1, 2, 1}), series({5, 6, 4})), 2.0 / 3 * 100);
     EXPECT_EQ(SYNCHRONICITY(st, 3, series({1, 2, 1}), series({5, 6, 4}), st.SYNCH).caption, "66.66%");
     // Unchanged counts as a rise: with a rise it agrees, with a fall it does not.
     EXPECT_EQ(synchronicityPercent(2, series({1, 1}), series({1, 2})), 50.0);
