@@ -39,7 +39,7 @@ struct Year {
     }
     // Runs the year; returns the protocol lines (header included).
     std::string run() {
-        DailyProtocol protocol("unused", false);
+        DailyProtocol protocol("unused", ProtocolMode::Compose);
         GRRT50(TEM, PRE, 0, M, K, P, PC, DL, protocol, 2001, 0, precIn, GR, r, state);
         return protocol.lastYear();
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
+
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
@@ -88,4 +92,25 @@ TEST(TypedNumbers, FollowTheProgramWideSeparator) {
     EXPECT_THROW(textToReal("", '.'), ConversionError);
     EXPECT_EQ(textToInt(" 2000"), 2000);
     EXPECT_THROW(textToInt("2000.0"), ConversionError);
+}
+
+// The fast fixed-point path must agree with std::to_chars to the byte,
+// ties and negative zeros included.
+TEST(FixedWriter, AgreesWithToCharsEverywhere) {
+    auto reference = [](double v, int d) {
+        char buf[512];
+        auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        return std::string(buf, ptr);
+    };
+    std::uint64_t x = 12345;
+    std::vector<double> values = {0.125, 0.375, 2.5, 3.5, -0.5, -0.0, 0.0, 0.0625, -0.00004,
+                                  1e17, 123456789.123456, -2.675, 0.3, 999999.99995};
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        double mag = std::ldexp(static_cast<double>(x >> 11), -53) * std::pow(10.0, static_cast<int>(x % 14) - 5);
+        values.push_back((x & 1) ? -mag : mag);
+        values.push_back(std::round(mag * 1e4) / 1e4 + ((x >> 7) % 2 ? 0.00005 : 0.005));
+    }
+    for (double v : values)
+        for (int d = 0; d <= 4; ++d) ASSERT_EQ(fixed(v, 1, d), reference(v, d)) << v << " " << d;
 }

@@ -33,26 +33,29 @@ struct ProtocolDays {
 // Appends the lines of days 1..M, CR LF ended.
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& days);
 
+// Write: the file. Compose: the lines are made but not written (checks,
+// in-memory runs). Skip: nothing is made (timing the model alone).
+enum class ProtocolMode { Write, Compose, Skip };
+
 class DailyProtocol {
 public:
-    // With `write` false the lines are composed but never written (timing, checks).
-    explicit DailyProtocol(std::string path, bool write = true)
-        : file_(std::move(path)), write_(write) {
-        buffer_.reserve(64 * 1024);
+    explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write)
+        : file_(std::move(path)), mode_(mode) {
+        if (mode_ != ProtocolMode::Skip) buffer_.reserve(64 * 1024);
     }
 
     const std::string& path() const noexcept { return file_.path(); }
     // GRRT_CHECK = 0 starts the file anew with its header; otherwise appends.
     void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days);
     void commit() {
-        if (write_) file_.commit();
+        if (mode_ == ProtocolMode::Write) file_.commit();
     }
     // The lines of the last year written, header included for the first.
     const std::string& lastYear() const noexcept { return buffer_; }
 
 private:
     StagedFile file_;
-    bool write_;
+    ProtocolMode mode_;
     std::string buffer_;
 };
 

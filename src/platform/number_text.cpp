@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "platform/errors.hpp"
@@ -80,27 +81,113 @@ std::int32_t textToInt(std::string_view text) {
     return *v;
 }
 
-void appendFixed(std::string& out, double value, int width, int decimals) {
-    char buf[512];
+namespace {
+
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of u ending just before `end`; returns the start.
+char* digitsBackward(char* end, std::uint64_t u) {
+    while (u >= 100) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * u, 2);
+    } else {
+        *--end = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
+// Fast path of putFixed for up to 4 decimals, in plain double arithmetic.
+// The product v × 10^d is off the exact one by at most half an ulp, so its
+// rounding to a whole number is the exact one's unless it lies within a few
+// ulps of a half; those rare cases (exact ties among them) take the general
+// path. Returns the end of the text, or nullptr for the general path.
+char* fastFixed(char* p, double value, int width, int decimals) {
+    static constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    static constexpr std::uint64_t POW10[5] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4) return nullptr;
+    const double scaled = std::fabs(value) * SCALE[decimals];
+    if (!(scaled < 0x1.0p52)) return nullptr;  // also NaN and Inf
+    const double whole = std::floor(scaled);
+    const double fromHalf = std::fabs(scaled - whole - 0.5);
+    if (fromHalf <= scaled * 0x1.0p-50 + 0x1.0p-1000) return nullptr;
+    const std::uint64_t u = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+    // Constant divisors, so the compiler multiplies instead of dividing.
+    std::uint64_t intPart = u;
+    switch (decimals) {
+        case 1: intPart = u / 10; break;
+        case 2: intPart = u / 100; break;
+        case 3: intPart = u / 1000; break;
+        case 4: intPart = u / 10000; break;
+        default: break;
+    }
+    char tmp[40];
+    char* end = tmp + sizeof tmp;
+    char* start = end;
+    if (decimals > 0) {
+        std::uint64_t frac = u - intPart * POW10[decimals];
+        char* fracStart = digitsBackward(end, frac);
+        while (fracStart > end - decimals) *--fracStart = '0';
+        start = fracStart;
+        *--start = '.';
+    }
+    start = digitsBackward(start, intPart);
+    if (std::signbit(value)) *--start = '-';
+    const auto len = static_cast<int>(end - start);
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, start, static_cast<std::size_t>(len));
+    return p + len;
+}
+
+}  // namespace
+
+char* putFixed(char* p, double value, int width, int decimals) {
+    if (char* fast = fastFixed(p, value, width, decimals)) return fast;
+    char buf[MAX_FIXED_CHARS];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::size_t len = ec == std::errc{} ? static_cast<std::size_t>(ptr - buf) : 0;
-    if (len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
-    out.append(buf, len);
+    const int len = ec == std::errc{} ? static_cast<int>(ptr - buf) : 0;
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, buf, static_cast<std::size_t>(len));
+    return p + len;
+}
+
+char* putInt(char* p, long long value, int width) {
+    char tmp[24];
+    char* end = tmp + sizeof tmp;
+    std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char* start = digitsBackward(end, u);
+    if (value < 0) *--start = '-';
+    const auto len = static_cast<int>(end - start);
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, start, static_cast<std::size_t>(len));
+    return p + len;
+}
+
+void appendFixed(std::string& out, double value, int width, int decimals) {
+    char buf[MAX_FIXED_CHARS + 64];
+    char* end = putFixed(buf, value, width < 64 ? width : 64, decimals);
+    if (width > 64) out.append(static_cast<std::size_t>(width - 64), ' ');
+    out.append(buf, end);
+}
+
+void appendInt(std::string& out, long long value, int width) {
+    char buf[96];
+    char* end = putInt(buf, value, width < 64 ? width : 64);
+    if (width > 64) out.append(static_cast<std::size_t>(width - 64), ' ');
+    out.append(buf, end);
 }
 
 std::string fixed(double value, int width, int decimals) {
     std::string s;
     appendFixed(s, value, width, decimals);
     return s;
-}
-
-void appendInt(std::string& out, long long value, int width) {
-    char buf[32];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    std::size_t len = static_cast<std::size_t>(ptr - buf);
-    if (len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
-    out.append(buf, len);
 }
 
 std::string formatGeneral(double value, int precision, char decimalSeparator) {

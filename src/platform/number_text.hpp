@@ -24,6 +24,11 @@ std::int32_t textToInt(std::string_view text);
 // binary value; a wider value is written in full. A negative value that
 // rounds to zero keeps its sign ("-0.00").
 void appendFixed(std::string& out, double value, int width, int decimals);
+// The same into a raw buffer, returning the end; a field needs at most
+// max(width, MAX_FIXED_CHARS) bytes.
+inline constexpr int MAX_FIXED_CHARS = 340;
+char* putFixed(char* p, double value, int width, int decimals);
+char* putInt(char* p, long long value, int width);
 std::string fixed(double value, int width, int decimals);
 void appendInt(std::string& out, long long value, int width);
 

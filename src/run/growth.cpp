@@ -132,7 +132,8 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
                          std::to_string(st.ENDYEAR) + ".dat";
     files.resultFile = RESULT_PATH + AREANAME + " " + std::to_string(st.BEGYEAR) + " - " +
                        std::to_string(st.ENDYEAR) + ".dat";
-    DailyProtocol protocol(files.protocolFile, options.writeFiles);
+    DailyProtocol protocol(files.protocolFile,
+                           options.writeFiles ? ProtocolMode::Write : ProtocolMode::Compose);
 
     ARRAY366 TEM, PRE, DL;  // start at 0 for each run; not cleared between years
     YearLists lists;

@@ -1,0 +1,81 @@
+// A whole 100-year calculation: with all its file reading and writing, with
+// the climate in memory and no files written, and the bare I/O floor of
+// reading the same input bytes and writing the same output bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_io.hpp"
+#include "run/growth.hpp"
+#include "run/run_state.hpp"
+#include "run/sample_generator.hpp"
+
+namespace {
+
+using namespace arbolab;
+
+struct Site {
+    std::string dir;
+    ClimateCache climate;
+    Site() {
+        dir = (std::filesystem::temp_directory_path() / "arbolab-bench-site").string();
+        std::filesystem::remove_all(dir);
+        SampleOptions o;
+        o.firstYear = 1901;
+        o.years = 100;
+        writeSampleData(dir, o);
+        climate = makeSampleClimate(dir, o);
+    }
+    std::string par() const { return dir + "/sample.par"; }
+    std::string cli() const { return dir + "/site1901.cli"; }
+    std::string crn() const { return dir + "/sample.crn"; }
+};
+
+const Site& site() {
+    static Site s;
+    return s;
+}
+
+void BM_Calculation100YearsWithFiles(benchmark::State& state) {
+    const Site& s = site();
+    RunState st;
+    for (auto _ : state) {
+        GROWTH(st, s.par(), s.cli(), s.crn(), "55.0", "2000");
+        benchmark::DoNotOptimize(st.GR_MIDDLE[100]);
+    }
+}
+BENCHMARK(BM_Calculation100YearsWithFiles)->Unit(benchmark::kMillisecond);
+
+void BM_Calculation100YearsInMemory(benchmark::State& state) {
+    const Site& s = site();
+    RunState st;
+    GrowthOptions o;
+    o.climate = &s.climate;
+    o.writeFiles = false;
+    for (auto _ : state) {
+        GROWTH(st, s.par(), s.cli(), s.crn(), "55.0", "2000", o);
+        benchmark::DoNotOptimize(st.GR_MIDDLE[100]);
+    }
+}
+BENCHMARK(BM_Calculation100YearsInMemory)->Unit(benchmark::kMillisecond);
+
+// Reads every input file and writes two files as large as the results.
+void BM_IoFloor100Years(benchmark::State& state) {
+    const Site& s = site();
+    RunState st;
+    GrowthFiles f = GROWTH(st, s.par(), s.cli(), s.crn(), "55.0", "2000");
+    const std::string protocol = readWholeFile(f.protocolFile);
+    const std::string table = readWholeFile(f.resultFile);
+    for (auto _ : state) {
+        std::size_t bytes = readWholeFile(s.par()).size() + readWholeFile(s.crn()).size();
+        for (const auto& entry : s.climate) bytes += readWholeFile(entry.first).size();
+        writeFileAtomically(s.dir + "/floor-protocol.dat", protocol);
+        writeFileAtomically(s.dir + "/floor-table.dat", table);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_IoFloor100Years)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,53 @@
+// One simulated year: the model alone, and the model with its protocol lines.
+#include <benchmark/benchmark.h>
+
+#include "io/climate_file.hpp"
+#include "io/parameter_file.hpp"
+#include "model/daily_protocol.hpp"
+#include "model/grrt50.hpp"
+#include "model/response.hpp"
+#include "run/run_state.hpp"
+#include "run/sample_generator.hpp"
+
+namespace {
+
+using namespace arbolab;
+
+struct OneYear {
+    RunState st;
+    ParameterSet set = parseParameterFile(sampleParameterText(true), "truth.par");
+    ARRAY366 TEM, PRE, DL, GR;
+    int M = 0, NU = 0;
+    OneYear() {
+        SampleOptions o;
+        o.years = 1;
+        ClimateCache c = makeSampleClimate("b", o);
+        parseClimate(c.begin()->second, c.begin()->first, set.P, TEM, PRE, M, NU, st);
+        DAYLENGTH(55, M, DL);
+        st.PC1_TB = set.PC[1];
+    }
+};
+
+void BM_YearModelOnly(benchmark::State& state) {
+    OneYear y;
+    YearResult r;
+    DailyProtocol protocol("unused", ProtocolMode::Skip);
+    for (auto _ : state) {
+        GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, y.GR, r, y.st);
+        benchmark::DoNotOptimize(r.GR_MIDDLE);
+    }
+}
+BENCHMARK(BM_YearModelOnly);
+
+void BM_YearWithProtocolLines(benchmark::State& state) {
+    OneYear y;
+    YearResult r;
+    DailyProtocol protocol("unused", ProtocolMode::Compose);
+    for (auto _ : state) {
+        GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, y.GR, r, y.st);
+        benchmark::DoNotOptimize(protocol.lastYear().data());
+    }
+}
+BENCHMARK(BM_YearWithProtocolLines);
+
+}  // namespace
