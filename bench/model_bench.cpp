@@ -28,26 +28,17 @@ struct OneYear {
     }
 };
 
-void BM_YearModelOnly(benchmark::State& state) {
+// Arg 0: the model alone; arg 1: with its protocol lines composed.
+void BM_Year(benchmark::State& state) {
     OneYear y;
     YearResult r;
-    DailyProtocol protocol("unused", ProtocolMode::Skip);
+    DailyProtocol protocol("unused", state.range(0) ? ProtocolMode::Compose : ProtocolMode::Skip);
     for (auto _ : state) {
         GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, y.GR, r, y.st);
         benchmark::DoNotOptimize(r.GR_MIDDLE);
-    }
-}
-BENCHMARK(BM_YearModelOnly);
-
-void BM_YearWithProtocolLines(benchmark::State& state) {
-    OneYear y;
-    YearResult r;
-    DailyProtocol protocol("unused", ProtocolMode::Compose);
-    for (auto _ : state) {
-        GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, y.GR, r, y.st);
         benchmark::DoNotOptimize(protocol.lastYear().data());
     }
 }
-BENCHMARK(BM_YearWithProtocolLines);
+BENCHMARK(BM_Year)->ArgName("protocol")->Arg(0)->Arg(1);
 
 }  // namespace

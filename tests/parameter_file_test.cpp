@@ -4,6 +4,7 @@
 
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "test_support.hpp"
 
@@ -33,16 +34,6 @@ std::vector<std::string> lines(const std::string& text) {
     }
     EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
     return out;
-}
-
-void copyToResults(const ParameterSet& s, RunState& st) {
-    st.P_RES = s.P;
-    st.K_RES = s.K;
-    st.KC_RES = s.KC;
-    st.PC_RES = s.PC;
-    st.PS_RES = s.PS;
-    for (int i = 1; i <= 10; ++i) st.KS_RES[i] = s.KS[i];
-    st.FILT = s.FILT;
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
     s.KS[3] = 7;
     writeText(dir / "src.par", parameterText(s));
     RunState st;
-    copyToResults(s, st);
+    storeParameterCopies(st, s);
     st.KS_RES[3] = 7.4;
 
     saveParameterFile(st, dir / "src.par", dir / "out.par");

@@ -58,6 +58,16 @@ bool climateExists(const GrowthOptions& o, const std::string& path) {
 
 }  // namespace
 
+void storeParameterCopies(RunState& st, const ParameterSet& set) {
+    st.P_RES = set.P;
+    st.PC_RES = set.PC;
+    st.K_RES = set.K;
+    st.KC_RES = set.KC;
+    st.PS_RES = set.PS;
+    for (int i = 1; i <= 10; ++i) st.KS_RES[i] = set.KS[i];
+    st.FILT = set.FILT;
+}
+
 GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
                    const std::string& FILENAME_4, const std::string& LATITUDE,
                    const std::string& ENDYEAR_STR, const GrowthOptions& options) {
@@ -118,13 +128,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     if (P[2] > P[3]) P[3] = P[2] + 1;
     if (P[3] > P[4]) P[4] = P[3] + 1;
 
-    st.P_RES = P;
-    st.PC_RES = set.PC;
-    st.K_RES = set.K;
-    st.KC_RES = set.KC;
-    st.PS_RES = set.PS;
-    for (int i = 1; i <= 10; ++i) st.KS_RES[i] = set.KS[i];
-    st.FILT = set.FILT;
+    storeParameterCopies(st, set);
     double TOTAL_PRECIN = 0;
     int GRRT_CHECK = 0;
 

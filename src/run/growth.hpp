@@ -6,6 +6,7 @@
 namespace arbolab {
 
 struct RunState;
+struct ParameterSet;
 
 // Climate file contents by path, for runs that should not touch the disk.
 using ClimateCache = std::unordered_map<std::string, std::string>;
@@ -21,6 +22,9 @@ struct GrowthFiles {
     std::string resultFile;
     std::string protocolFile;
 };
+
+// Keeps the parameter set a run uses as the copies SAVE RESULT writes.
+void storeParameterCopies(RunState& state, const ParameterSet& set);
 
 // Runs the calculation from the five input texts. Fills the run state (NUM,
 // YEARS_ARRAY, GR_INI, GR_MIDDLE, BEGYEAR, ENDYEAR and everything the parts it
