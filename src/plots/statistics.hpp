@@ -4,19 +4,12 @@
 #include <string>
 
 #include "platform/array1.hpp"
+#include "platform/canvas.hpp"
 
 namespace arbolab {
 
 struct RunState;
 
-// Colours as 24-bit numbers, blue in the high byte and red in the low byte.
-using Colour = std::uint32_t;
-inline constexpr Colour clWhite = 0xFFFFFF;
-inline constexpr Colour clBlack = 0x000000;
-inline constexpr Colour clNavy = 0x800000;
-inline constexpr Colour clMaroon = 0x000080;
-inline constexpr Colour clGreen = 0x008000;
-inline constexpr Colour clRed = 0x0000FF;
 
 // What a statistics label shows.
 struct StatLabel {

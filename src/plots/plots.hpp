@@ -1,0 +1,41 @@
+#pragma once
+// The chronology plot (simulated index, observed chronology, previous curve)
+// and the growth-rate plot, drawn on any canvas.
+#include "platform/array1.hpp"
+#include "platform/canvas.hpp"
+
+namespace arbolab {
+
+struct RunState;
+
+// Where the plots go: the graph window's two images, and a way to show it.
+class GraphView {
+public:
+    virtual ~GraphView() = default;
+    virtual Canvas& image1() = 0;  // "Tree-ring growth indices"
+    virtual Canvas& image2() = 0;  // "Growth rates"
+    virtual void showGraph() = 0;  // visible and in front, tab unchanged
+};
+
+// Pixel geometry of a yearly or daily series on an image of W × H.
+struct PlotGeometry {
+    int W = 0, H = 0;
+    int INT_Y = 0;   // top of the scale in percent
+    double DY = 0;   // pixels per percent
+    int DX = 0;      // pixels per point
+    int x(int k) const;
+    int y(double v) const;
+    int Y1() const { return H - 20; }
+};
+PlotGeometry chronologyGeometry(int W, int H, int N, double MAX_Y);
+PlotGeometry rateGeometry(int W, int H, int N);
+
+void GRAF(GraphView& view, RunState& state, int N, const INTEGER100& YEAR, const REAL100& KURS1,
+          const REAL100& KURS2);
+void GRAF2(GraphView& view, RunState& state, int N, const INTEGER100& YEAR, const REAL100& KURS1,
+           const REAL100& KURS2);
+void DELGRAF(GraphView& view, RunState& state, int N, const REAL100& KURS1);
+void GRAF_RATE(GraphView& view, int N, const ARRAY366& KURS1, const ARRAY366& KURS2);
+void DELGRAF_RATE(GraphView& view);
+
+}  // namespace arbolab
