@@ -100,7 +100,6 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
 
 void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
             int& NU, RunState& state) {
-    L_Y(CLIMFILE, state);
     std::string content = readWholeFile(CLIMFILE);
     parseClimate(content, CLIMFILE, P, TEMP, PREC, M, NU, state);
 }

@@ -33,7 +33,6 @@ public:
     void create(std::string_view content);  // starts the file anew
     void append(std::string_view content);  // fails when not created
     void commit();                          // renames it into place
-    bool created() const noexcept { return file_ != nullptr; }
 
 private:
     std::string path_;
