@@ -28,11 +28,16 @@ bool yearDigitsOfPath(std::string_view path, int& year) noexcept {
     return true;
 }
 
-void L_Y(const std::string& YEAR_STR, RunState& state) {
+int climateFileYear(const std::string& path) {
     int year = 0;
-    if (!yearDigitsOfPath(YEAR_STR, year))
-        throw InputError("The climate file name \"" + YEAR_STR +
+    if (!yearDigitsOfPath(path, year))
+        throw InputError("The climate file name \"" + path +
                          "\" does not end with four year digits and a four-character extension");
+    return year;
+}
+
+void L_Y(const std::string& YEAR_STR, RunState& state) {
+    const int year = climateFileYear(YEAR_STR);
     // Every fourth year has 366 days, centuries included.
     state.LEAP_YEAR = year % 4 == 0 ? 366 : 365;
 }

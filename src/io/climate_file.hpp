@@ -18,6 +18,10 @@ void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI);
 // four-character extension; false when they are not four digits.
 bool yearDigitsOfPath(std::string_view path, int& year) noexcept;
 
+// The year digits of a climate file name; InputError naming the file when
+// they are missing.
+int climateFileYear(const std::string& path);
+
 // Sets LEAP_YEAR (366 for years divisible by 4, else 365) from the path.
 // Throws InputError naming the file when the year digits are missing.
 void L_Y(const std::string& YEAR_STR, RunState& state);

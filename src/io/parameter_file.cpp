@@ -118,26 +118,43 @@ std::string keep(std::string_view rest, std::size_t limit) {
     return std::string(rest.substr(0, limit));
 }
 
-ParameterComments readParameterComments(std::string_view content, const std::string& fileName) {
-    ParameterComments kept;
+// Walks the layout once for both uses: the values, and the texts after them
+// that SAVE RESULT keeps (cut at 50 or 62 characters).
+void readLayout(std::string_view content, const std::string& fileName, ParameterSet& s,
+                ParameterComments* kept) {
     ValueReader r(content, fileName);
     std::string_view rest;
+    // Keeps the rest of the value line just read as entry i of a comment list.
+    auto keepAs = [&](auto ParameterComments::*list, int i, std::size_t limit) {
+        if (kept) ((*kept).*list)[static_cast<std::size_t>(i - 1)] = keep(rest, limit);
+    };
     r.skipLine();
     r.skipLine();
+    s.FILT = std::string(r.line());
     r.skipLine();
+    for (int i = 1; i <= 31; ++i) s.P[i] = r.real(&rest);
     r.skipLine();
-    for (int i = 1; i <= 31; ++i) r.real(&rest);
+    for (int i = 1; i <= 20; ++i) s.K[i] = r.integer(&rest);
     r.skipLine();
-    for (int i = 1; i <= 20; ++i) r.integer(&rest);
+    for (int i = 1; i <= 10; ++i) {
+        s.KC[i] = r.real(&rest);
+        keepAs(&ParameterComments::KC, i, 62);
+    }
     r.skipLine();
-    for (int i = 0; i < 10; ++i) { r.real(&rest); kept.KC[i] = keep(rest, 62); }
+    for (int i = 1; i <= 20; ++i) {
+        s.PC[i] = r.real(&rest);
+        keepAs(&ParameterComments::PC, i, 50);
+    }
     r.skipLine();
-    for (int i = 0; i < 20; ++i) { r.real(&rest); kept.PC[i] = keep(rest, 50); }
+    for (int i = 1; i <= 10; ++i) {
+        s.PS[i] = r.real(&rest);
+        keepAs(&ParameterComments::PS, i, 62);
+    }
     r.skipLine();
-    for (int i = 0; i < 10; ++i) { r.real(&rest); kept.PS[i] = keep(rest, 62); }
-    r.skipLine();
-    for (int i = 0; i < 10; ++i) { r.integer(&rest); kept.KS[i] = keep(rest, 62); }
-    return kept;
+    for (int i = 1; i <= 10; ++i) {
+        s.KS[i] = r.integer(&rest);
+        keepAs(&ParameterComments::KS, i, 62);
+    }
 }
 
 void endLine(std::string& out) { out += "\r\n"; }
@@ -149,22 +166,7 @@ std::string_view builtInKComment(int i) { return K_COMMENTS.at(static_cast<std::
 
 ParameterSet parseParameterFile(std::string_view content, const std::string& fileName) {
     ParameterSet s;
-    ValueReader r(content, fileName);
-    r.skipLine();
-    r.skipLine();
-    s.FILT = std::string(r.line());
-    r.skipLine();
-    for (int i = 1; i <= 31; ++i) s.P[i] = r.real();
-    r.skipLine();
-    for (int i = 1; i <= 20; ++i) s.K[i] = r.integer();
-    r.skipLine();
-    for (int i = 1; i <= 10; ++i) s.KC[i] = r.real();
-    r.skipLine();
-    for (int i = 1; i <= 20; ++i) s.PC[i] = r.real();
-    r.skipLine();
-    for (int i = 1; i <= 10; ++i) s.PS[i] = r.real();
-    r.skipLine();
-    for (int i = 1; i <= 10; ++i) s.KS[i] = r.integer();
+    readLayout(content, fileName, s, nullptr);
     return s;
 }
 
@@ -242,7 +244,8 @@ std::string composeSavedParameters(const RunState& st, std::string_view sourceCo
                                    const std::string& sourceName) {
     ParameterComments kept;
     try {
-        kept = readParameterComments(sourceContent, sourceName);
+        ParameterSet unusedValues;
+        readLayout(sourceContent, sourceName, unusedValues, &kept);
     } catch (const ParameterFileError&) {
         throw InputOutputError("Nothing was saved: the parameter file \"" + sourceName +
                                "\" whose comments are copied could not be read");

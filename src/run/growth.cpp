@@ -98,11 +98,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     ARRAY30& P = set.P;
     set.PC[16] = set.KC[8];
 
-    int begYear = 0;
-    if (!yearDigitsOfPath(PATH, begYear))
-        throw InputError("The climate file name \"" + PATH +
-                         "\" does not end with four year digits and a four-character extension");
-    st.BEGYEAR = begYear;
+    st.BEGYEAR = climateFileYear(PATH);
     st.ENDYEAR = textToInt(ENDYEAR_STR);
     const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
     if (st.ENDYEAR <= st.BEGYEAR)
