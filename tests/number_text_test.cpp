@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -113,4 +114,26 @@ TEST(FixedWriter, AgreesWithToCharsEverywhere) {
     }
     for (double v : values)
         for (int d = 0; d <= 4; ++d) ASSERT_EQ(fixed(v, 1, d), reference(v, d)) << v << " " << d;
+}
+
+// Short decimals take a path of their own; it must give the very double the
+// general reader gives, signs and leading or trailing zeros included.
+TEST(NumberTokens, ShortDecimalsReadExactlyAsTheGeneralReader) {
+    std::uint64_t x = 777;
+    const char* prefixes[] = {"", "-", "+", "0", "-00"};
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string digits = std::to_string(x >> (x % 50 + 14));
+        std::string token = std::string(prefixes[x % 5]) + digits;
+        const std::size_t point = (x >> 8) % (digits.size() + 2);
+        if (point <= digits.size()) token.insert(token.size() - point, ".");
+        std::string_view plain(token);
+        if (plain.front() == '+') plain.remove_prefix(1);
+        double expected = 0;
+        std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        const std::optional<double> got = parseRealToken(token);
+        ASSERT_TRUE(got.has_value()) << token;
+        ASSERT_EQ(std::signbit(*got), std::signbit(expected)) << token;
+        ASSERT_EQ(*got, expected) << token;
+    }
 }

@@ -40,9 +40,47 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
+// Climate files hold millions of short decimals, so the common shape gets a
+// path of its own: sign, at most 15 digits, an optional point, no exponent.
+// Such a mantissa and the power of ten are both exact doubles, so the one
+// division is correctly rounded, the same double from_chars gives.
+// Anything else returns nullopt and takes the general path.
+std::optional<double> shortDecimal(std::string_view t) noexcept {
+    static constexpr double POW10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && isDigit(t[i]); ++i, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+    if (digits == 0 || digits > 15 || i != t.size()) return std::nullopt;
+    double v = static_cast<double>(mantissa);
+    if (fraction > 0) v /= POW10[fraction];
+    return negative ? -v : v;
+}
+
+// Sign and at most nine digits cannot overflow an int32.
+std::optional<std::int32_t> shortInt(std::string_view t) noexcept {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    if (i == t.size() || t.size() - i > 9) return std::nullopt;
+    std::int32_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i])) return std::nullopt;
+        v = v * 10 + (t[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
 }  // namespace
 
 std::optional<double> parseRealToken(std::string_view token) {
+    if (std::optional<double> v = shortDecimal(token)) return v;
     if (!hasRealShape(token)) return std::nullopt;
     if (token.front() == '+') token.remove_prefix(1);
     double v = 0;
@@ -54,6 +92,7 @@ std::optional<double> parseRealToken(std::string_view token) {
 }
 
 std::optional<std::int32_t> parseIntToken(std::string_view token) {
+    if (std::optional<std::int32_t> v = shortInt(token)) return v;
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty() || (token.front() == '-' && token.size() == 1)) return std::nullopt;
     std::int32_t v = 0;
@@ -115,10 +154,12 @@ char* fastFixed(char* p, double value, int width, int decimals) {
     if (decimals < 0 || decimals > 4) return nullptr;
     const double scaled = std::fabs(value) * SCALE[decimals];
     if (!(scaled < 0x1.0p52)) return nullptr;  // also NaN and Inf
-    const double whole = std::floor(scaled);
-    const double fromHalf = std::fabs(scaled - whole - 0.5);
-    if (fromHalf <= scaled * 0x1.0p-50 + 0x1.0p-1000) return nullptr;
-    const std::uint64_t u = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+    // Truncation is the floor here (non-negative, below 2^52), and one
+    // instruction where std::floor is a library call on baseline x86-64.
+    const auto whole = static_cast<std::int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return nullptr;
+    const auto u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
     // Constant divisors, so the compiler multiplies instead of dividing.
     std::uint64_t intPart = u;
     switch (decimals) {
@@ -128,21 +169,21 @@ char* fastFixed(char* p, double value, int width, int decimals) {
         case 4: intPart = u / 10000; break;
         default: break;
     }
-    char tmp[40];
-    char* end = tmp + sizeof tmp;
-    char* start = end;
+    // Lay the field out in place: blanks, sign, digits, point, fraction.
+    int intDigits = 1;
+    for (std::uint64_t t = intPart; t >= 10; t /= 10) ++intDigits;
+    const bool negative = std::signbit(value);
+    const int len = (negative ? 1 : 0) + intDigits + (decimals > 0 ? decimals + 1 : 0);
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    char* end = p + len;
     if (decimals > 0) {
         std::uint64_t frac = u - intPart * POW10[decimals];
         char* fracStart = digitsBackward(end, frac);
         while (fracStart > end - decimals) *--fracStart = '0';
-        start = fracStart;
-        *--start = '.';
+        end[-decimals - 1] = '.';
     }
-    start = digitsBackward(start, intPart);
-    if (std::signbit(value)) *--start = '-';
-    const auto len = static_cast<int>(end - start);
-    for (int i = len; i < width; ++i) *p++ = ' ';
-    std::memcpy(p, start, static_cast<std::size_t>(len));
+    (void)digitsBackward(p + (negative ? 1 : 0) + intDigits, intPart);
+    if (negative) *p = '-';
     return p + len;
 }
 
@@ -159,14 +200,13 @@ char* putFixed(char* p, double value, int width, int decimals) {
 }
 
 char* putInt(char* p, long long value, int width) {
-    char tmp[24];
-    char* end = tmp + sizeof tmp;
     std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char* start = digitsBackward(end, u);
-    if (value < 0) *--start = '-';
-    const auto len = static_cast<int>(end - start);
+    int digits = 1;
+    for (std::uint64_t t = u; t >= 10; t /= 10) ++digits;
+    const int len = (value < 0 ? 1 : 0) + digits;
     for (int i = len; i < width; ++i) *p++ = ' ';
-    std::memcpy(p, start, static_cast<std::size_t>(len));
+    (void)digitsBackward(p + len, u);
+    if (value < 0) *p = '-';
     return p + len;
 }
 
