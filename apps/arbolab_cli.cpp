@@ -2,6 +2,12 @@
 // checks; and the generator of the synthetic sample site.
 #include <CLI/CLI.hpp>
 
+#ifdef ARBOLAB_FIGURES
+#include <QGuiApplication>
+
+#include "plots/figures.hpp"
+#endif
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -12,6 +18,7 @@
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/statistics.hpp"
+#include "run/commands.hpp"
 #include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -22,7 +29,7 @@ namespace {
 using namespace arbolab;
 
 struct RunArgs {
-    std::string parameters, climate, chronology, latitude, endYear, saveParameters;
+    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots;
     bool soilMelting = false, meanRates = false;
     std::vector<std::string> tuned;
 };
@@ -38,26 +45,43 @@ void applyTuned(RunState& st, const std::string& item) {
     st.*t->mark = true;
 }
 
+std::vector<std::string> renderFigures(RunState& st, const std::string& dir) {
+#ifdef ARBOLAB_FIGURES
+    // Drawing text needs a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "arbolab-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    return writeFigures(st, dir);
+#else
+    (void)st;
+    (void)dir;
+    throw InputError("This arbolab-cli was built without Qt and cannot draw figures");
+#endif
+}
+
 int runCommand(const RunArgs& a, RunState& st) {
     for (const std::string& item : a.tuned) applyTuned(st, item);
     st.K1 = a.soilMelting ? 1 : 0;
     st.MEAN_RATES = a.meanRates ? 1 : 0;
-    st.OLD_COEF = 0;
-    st.OLD_SYNCH = 0;
-    GrowthFiles files;
-    std::string warning;
-    try {
-        files = GROWTH(st, a.parameters, a.climate, a.chronology, a.latitude, a.endYear);
-    } catch (const ResultFileError& e) {
-        warning = e.what();  // the calculation itself is complete
+    const RunOutcome run =
+        calculationRun(st, {a.parameters, a.climate, a.chronology, a.latitude, a.endYear});
+    const GrowthFiles& files = run.files;
+    const std::string& warning = run.unwrittenTable;
+    std::vector<std::string> figures;
+    if (!a.plots.empty()) {
+        figures = renderFigures(st, a.plots);  // computes the two figures as it draws them
+    } else {
+        CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
+        SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
     }
-    CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
-    SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
     std::string out = "correlation: " +
                       (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
                       "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
     if (warning.empty()) out += files.resultFile + "\n";
     out += files.protocolFile + "\n";
+    for (const std::string& f : figures) out += f + "\n";
     if (!a.saveParameters.empty()) {
         saveParameterFile(st, a.parameters, a.saveParameters);
         out += a.saveParameters + "\n";
@@ -89,6 +113,7 @@ int main(int argc, char** argv) {
     run->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
     run->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
     run->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31); repeatable");
+    run->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
     run->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
 
     std::string synthDir;

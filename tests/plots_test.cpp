@@ -16,6 +16,8 @@ struct FakeView : GraphView {
     Canvas& image1() override { return one; }
     Canvas& image2() override { return two; }
     void showGraph() override { ++shown; }
+    void setLabel1(const StatLabel&) override {}
+    void setLabel2(const StatLabel&) override {}
 };
 
 int count(const std::vector<std::string>& calls, const std::string& call) {

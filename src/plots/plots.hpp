@@ -3,6 +3,7 @@
 // and the growth-rate plot, drawn on any canvas.
 #include "platform/array1.hpp"
 #include "platform/canvas.hpp"
+#include "plots/statistics.hpp"
 
 namespace arbolab {
 
@@ -15,6 +16,8 @@ public:
     virtual Canvas& image1() = 0;  // "Tree-ring growth indices"
     virtual Canvas& image2() = 0;  // "Growth rates"
     virtual void showGraph() = 0;  // visible and in front, tab unchanged
+    virtual void setLabel1(const StatLabel& correlation) = 0;
+    virtual void setLabel2(const StatLabel& synchronicity) = 0;
 };
 
 // Pixel geometry of a yearly or daily series on an image of W × H.

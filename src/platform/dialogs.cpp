@@ -1,0 +1,48 @@
+#include "platform/dialogs.hpp"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/qt_text.hpp"
+
+namespace arbolab {
+namespace {
+
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& spec,
+                                         QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, toQ(spec.title), QString(), toQ(spec.filter));
+    dialog.setObjectName(toQ(spec.objectName));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+    if (!spec.defaultSuffix.empty()) dialog.setDefaultSuffix(toQ(spec.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return fromQ(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+Answer QtDialogs::messageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                             Buttons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, toQ(caption), toQ(text),
+                    buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                 : QMessageBox::Ok,
+                    parent);
+    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+void QtDialogs::errorDialog(QWidget* parent, const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), toQ(text), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("ErrorDialog"));
+    box.exec();
+}
+
+std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
+    return runFileDialog(parent, spec, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& spec) {
+    return runFileDialog(parent, spec, QFileDialog::AcceptSave);
+}
+
+}  // namespace arbolab

@@ -1,0 +1,42 @@
+#pragma once
+// Every modal question the windows ask goes through this interface, so tests
+// can answer them without a user.
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace arbolab {
+
+enum class Buttons { Ok, OkCancel };
+enum class Answer { Ok, Cancel };
+
+struct FileDialogSpec {
+    std::string objectName;  // OpenDialog1, SaveDialog1, ...
+    std::string filter;      // Qt form: "text file (*.par)"
+    std::string title;       // empty: the platform's default
+    std::string defaultSuffix;  // without the point; empty: none
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                              Buttons buttons) = 0;
+    // The default error dialog: an error that ended a command.
+    virtual void errorDialog(QWidget* parent, const std::string& text) = 0;
+    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+};
+
+// The real dialogs.
+class QtDialogs : public Dialogs {
+public:
+    Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                      Buttons buttons) override;
+    void errorDialog(QWidget* parent, const std::string& text) override;
+    std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+};
+
+}  // namespace arbolab

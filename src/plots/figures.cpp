@@ -1,0 +1,65 @@
+#include "plots/figures.hpp"
+
+#include <QPainter>
+#include <QSaveFile>
+
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/qimage_canvas.hpp"
+#include "platform/qt_text.hpp"
+#include "plots/plots.hpp"
+#include "run/commands.hpp"
+
+namespace arbolab {
+namespace {
+
+class OffscreenGraph : public GraphView {
+public:
+    QImage indices{FIGURE_WIDTH, FIGURE_HEIGHT, QImage::Format_RGB32};
+    QImage rates{FIGURE_WIDTH, FIGURE_HEIGHT, QImage::Format_RGB32};
+    StatLabel label1{"Correlation", clBlack}, label2{"synchronicity", clBlack};
+
+    OffscreenGraph() {
+        indices.fill(Qt::white);
+        rates.fill(Qt::white);
+    }
+    Canvas& image1() override { return canvas1_; }
+    Canvas& image2() override { return canvas2_; }
+    void showGraph() override {}
+    void setLabel1(const StatLabel& l) override { label1 = l; }
+    void setLabel2(const StatLabel& l) override { label2 = l; }
+
+private:
+    QImageCanvas canvas1_{indices}, canvas2_{rates};
+};
+
+// The labels of the graph window lie over the plot at these corners.
+void drawLabel(QImage& image, int left, int top, const StatLabel& label) {
+    QPainter p(&image);
+    p.setPen(toQColor(label.colour));
+    const QFontMetrics m(p.font());
+    p.drawText(QPoint(left, top + m.ascent()), toQ(label.caption));
+}
+
+void savePng(const QImage& image, const std::string& path) {
+    QSaveFile file(toQ(path));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw InputOutputError("Cannot write file \"" + path + "\": " + fromQ(file.errorString()));
+}
+
+}  // namespace
+
+std::vector<std::string> writeFigures(RunState& state, const std::string& dir) {
+    OffscreenGraph graph;
+    calculationDraw(graph, state);
+    drawLabel(graph.indices, 552, 40, graph.label1);
+    drawLabel(graph.indices, 552, 72, graph.label2);
+    if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    std::vector<std::string> paths{base + "indices.png", base + "rates.png"};
+    savePng(graph.indices, paths[0]);
+    savePng(graph.rates, paths[1]);
+    return paths;
+}
+
+}  // namespace arbolab

@@ -1,0 +1,39 @@
+#pragma once
+// The graph window: the chronology plot with the two agreement figures over
+// it, and the growth-rate plot, on two tabs. Created hidden; every plot
+// shows it and brings it to the front; closing it only hides it.
+#include <QLabel>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "platform/image_control.hpp"
+#include "plots/plots.hpp"
+
+namespace arbolab {
+
+class TGraphform : public QWidget, public GraphView {
+public:
+    explicit TGraphform(QWidget* parent = nullptr);
+
+    Canvas& image1() override { return Image1->canvas(); }
+    Canvas& image2() override { return Image2->canvas(); }
+    void showGraph() override;
+    void setLabel1(const StatLabel& correlation) override;
+    void setLabel2(const StatLabel& synchronicity) override;
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    ImageControl* Image1;
+    ImageControl* Image2;
+    QLabel* Label1;
+    QLabel* Label2;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The label of a figure: its caption in its own font colour.
+void showStatLabel(QLabel& label, const StatLabel& stat);
+
+}  // namespace arbolab

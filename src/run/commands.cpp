@@ -1,0 +1,50 @@
+#include "run/commands.hpp"
+
+#include "platform/errors.hpp"
+#include "plots/statistics.hpp"
+#include "run/run_state.hpp"
+
+namespace arbolab {
+namespace {
+
+RunOutcome runGrowth(RunState& st, const RunInputs& in, const GrowthOptions& options) {
+    RunOutcome out;
+    try {
+        out.files = GROWTH(st, in.parameters, in.climate, in.chronology, in.latitude, in.endYear, options);
+    } catch (const ResultFileError& e) {
+        out.unwrittenTable = e.what();  // reported after drawing
+    }
+    return out;
+}
+
+void showFigures(GraphView& view, RunState& st) {
+    view.setLabel1(CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF));
+    view.setLabel2(SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH));
+}
+
+}  // namespace
+
+RunOutcome calculationRun(RunState& st, const RunInputs& inputs, const GrowthOptions& options) {
+    st.OLD_COEF = 0;
+    st.OLD_SYNCH = 0;
+    return runGrowth(st, inputs, options);
+}
+
+void calculationDraw(GraphView& view, RunState& st) {
+    GRAF(view, st, st.NUM, st.YEARS_ARRAY, st.ANOTHER_GR_MIDDLE, st.GR_INI);
+    GRAF_RATE(view, 366, st.GRW, st.GRT);
+    showFigures(view, st);
+}
+
+RunOutcome MUP(GraphView& view, RunState& st) {
+    DELGRAF(view, st, st.NUM, st.ANOTHER_GR_MIDDLE);
+    DELGRAF_RATE(view);
+    const RunInputs stored{st.EDIT1TEXT, st.EDIT2TEXT, st.EDIT5TEXT, st.EDIT7TEXT, st.EDIT8TEXT};
+    RunOutcome out = runGrowth(st, stored, {});
+    GRAF2(view, st, st.NUM, st.YEARS_ARRAY, st.ANOTHER_GR_MIDDLE, st.GR_INI);
+    GRAF_RATE(view, 366, st.GRW, st.GRT);
+    showFigures(view, st);
+    return out;
+}
+
+}  // namespace arbolab

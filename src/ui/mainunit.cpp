@@ -1,0 +1,187 @@
+#include "ui/mainunit.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGridLayout>
+
+#include "io/parameter_file.hpp"
+#include "platform/errors.hpp"
+#include "platform/event_guard.hpp"
+#include "platform/qt_text.hpp"
+#include "plots/graphunit.hpp"
+#include "run/commands.hpp"
+#include "run/run_state.hpp"
+
+namespace arbolab {
+namespace {
+
+const char* const NOTICE =
+    "Arbolab fits a daily model of tree radial growth to a tree-ring chronology.\n\n"
+    "1. Choose the model parameter file, the climate file of the first year "
+    "(the others are found by their year) and the chronology; type the latitude "
+    "and the last year.\n"
+    "2. Press CALCULATION: every year is simulated, the plots appear and the "
+    "tuning tab opens.\n"
+    "3. On \"Model Parametrization\", move a trackbar and release it: the whole "
+    "period is calculated again, the previous curve stays beside the new one, and "
+    "the figures turn green when better, red when worse.\n"
+    "4. SAVE RESULT writes the tuned parameters as a new parameter file.";
+
+template <typename W>
+W* place(QWidget* parent, const char* name, int left, int top, int width, int height, W* w) {
+    w->setParent(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* l = place(parent, name, left, top, 10, 13, new QLabel(QString::fromUtf8(caption)));
+    l->adjustSize();
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width, int height) {
+    return place(parent, name, left, top, width, height, new QPushButton(QString::fromLatin1(caption)));
+}
+
+}  // namespace
+
+TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), st_(state), graph_(graph), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Mainform"));
+    setWindowTitle(QStringLiteral("Arbolab V 1.3"));
+    setGeometry(141, 218, 1082, 719);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Open Data"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Model Parametrization"));
+    PageControl1->setGeometry(0, 0, 1082, 719);
+
+    QWidget* t = TabSheet1;
+    Label1 = label(t, "Label1", "File of Paramteres (e.g. grrt50.par)", 20, 16);
+    Edit1 = place(t, "Edit1", 20, 40, 181, 21, new QLineEdit);
+    Button1 = button(t, "Button1", "Browse", 228, 40, 75, 25);
+    Label2 = label(t, "Label2", "File of Climatic Data (e.g. ***.Cli)", 20, 80);
+    Edit2 = place(t, "Edit2", 20, 104, 181, 21, new QLineEdit);
+    Button2 = button(t, "Button2", "Browse", 228, 104, 75, 25);
+    Label5 = label(t, "Label5", "File of Initial Tree Data (e.g. ***.CRN)", 20, 144);
+    Edit5 = place(t, "Edit5", 20, 168, 181, 21, new QLineEdit);
+    Button5 = button(t, "Button5", "Browse", 228, 166, 75, 25);
+    Label7 = label(t, "Label7", "Latitude (**.**)", 20, 208);
+    Edit7 = place(t, "Edit7", 20, 240, 124, 21, new QLineEdit);
+    Label8 = label(t, "Label8", "Year of Ending of Calculation", 20, 280);
+    Edit8 = place(t, "Edit8", 20, 312, 124, 21, new QLineEdit);
+    CheckBox1 = place(t, "CheckBox1", 20, 384, 73, 17, new QCheckBox(QStringLiteral("Soil Melting")));
+    CheckBox1->adjustSize();
+    Button7 = button(t, "Button7", "CALCULATION", 493, 48, 155, 77);
+    Button8 = button(t, "Button8", "SAVE RESULT", 704, 50, 155, 77);
+    Button9 = button(t, "Button9", "CLEAR ALL", 493, 152, 155, 77);
+    Button10 = button(t, "Button10", "CLOSE", 704, 152, 155, 77);
+    CheckBox2 = place(t, "CheckBox2", 20, 424, 188, 17,
+                      new QCheckBox(QStringLiteral("Mean of total integral growth rates")));
+    CheckBox2->adjustSize();
+    Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
+    QFont memoFont(QStringLiteral("Arial"));
+    memoFont.setPixelSize(19);
+    Memo1->setFont(memoFont);
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Inactive, QPalette::Window));
+    memoPalette.setColor(QPalette::Text, Qt::black);
+    Memo1->setPalette(memoPalette);
+
+    // Keyboard order as designed.
+    QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
+                        Button7, Button8, Button9, Button10, CheckBox2, Memo1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    Tuning = new TuningPanel(st_, dialogs_, [this] {
+        RunOutcome out = MUP(graph_, st_);
+        return out.unwrittenTable;
+    });
+    ScrollBox1 = new QScrollArea;
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidget(Tuning);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    Panel2 = new Panel(QStringLiteral("Model Parametrization"), nullptr);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* grid = new QGridLayout(TabSheet2);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(ScrollBox1, 0, 0);
+    grid->addWidget(Panel2, 0, 0);  // over the whole tab until CALCULATION
+    Panel2->raise();
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+}
+
+void TMainform::resizeEvent(QResizeEvent*) { PageControl1->setGeometry(rect()); }
+
+void TMainform::browse(QLineEdit* edit, const FileDialogSpec& spec) {
+    guarded(this, dialogs_, [&] {
+        if (std::optional<std::string> path = dialogs_.openFile(this, spec)) edit->setText(toQ(*path));
+    });
+}
+
+void TMainform::Button1Click() { browse(Edit1, {"OpenDialog1", "text file (*.par)", "", ""}); }
+void TMainform::Button2Click() { browse(Edit2, {"OpenDialog2", "text file (*.Cli)", "", ""}); }
+void TMainform::Button5Click() { browse(Edit5, {"OpenDialog5", "*.CRN (*.CRN)", "", ""}); }
+
+void TMainform::Button7Click() {
+    guarded(this, dialogs_, [&] {
+        st_.K1 = 0;
+        if (CheckBox1->isChecked()) {
+            Tuning->Panel1->hide();
+            st_.K1 = 1;
+        }
+        st_.MEAN_RATES = CheckBox2->isChecked() ? 1 : 0;
+        Panel2->hide();
+        const RunInputs in{fromQ(Edit1->text()), fromQ(Edit2->text()), fromQ(Edit5->text()),
+                           fromQ(Edit7->text()), fromQ(Edit8->text())};
+        if (in.parameters.empty() && in.climate.empty() && in.chronology.empty() &&
+            in.latitude.empty() && in.endYear.empty())
+            return;
+        const RunOutcome out = calculationRun(st_, in);
+        Tuning->positionTrackBars();
+        calculationDraw(graph_, st_);
+        if (!out.unwrittenTable.empty()) throw ResultFileError(out.unwrittenTable);
+    });
+}
+
+void TMainform::Button8Click() {
+    guarded(this, dialogs_, [&] {
+        const std::optional<std::string> target =
+            dialogs_.saveFile(this, {"SaveDialog1", "text file *.par (*.par)", "Save Grrt file as", "par"});
+        if (!target) return;
+        saveParameterFile(st_, fromQ(Edit1->text()), *target);
+        (void)dialogs_.messageBox(this, "Changing in parameters is saved in" + *target, "Attention",
+                                  Buttons::OkCancel);
+    });
+}
+
+void TMainform::Button9Click() {
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8}) e->clear();
+}
+
+void TMainform::Button10Click() { close(); }
+
+void TMainform::closeEvent(QCloseEvent* event) {
+    // The main window's end is the program's end; the graph window goes too.
+    graph_.close();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace arbolab

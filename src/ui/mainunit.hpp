@@ -1,0 +1,59 @@
+#pragma once
+// The main window: the inputs and commands on "Open Data", the tuning panel
+// on "Model Parametrization".
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "platform/dialogs.hpp"
+#include "platform/panel.hpp"
+#include "ui/tuning_panel.hpp"
+
+namespace arbolab {
+
+struct RunState;
+class TGraphform;
+
+class TMainform : public QWidget {
+public:
+    TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The commands, as their buttons run them.
+    void Button1Click();  // Browse: parameter file
+    void Button2Click();  // Browse: climate file
+    void Button5Click();  // Browse: chronology
+    void Button7Click();  // CALCULATION
+    void Button8Click();  // SAVE RESULT
+    void Button9Click();  // CLEAR ALL
+    void Button10Click(); // CLOSE
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QLabel *Label1, *Label2, *Label5, *Label7, *Label8;
+    QLineEdit *Edit1, *Edit2, *Edit5, *Edit7, *Edit8;
+    QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
+    QCheckBox *CheckBox1, *CheckBox2;
+    QPlainTextEdit* Memo1;
+    QScrollArea* ScrollBox1;  // lets the whole tuning panel be reached in a small window
+    TuningPanel* Tuning;
+    Panel* Panel2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void browse(QLineEdit* edit, const FileDialogSpec& spec);
+
+    RunState& st_;
+    TGraphform& graph_;
+    Dialogs& dialogs_;
+};
+
+}  // namespace arbolab

@@ -1,0 +1,125 @@
+#include "ui/tuning_panel.hpp"
+
+#include <QFont>
+
+#include "platform/event_guard.hpp"
+#include "platform/qt_text.hpp"
+#include "run/run_state.hpp"
+#include "ui/tuning_rules.hpp"
+
+namespace arbolab {
+namespace {
+
+int truncToInt(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::string()> recalculate,
+                         QWidget* parent)
+    : QWidget(parent), st_(state), dialogs_(dialogs), recalculate_(std::move(recalculate)) {
+    setObjectName(QStringLiteral("TuningPanel"));
+    // The soil-melting group reaches down to pixel 849.
+    resize(1074, 872);
+    setMinimumSize(1074, 872);
+
+    Label4 = new QLabel(toQ(LAST_CHANGED_INITIAL), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    QFont font(QStringLiteral("Arial Unicode MS"));
+    font.setPixelSize(16);
+    Label4->setFont(font);
+    Label4->move(192, 20);
+    Label4->adjustSize();
+
+    for (const TrackBarRule& rule : TRACKBAR_RULES) {
+        auto* label = new QLabel(toQ(rule.initialCaption), this);
+        label->setObjectName(QStringLiteral("Label%1").arg(rule.labelNumber));
+        label->move(rule.labelLeft, rule.labelTop);
+        label->adjustSize();
+        labels_[rule.number] = label;
+
+        auto* bar = new TrackBar(rule.min, rule.max, rule.start, this);
+        bar->setObjectName(QStringLiteral("TrackBar%1").arg(rule.number));
+        bar->setGeometry(rule.left, rule.top, rule.width, 25);
+        trackBars_[rule.number] = bar;
+
+        const TrackBarRule* r = &rule;
+        connect(bar, &TrackBar::changed, this, [this, r](int p) { change(*r, p); });
+        connect(bar, &TrackBar::mouseReleased, this, [this, r] { release(*r); });
+        // The solar coefficient's key release starts no run.
+        if (rule.number != 25) connect(bar, &TrackBar::keyReleased, this, [this, r] { release(*r); });
+    }
+
+    Panel1 = new Panel(QStringLiteral("Soil Melting"), this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(16, 600, 448, 280);
+    Panel1->raise();
+}
+
+void TuningPanel::writeCaption(const TrackBarRule& rule, int position, double value) {
+    const Tunable& t = tunableOf(rule);
+    labels_[rule.number]->setText(
+        toQ(changeCaption(rule, position, value, st_.*t.previous, st_.DECIMAL_SEPARATOR)));
+    labels_[rule.number]->adjustSize();
+}
+
+void TuningPanel::change(const TrackBarRule& rule, int p) {
+    TrackBar* bar = trackBars_[rule.number];
+    // The four temperatures keep T1 <= T2 <= T3 <= T4 on the panel: each of
+    // T2..T4 pushes itself above its left neighbour, re-entering this
+    // handler once for the pushed position.
+    switch (rule.number) {
+        case 1:
+            st_.P1_TB = p;
+            writeCaption(rule, p, p);
+            st_.P1_TB_L = true;
+            return;
+        case 2:
+            writeCaption(rule, bar->position(), bar->position());
+            st_.P2_TB_L = true;
+            if (trackBars_[1]->position() > bar->position()) bar->setPosition(truncToInt(st_.P1_TB) + 1);
+            st_.P2_TB = bar->position();
+            return;
+        case 3:
+            st_.P3_TB = p;
+            if (trackBars_[2]->position() > bar->position()) bar->setPosition(truncToInt(st_.P2_TB) + 1);
+            writeCaption(rule, bar->position(), bar->position());
+            st_.P3_TB_L = true;
+            return;
+        case 4:
+            st_.P3_TB = trackBars_[3]->position();
+            if (trackBars_[3]->position() > bar->position()) bar->setPosition(truncToInt(st_.P3_TB) + 1);
+            writeCaption(rule, bar->position(), bar->position());
+            st_.P4_TB_L = true;
+            st_.P4_TB = bar->position();
+            return;
+        default: {
+            const Tunable& t = tunableOf(rule);
+            st_.*t.mark = true;
+            st_.*t.value = rule.value(p);
+            writeCaption(rule, p, st_.*t.value);
+        }
+    }
+}
+
+void TuningPanel::positionTrackBars() {
+    for (const TrackBarRule& rule : TRACKBAR_RULES)
+        trackBars_[rule.number]->setPosition(rule.position(st_.*tunableOf(rule).value));
+}
+
+void TuningPanel::release(const TrackBarRule& rule) {
+    std::string problem;
+    const bool ran = guarded(this, dialogs_, [&] {
+        problem = recalculate_();
+        if (!rule.lastChanged.empty()) {
+            Label4->setText(toQ(rule.lastChanged));
+            Label4->adjustSize();
+        }
+    });
+    if (ran && !problem.empty()) dialogs_.errorDialog(this, problem);
+}
+
+}  // namespace arbolab

@@ -1,0 +1,50 @@
+#pragma once
+// The "Model Parametrization" tab's content: Label4, 21 trackbars with their
+// labels, and the "Soil Melting" cover panel. Moving a trackbar marks and
+// sets its parameter; releasing one runs the live recalculation.
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "platform/dialogs.hpp"
+#include "platform/panel.hpp"
+#include "platform/trackbar.hpp"
+
+namespace arbolab {
+
+struct RunState;
+struct TrackBarRule;
+
+class TuningPanel : public QWidget {
+public:
+    // `recalculate` is the live recalculation; it returns a problem to report
+    // after a complete run (empty when there is none) and throws when the
+    // run failed.
+    TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::string()> recalculate,
+                QWidget* parent = nullptr);
+
+    // After CALCULATION: every trackbar to the position of the value the run
+    // used, TrackBar1 … TrackBar20, TrackBar25; a move runs its change handler.
+    void positionTrackBars();
+
+    TrackBar* trackBar(int number) const { return trackBars_.at(number); }
+    QLabel* label(int number) const { return labels_.at(number); }  // the trackbar's label
+
+    QLabel* Label4;
+    Panel* Panel1;
+
+private:
+    void change(const TrackBarRule& rule, int position);
+    void release(const TrackBarRule& rule);
+    void writeCaption(const TrackBarRule& rule, int position, double value);
+
+    RunState& st_;
+    Dialogs& dialogs_;
+    std::function<std::string()> recalculate_;
+    std::array<TrackBar*, 26> trackBars_{};
+    std::array<QLabel*, 26> labels_{};
+};
+
+}  // namespace arbolab

@@ -1,0 +1,43 @@
+#pragma once
+// The 21 trackbars of the tuning panel as data: where each stands, its range,
+// its labels and the two rules between position and parameter value. No Qt,
+// so the rules can be tested and shared without a window.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "run/tunables.hpp"
+
+namespace arbolab {
+
+// What a caption written on change shows after its prefix.
+enum class ShownValue { Position, Value, PositionTimes50 };
+
+struct TrackBarRule {
+    int number;                  // 1..20 and 25: TrackBar<number>
+    int labelNumber;             // Label<labelNumber>
+    int left, top, width;        // the trackbar, 25 pixels high
+    int labelLeft, labelTop;     // its label, 13 pixels high
+    std::string_view initialCaption;
+    int min, max, start;
+    std::string_view prefix;     // of the caption written on change
+    ShownValue shown;
+    std::string_view lastChanged;  // Label4 after a release; empty: unchanged
+    std::string_view key;        // tunables key
+    double (*value)(int p);      // v(p)
+    int (*position)(double v);   // p(v), before the trackbar clamps it
+};
+
+extern const std::array<TrackBarRule, 21> TRACKBAR_RULES;
+
+const TrackBarRule& trackBarRule(int number);
+const Tunable& tunableOf(const TrackBarRule& rule);
+
+// The caption a change writes: prefix, shown value, " (", previous value in
+// the general format, ")".
+std::string changeCaption(const TrackBarRule& rule, int position, double value, double previous,
+                          char decimalSeparator);
+
+inline constexpr std::string_view LAST_CHANGED_INITIAL = "Last changed paramereter is";
+
+}  // namespace arbolab
