@@ -48,3 +48,16 @@ expect_run(0 run --help)
 if(NOT OUT MATCHES "--save-parameters")
   message(FATAL_ERROR "help does not explain --save-parameters")
 endif()
+
+# Figures for papers: two PNG files at the design image size, listed after the results.
+expect_run(0 run ${base} --end-year 1994 --plots "${WORK}/figures")
+foreach(name indices rates)
+  if(NOT OUT MATCHES "figures/${name}.png")
+    message(FATAL_ERROR "${name}.png not listed: ${OUT}")
+  endif()
+  file(READ "${WORK}/figures/${name}.png" head LIMIT 24 HEX)
+  # PNG signature, then the IHDR chunk's width 1145 (0x479) and height 723 (0x2d3).
+  if(NOT head MATCHES "^89504e470d0a1a0a0000000d4948445200000479000002d3")
+    message(FATAL_ERROR "${name}.png is not a 1145 x 723 PNG: ${head}")
+  endif()
+endforeach()

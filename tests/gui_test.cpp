@@ -1,0 +1,342 @@
+// The windows, offscreen: the tuning panel's rules on real trackbars, the
+// commands, the live recalculation, the graph window and its pixels.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.hpp"
+#include "platform/file_io.hpp"
+#include "platform/qimage_canvas.hpp"
+#include "platform/qt_text.hpp"
+#include "plots/figures.hpp"
+#include "plots/graphunit.hpp"
+#include "plots/plots.hpp"
+#include "run/commands.hpp"
+#include "run/run_state.hpp"
+#include "run/sample_generator.hpp"
+#include "ui/mainunit.hpp"
+#include "ui/tuning_rules.hpp"
+
+using namespace arbolab;
+
+namespace {
+
+// Answers every dialog from the test and remembers what was shown.
+struct FakeDialogs : Dialogs {
+    std::vector<std::string> boxes;   // "caption|text"
+    std::vector<std::string> errors;  // error dialog texts
+    std::optional<std::string> openAnswer, saveAnswer;
+    Answer messageBox(QWidget*, const std::string& text, const std::string& caption, Buttons) override {
+        boxes.push_back(caption + "|" + text);
+        return Answer::Ok;
+    }
+    void errorDialog(QWidget*, const std::string& text) override { errors.push_back(text); }
+    std::optional<std::string> openFile(QWidget*, const FileDialogSpec&) override { return openAnswer; }
+    std::optional<std::string> saveFile(QWidget*, const FileDialogSpec&) override { return saveAnswer; }
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("fixture line not found: " + from);
+    return text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<RunState> st_;
+    std::unique_ptr<FakeDialogs> dialogs_;
+    std::unique_ptr<TGraphform> graph_;
+    std::unique_ptr<TMainform> main_;
+
+    std::string path(const char* name) const { return fromQ(dir_.path()) + "/" + name; }
+    TrackBar* bar(int n) const { return main_->Tuning->trackBar(n); }
+    std::string caption(int n) const { return fromQ(main_->Tuning->label(n)->text()); }
+    void fillSample(const char* parameters = "sample.par") {
+        main_->Edit1->setText(toQ(path(parameters)));
+        main_->Edit2->setText(toQ(path("site1950.cli")));
+        main_->Edit5->setText(toQ(path("sample.crn")));
+        main_->Edit7->setText(QStringLiteral("55.0"));
+        main_->Edit8->setText(QStringLiteral("1959"));
+    }
+    void releaseMouse(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 12)); }
+    QColor labelColour(QLabel* l) const { return l->palette().color(QPalette::WindowText); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        SampleOptions o;
+        o.years = 10;
+        writeSampleData(fromQ(dir_.path()), o);
+        const std::string par = readWholeFile(path("sample.par"));
+        // T1 between two steps, Vcr at the first position, Tbeg below the range.
+        std::string odd = replaced(par, "  6.0000   1 T1", "  5.5000   1 T1");
+        odd = replaced(odd, "0.10    - Vcr", "0.01    - Vcr");
+        odd = replaced(odd, "120.0000  22 Tg", " 30.0000  22 Tg");
+        writeFileAtomically(path("odd.par"), odd);
+    }
+
+    void init() {
+        st_ = std::make_unique<RunState>();
+        dialogs_ = std::make_unique<FakeDialogs>();
+        graph_ = std::make_unique<TGraphform>();
+        main_ = std::make_unique<TMainform>(*st_, *graph_, *dialogs_);
+        main_->show();
+    }
+
+    void cleanup() {
+        main_.reset();
+        graph_.reset();
+    }
+
+    void windowsCarryTheirNamesAndDesign() {
+        QCOMPARE(main_->windowTitle(), QStringLiteral("Arbolab V 1.3"));
+        QCOMPARE(main_->size(), QSize(1082, 719));
+        QCOMPARE(graph_->windowTitle(), QStringLiteral("Graphform"));
+        QVERIFY(!graph_->isVisible());
+        for (const char* name : {"Edit1", "Button7", "CheckBox2", "Memo1", "Panel2", "Label4",
+                                 "TrackBar25", "Label3", "Panel1"})
+            QVERIFY2(main_->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        for (const char* name : {"PageControl1", "Image1", "Image2", "Label1", "Label2"})
+            QVERIFY2(graph_->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(graph_->PageControl1->tabText(1), QStringLiteral("Growth rates"));
+        QCOMPARE(caption(13), std::string("Fraction of precip. penetrating soil (not caught by crown) \u04211"));
+        QCOMPARE(bar(19)->position(), 20);
+        QCOMPARE(bar(25)->position(), 40);
+        QVERIFY(!main_->Panel2->isHidden());
+    }
+
+    // Pushes of the ordering rule, and the root depth shown as millimetres.
+    void temperatureOrderAndRootDepth() {
+        bar(1)->setPosition(12);
+        QCOMPARE(st_->P1_TB, 12.0);
+        bar(2)->setPosition(10);
+        QCOMPARE(bar(2)->position(), 13);
+        QCOMPARE(st_->P2_TB, 13.0);
+        QVERIFY(caption(2).rfind("Temperature T2 13", 0) == 0);
+        bar(3)->setPosition(15);
+        bar(4)->setPosition(10);
+        QCOMPARE(bar(4)->position(), 16);
+        QCOMPARE(st_->P3_TB, 15.0);
+        QCOMPARE(st_->P4_TB, 16.0);
+        QVERIFY(st_->P4_TB_L);
+        bar(20)->setPosition(7);
+        QCOMPARE(st_->P13_TB, 350.0);
+        QVERIFY(caption(20).rfind("Root depth 350 (", 0) == 0);
+        bar(10)->setPosition(99);  // clamped into the range
+        QCOMPARE(bar(10)->position(), 37);
+        QCOMPARE(st_->P5_TB, 1.2);
+    }
+
+    void calculationPositionsTheTrackBars() {
+        fillSample("odd.par");
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        QCOMPARE(bar(1)->position(), 5);
+        QCOMPARE(st_->P1_TB, 5.0);
+        QVERIFY(st_->P1_TB_L);
+        QCOMPARE(caption(1), std::string("Min temperature T1 5 (5.5)"));
+        // Already at the position of their values: unmarked, captions kept.
+        QCOMPARE(st_->PC1_TB, 0.01);
+        QVERIFY(!st_->PC1_TB_L);
+        QCOMPARE(caption(5), std::string("Critical growth rate Vcr"));
+        QCOMPARE(st_->P22_TB, 30.0);
+        QVERIFY(!st_->P22_TB_L);
+        QVERIFY(main_->Panel2->isHidden());
+        QVERIFY(!main_->Tuning->Panel1->isHidden());
+        QVERIFY(graph_->isVisible());
+        QCOMPARE(graph_->Label1->text(), toQ(statisticText(st_->C_COEF, st_->DECIMAL_SEPARATOR)));
+        QVERIFY(graph_->Label2->text().endsWith(QLatin1Char('%')));
+
+        // Tbeg below the range with the trackbar elsewhere: it goes to the
+        // range's end and becomes the value from then on.
+        bar(6)->blockSignals(true);
+        bar(6)->setPosition(5);
+        bar(6)->blockSignals(false);
+        main_->Button7Click();
+        QCOMPARE(bar(6)->position(), 1);
+        QCOMPARE(st_->P22_TB, 40.0);
+        QVERIFY(st_->P22_TB_L);
+        // The second run used T1 = 5.
+        QCOMPARE(st_->P1_TB_PREV, 5.0);
+    }
+
+    void releasesRerunWithTheStoredInputs() {
+        main_->CheckBox1->setChecked(true);
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        QVERIFY(main_->Tuning->Panel1->isHidden());
+        QCOMPARE(st_->K_RES[1], 1);
+        main_->Button9Click();
+        main_->CheckBox1->setChecked(false);
+        QVERIFY(main_->Edit1->text().isEmpty());
+        const double before = st_->C_COEF;
+        // Compared against zero after CALCULATION: green above, red below.
+        QCOMPARE(labelColour(graph_->Label1), before > 0 ? QColor(0, 128, 0) : QColor(255, 0, 0));
+
+        main_->ScrollBox1->ensureWidgetVisible(bar(7));
+        releaseMouse(bar(7));  // a click moves it or not: either way a full rerun
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(main_->Tuning->Label4->text(), QStringLiteral("Last changed paramereter is W1"));
+        QCOMPARE(st_->EDIT1TEXT, path("sample.par"));
+        QCOMPARE(st_->K_RES[1], 1);  // the switch of the last CALCULATION
+
+        // Two releases with nothing changed between: equal figures, in black.
+        releaseMouse(bar(7));
+        releaseMouse(bar(7));
+        QCOMPARE(labelColour(graph_->Label1), QColor(Qt::black));
+        QCOMPARE(labelColour(graph_->Label2), QColor(Qt::black));
+
+        // A key release reruns too; the solar coefficient's does not.
+        graph_->hide();
+        bar(8)->setFocus();
+        QTest::keyClick(bar(8), Qt::Key_Right);
+        QVERIFY(graph_->isVisible());
+        QCOMPARE(main_->Tuning->Label4->text(), QStringLiteral("Last changed paramereter is W2"));
+        graph_->hide();
+        QTest::keyClick(bar(25), Qt::Key_Left);
+        QVERIFY(!graph_->isVisible());
+        QVERIFY(st_->SOLARMOD_TB_L);
+        releaseMouse(bar(25));
+        QVERIFY(graph_->isVisible());
+        QCOMPARE(main_->Tuning->Label4->text(), QStringLiteral("Last changed paramereter is W2"));
+    }
+
+    void graphWindowComesBackOnItsTab() {
+        fillSample();
+        main_->Button7Click();
+        graph_->PageControl1->setCurrentIndex(1);
+        graph_->close();
+        QVERIFY(!graph_->isVisible());
+        releaseMouse(bar(1));
+        QVERIFY(graph_->isVisible());
+        QCOMPARE(graph_->PageControl1->currentIndex(), 1);
+    }
+
+    void failuresShowTheErrorAndLeaveTheWindowUsable() {
+        // All fields empty: the tab opens and nothing is computed.
+        main_->CheckBox2->setChecked(true);
+        main_->Button7Click();
+        QVERIFY(main_->Panel2->isHidden());
+        QCOMPARE(st_->MEAN_RATES, 1);
+        QCOMPARE(st_->NUM, 0);
+        QVERIFY(!graph_->isVisible());
+        QVERIFY(dialogs_->errors.empty());
+
+        // A release before any run: the erase steps show the graph window,
+        // then the driver fails on the empty latitude.
+        releaseMouse(bar(3));
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QCOMPARE(main_->Tuning->Label4->text(), QStringLiteral("Last changed paramereter is"));
+        QVERIFY(graph_->isVisible());
+        graph_->hide();
+
+        fillSample();
+        main_->Edit7->setText(QStringLiteral("north"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY(QString::fromStdString(dialogs_->errors[1]).contains(QStringLiteral("north")));
+        QVERIFY(!graph_->isVisible());
+        main_->Edit7->setText(QStringLiteral("55.0"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY(graph_->isVisible());
+
+        // An unreadable parameter file has its own box and ends the command.
+        main_->Edit1->setText(toQ(path("missing.par")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->boxes.back(),
+                 "\u0412\u043d\u0438\u043c\u0430\u043d\u0438\u0435|Error reading! File of Parametres" +
+                     path("missing.par") + " check file please");
+    }
+
+    void saveResultWritesOnlyWhenConfirmed() {
+        fillSample();
+        main_->Button7Click();
+        main_->Button8Click();  // cancelled
+        QVERIFY(dialogs_->boxes.empty());
+        dialogs_->saveAnswer = path("tuned.par");
+        main_->Button8Click();
+        QVERIFY(fileCanBeOpened(path("tuned.par")));
+        QCOMPARE(dialogs_->boxes.back(), "Attention|Changing in parameters is saved in" + path("tuned.par"));
+        // A target that cannot be written: the reason, not silence.
+        dialogs_->saveAnswer = path("no-such-folder/tuned.par");
+        main_->Button8Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY(dialogs_->errors[0].find("Nothing was saved") != std::string::npos);
+    }
+
+    void browseFillsOrKeepsTheField() {
+        main_->Edit2->setText(QStringLiteral("kept"));
+        main_->Button2Click();
+        QCOMPARE(main_->Edit2->text(), QStringLiteral("kept"));
+        dialogs_->openAnswer = "/data/x1990.cli";
+        main_->Button2Click();
+        QCOMPARE(main_->Edit2->text(), QStringLiteral("/data/x1990.cli"));
+    }
+
+    // Pixels of each colour where the geometry puts them.
+    void plotsPaintTheirColours() {
+        QImage image(1145, 723, QImage::Format_RGB32);
+        QImageCanvas canvas(image);
+        struct View : GraphView {
+            Canvas& c;
+            explicit View(Canvas& cv) : c(cv) {}
+            Canvas& image1() override { return c; }
+            Canvas& image2() override { return c; }
+            void showGraph() override {}
+            void setLabel1(const StatLabel&) override {}
+            void setLabel2(const StatLabel&) override {}
+        } view(canvas);
+        RunState st;
+        INTEGER100 years;
+        REAL100 simulated, observed;
+        for (int k = 1; k <= 3; ++k) {
+            years[k] = 2000 + k;
+            simulated[k] = 0.5;
+            observed[k] = 1.5;
+        }
+        GRAF(view, st, 3, years, simulated, observed);
+        const PlotGeometry g = chronologyGeometry(1145, 723, 3, 1.5);
+        const int midX = (g.x(1) + g.x(2)) / 2;
+        QCOMPARE(image.pixelColor(midX, g.y(0.5)), QColor(0, 0, 128));  // navy
+        QCOMPARE(image.pixelColor(midX, g.y(1.5)), QColor(128, 0, 0));  // maroon
+        QCOMPARE(image.pixelColor(midX, g.Y1()), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(midX, 5), QColor(Qt::white));
+
+        DELGRAF(view, st, 3, simulated);
+        REAL100 next = simulated;
+        for (int k = 1; k <= 3; ++k) next[k] = 0.8;
+        GRAF2(view, st, 3, years, next, observed);
+        QCOMPARE(image.pixelColor(midX, g.y(0.5)), QColor(0, 128, 0));  // previous curve, green
+        QCOMPARE(image.pixelColor(midX, g.y(0.8)), QColor(0, 0, 128));
+    }
+
+    // The headless twin of the graph window: the figures where the labels stand.
+    void figuresCarryTheLabels() {
+        RunState st;
+        calculationRun(st, {path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"});
+        const std::vector<std::string> files = writeFigures(st, path("figures"));
+        QCOMPARE(files.size(), std::size_t(2));
+        const QImage indices(toQ(files[0]));
+        QCOMPARE(indices.size(), QSize(1145, 723));
+        const QColor expected = st.C_COEF > 0 ? QColor(0, 128, 0) : QColor(255, 0, 0);
+        int found = 0;
+        for (int y = 40; y < 56; ++y)
+            for (int x = 552; x < 600; ++x) found += indices.pixelColor(x, y) == expected;
+        QVERIFY(found > 5);
+        QCOMPARE(QImage(toQ(files[1])).size(), QSize(1145, 723));
+    }
+};
+
+QTEST_MAIN(GuiTest)
+#include "gui_test.moc"
