@@ -52,6 +52,11 @@ std::vector<std::string> renderFigures(RunState& st, const std::string& dir) {
     int argc = 1;
     char name[] = "arbolab-cli";
     char* argv[] = {name, nullptr};
+    // Qt's notes about the session (no runtime folder, no display) are no
+    // business of a batch run; its real problems still reach standard error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QGuiApplication app(argc, argv);
     return writeFigures(st, dir);
 #else
