@@ -7,6 +7,14 @@
 
 namespace arbolab {
 
+namespace {
+
+std::string noUsableDay(const std::string& fileName) {
+    return "The climate file \"" + fileName + "\" has no day with a usable temperature";
+}
+
+}  // namespace
+
 void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI) {
     std::size_t sep = PATH.find_last_of('/');
     PATHCLI = sep == std::string::npos ? std::string() : PATH.substr(0, sep + 1);
@@ -49,8 +57,7 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
             M1 = d;
             break;
         }
-    if (M1 == 0)
-        throw InputError("The climate file \"" + fileName + "\" has no day with a usable temperature");
+    if (M1 == 0) throw InputError(noUsableDay(fileName));
     // The usable range runs to the year's end once the day after M1 is
     // usable; an isolated usable day makes a range of that day alone.
     M2 = (M1 == LEAP_YEAR || X[M1 + 1] >= -900) ? LEAP_YEAR : M1;
@@ -77,13 +84,12 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
             } else if (d == 2) {
                 TEMP[d] = TEMP[1];
             } else {
-                double first = 0;
-                for (int e = 2; e <= days; ++e)
-                    if (TEMP[e] != -9999) {
-                        first = TEMP[e];
-                        break;
-                    }
-                TEMP[d] = first;
+                // A year without one measured temperature would be made up
+                // entirely of filled values: refuse it rather than invent it.
+                int e = 2;
+                while (e <= days && TEMP[e] == -9999) ++e;
+                if (e > days) throw InputError(noUsableDay(CLIMFILE));
+                TEMP[d] = TEMP[e];
             }
         }
         if (PREC[d] == -9999) PREC[d] = 0;
