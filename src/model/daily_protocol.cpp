@@ -1,5 +1,13 @@
 #include "model/daily_protocol.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -35,17 +43,146 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
     }
 }
 
-void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
-    if (mode_ == ProtocolMode::Skip) return;
-    buffer_.clear();
+namespace {
+
+void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
+    out.clear();
     if (GRRT_CHECK == 0) {
-        buffer_ += PROTOCOL_HEADER;
-        buffer_ += "\r\n";
+        out += PROTOCOL_HEADER;
+        out += "\r\n";
     }
-    appendProtocolLines(buffer_, YEAR, NU, M, days);
+    appendProtocolLines(out, YEAR, NU, M, days);
+}
+
+// One year's series, copied so the model can go on with the next year.
+struct YearCopy {
+    int GRRT_CHECK = 0, YEAR = 0, NU = 0, M = 0;
+    double Tbeg = 0;
+    ARRAY366 s[12];
+    ProtocolDays days() const {
+        return {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], Tbeg};
+    }
+};
+
+}  // namespace
+
+class DailyProtocol::Writer {
+public:
+    // The file is created here, on the caller's thread, so a file that
+    // cannot be made stops the run at its first year; only later write
+    // errors arrive through push() or finish().
+    explicit Writer(const std::string& path) : file_(path) {
+        file_.create({});
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();  // before file_ goes: an unfinished file is discarded
+    }
+
+    void push(std::unique_ptr<YearCopy> year) {
+        {
+            std::lock_guard lock(mutex_);
+            if (error_) std::rethrow_exception(error_);
+            queue_.push_back(std::move(year));
+        }
+        wake_.notify_all();
+    }
+
+    // A spent copy for the next year, so a run allocates only a few.
+    std::unique_ptr<YearCopy> spare() {
+        std::lock_guard lock(mutex_);
+        if (spares_.empty()) return std::make_unique<YearCopy>();
+        std::unique_ptr<YearCopy> y = std::move(spares_.back());
+        spares_.pop_back();
+        return y;
+    }
+
+    void finish() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
+        if (error_) std::rethrow_exception(error_);
+        file_.commit();
+    }
+
+private:
+    void run() {
+        std::string text;
+        text.reserve(64 * 1024);
+        for (;;) {
+            std::unique_ptr<YearCopy> year;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty() || error_) return;
+                year = std::move(queue_.front());
+                queue_.pop_front();
+                busy_ = true;
+            }
+            try {
+                composeYear(text, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
+                file_.append(text);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = false;
+                spares_.push_back(std::move(year));
+            }
+            done_.notify_all();
+        }
+    }
+
+    StagedFile file_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::unique_ptr<YearCopy>> queue_;
+    std::vector<std::unique_ptr<YearCopy>> spares_;
+    std::exception_ptr error_;
+    bool busy_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode) : path_(std::move(path)), mode_(mode) {
+    if (mode_ == ProtocolMode::Compose) buffer_.reserve(64 * 1024);
+}
+
+DailyProtocol::~DailyProtocol() = default;
+
+void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
+    switch (mode_) {
+        case ProtocolMode::Skip: return;
+        case ProtocolMode::Compose: composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, days); return;
+        case ProtocolMode::Write: break;
+    }
+    if (GRRT_CHECK == 0 || !writer_) {
+        writer_.reset();
+        writer_ = std::make_unique<Writer>(path_);
+    }
+    std::unique_ptr<YearCopy> y = writer_->spare();
+    y->GRRT_CHECK = GRRT_CHECK;
+    y->YEAR = YEAR;
+    y->NU = NU;
+    y->M = M;
+    y->Tbeg = days.Tbeg;
+    const ARRAY366* from[12] = {&days.TEM, &days.PRE, &days.MOISTURE, &days.K6,
+                                &days.TR, &days.DEP, &days.GR_DOUBLE, &days.SM_DOUBLE,
+                                &days.GRTEMP, &days.DL, &days.CUMULITIVE_RATE, &days.TOTAL_TEMP};
+    for (int k = 0; k < 12; ++k) y->s[k] = *from[k];
+    writer_->push(std::move(y));
+}
+
+void DailyProtocol::commit() {
     if (mode_ != ProtocolMode::Write) return;
-    if (GRRT_CHECK == 0) file_.create(buffer_);
-    else file_.append(buffer_);
+    if (!writer_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
+    writer_->finish();
 }
 
 }  // namespace arbolab

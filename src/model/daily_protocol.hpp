@@ -2,6 +2,7 @@
 // The daily protocol: one line per simulated day for every year of a run.
 // The first year creates it, later years append; it appears under its name
 // only when the run commits it, so a failed run leaves the previous file.
+#include <memory>
 #include <string>
 
 #include "platform/array1.hpp"
@@ -37,26 +38,31 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 // in-memory runs). Skip: nothing is made (timing the model alone).
 enum class ProtocolMode { Write, Compose, Skip };
 
+// Write mode formats and writes on a worker thread of its own, year by
+// year behind the model: composing the text is most of a run's work, and the
+// model of the next year does not need it.
 class DailyProtocol {
 public:
-    explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write)
-        : file_(std::move(path)), mode_(mode) {
-        if (mode_ != ProtocolMode::Skip) buffer_.reserve(64 * 1024);
-    }
+    explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write);
+    ~DailyProtocol();
+    DailyProtocol(const DailyProtocol&) = delete;
+    DailyProtocol& operator=(const DailyProtocol&) = delete;
 
-    const std::string& path() const noexcept { return file_.path(); }
+    const std::string& path() const noexcept { return path_; }
     // GRRT_CHECK = 0 starts the file anew with its header; otherwise appends.
+    // A write error of an earlier year is thrown here or by commit().
     void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days);
-    void commit() {
-        if (mode_ == ProtocolMode::Write) file_.commit();
-    }
-    // The lines of the last year written, header included for the first.
+    // Waits for every year to be written, then puts the file in place.
+    void commit();
+    // Compose mode: the lines of the last year, header included for the first.
     const std::string& lastYear() const noexcept { return buffer_; }
 
 private:
-    StagedFile file_;
+    class Writer;
+    std::string path_;
     ProtocolMode mode_;
     std::string buffer_;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace arbolab
