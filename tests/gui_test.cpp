@@ -136,6 +136,20 @@ private slots:
         QCOMPARE(st_->P5_TB, 1.2);
     }
 
+    // Each position's value, as the change handler stores it, positions the
+    // trackbar where it stands: positioning never moves what the user set.
+    void everyPositionSurvivesItsValue() {
+        for (const TrackBarRule& rule : TRACKBAR_RULES) {
+            for (int p = rule.min; p <= rule.max; ++p) {
+                bar(rule.number)->setPosition(p);
+                const int kept = bar(rule.number)->position();
+                main_->Tuning->positionTrackBars();
+                QCOMPARE(bar(rule.number)->position(), kept);
+                if (rule.number > 4) QCOMPARE(kept, p);
+            }
+        }
+    }
+
     void calculationPositionsTheTrackBars() {
         fillSample("odd.par");
         main_->Button7Click();

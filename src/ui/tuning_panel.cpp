@@ -53,6 +53,10 @@ TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::s
         if (rule.number != 25) connect(bar, &TrackBar::keyReleased, this, [this, r] { release(*r); });
     }
 
+    // Keyboard order: TrackBar1 … TrackBar20, then TrackBar25.
+    for (std::size_t i = 0; i + 1 < TRACKBAR_RULES.size(); ++i)
+        setTabOrder(trackBars_[TRACKBAR_RULES[i].number], trackBars_[TRACKBAR_RULES[i + 1].number]);
+
     Panel1 = new Panel(QStringLiteral("Soil Melting"), this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(16, 600, 448, 280);
