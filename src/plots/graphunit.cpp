@@ -30,6 +30,18 @@ QLabel* figureLabel(QWidget* parent, const char* name, const char* caption, QRec
     return label;
 }
 
+// A tab filled by its image, at the design size until the window lays it out.
+QWidget* imagePage(const char* name, const char* imageName, ImageControl*& image) {
+    auto* page = new FillingPage;
+    page->setObjectName(QString::fromLatin1(name));
+    page->resize(1145, 723);
+    image = new ImageControl(page);
+    image->setObjectName(QString::fromLatin1(imageName));
+    image->setGeometry(0, 0, 1145, 723);
+    page->filler = image;
+    return page;
+}
+
 }  // namespace
 
 TGraphform::TGraphform(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -41,25 +53,10 @@ TGraphform::TGraphform(QWidget* parent) : QWidget(parent, Qt::Window) {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, 1153, 749);
 
-    auto* page1 = new FillingPage;
-    TabSheet1 = page1;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet1->resize(1145, 723);
-    Image1 = new ImageControl(TabSheet1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 1145, 723);
-    page1->filler = Image1;
+    TabSheet1 = imagePage("TabSheet1", "Image1", Image1);
     Label1 = figureLabel(TabSheet1, "Label1", "Correlation", QRect(552, 40, 53, 13));
     Label2 = figureLabel(TabSheet1, "Label2", "synchronicity", QRect(552, 72, 63, 13));
-
-    auto* page2 = new FillingPage;
-    TabSheet2 = page2;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet2->resize(1145, 723);
-    Image2 = new ImageControl(TabSheet2);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(0, 0, 1145, 723);
-    page2->filler = Image2;
+    TabSheet2 = imagePage("TabSheet2", "Image2", Image2);
 
     PageControl1->addTab(TabSheet1, QStringLiteral("Tree-ring growth indices"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Growth rates"));

@@ -3,18 +3,11 @@
 #include <cmath>
 
 #include "platform/number_text.hpp"
+#include "platform/truncate.hpp"
 #include "run/run_state.hpp"
 
 namespace arbolab {
 namespace {
-
-// A real pixel coordinate as an int, cut toward zero; absurd values are held
-// far outside the image instead of overflowing.
-int toPixel(double v) {
-    if (!(v > -1e9)) return -1000000000;
-    if (v > 1e9) return 1000000000;
-    return static_cast<int>(v);
-}
 
 void marker(Canvas& c, int x, int y) { c.rectangle(x - 2, y - 2, x + 2, y + 2); }
 
@@ -84,16 +77,16 @@ void drawYearly(Canvas& c, const PlotGeometry& g, int N, const INTEGER100& YEAR,
 int PlotGeometry::x(int k) const { return 10 + (k - 1) * DX; }
 
 int PlotGeometry::y(double v) const {
-    return toPixel(static_cast<double>(H) - std::trunc(100 * v) * DY);
+    return truncToInt(static_cast<double>(H) - std::trunc(100 * v) * DY);
 }
 
 PlotGeometry chronologyGeometry(int W, int H, int N, double MAX_Y) {
     PlotGeometry g;
     g.W = W;
     g.H = H;
-    g.INT_Y = (toPixel(std::trunc(MAX_Y)) + 1) * 100;
+    g.INT_Y = (truncToInt(std::trunc(MAX_Y)) + 1) * 100;
     g.DY = static_cast<double>(H) / g.INT_Y;
-    g.DX = toPixel(std::nearbyint(static_cast<double>(W - 40) / (N - 1)));  // ties to even
+    g.DX = truncToInt(std::nearbyint(static_cast<double>(W - 40) / (N - 1)));  // ties to even
     return g;
 }
 
@@ -103,7 +96,7 @@ PlotGeometry rateGeometry(int W, int H, int N) {
     g.H = H;
     g.INT_Y = 120;
     g.DY = static_cast<double>(H) / 120;
-    g.DX = toPixel(std::nearbyint(static_cast<double>(W - 40) / (N - 1)));
+    g.DX = truncToInt(std::nearbyint(static_cast<double>(W - 40) / (N - 1)));
     return g;
 }
 

@@ -4,20 +4,11 @@
 
 #include "platform/event_guard.hpp"
 #include "platform/qt_text.hpp"
+#include "platform/truncate.hpp"
 #include "run/run_state.hpp"
 #include "ui/tuning_rules.hpp"
 
 namespace arbolab {
-namespace {
-
-int truncToInt(double v) {
-    if (!(v > -1e9)) return -1000000000;
-    if (v > 1e9) return 1000000000;
-    return static_cast<int>(v);
-}
-
-}  // namespace
-
 TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::string()> recalculate,
                          QWidget* parent)
     : QWidget(parent), st_(state), dialogs_(dialogs), recalculate_(std::move(recalculate)) {

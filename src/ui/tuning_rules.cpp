@@ -4,17 +4,13 @@
 #include <stdexcept>
 
 #include "platform/number_text.hpp"
+#include "platform/truncate.hpp"
 
 namespace arbolab {
 namespace {
 
-// trunc toward zero, held inside int range so an absurd file value cannot
-// overflow; the trackbar then clamps it into its range.
-int trunc(double x) {
-    if (!(x > -1e9)) return -1000000000;
-    if (x > 1e9) return 1000000000;
-    return static_cast<int>(x);
-}
+// trunc toward zero; the trackbar then clamps the result into its range.
+constexpr int trunc(double x) { return truncToInt(x); }
 
 // Each rule is evaluated in double arithmetic in the written order; sums and
 // products of the position with whole numbers stay integer.
