@@ -1,6 +1,7 @@
 #include "model/daily_protocol.hpp"
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -13,12 +14,17 @@
 namespace arbolab {
 
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& d) {
+    // The year and Tbeg are the same on every line of the year: made once.
+    char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
+    const auto yearLen = static_cast<std::size_t>(putInt(yearText, YEAR, 4) - yearText);
+    const auto tbegLen = static_cast<std::size_t>(putFixed(tbegText, d.Tbeg, 10, 0) - tbegText);
     // One line at a time in a scratch buffer large enough for 13 fields at
     // their longest, then one append.
     char line[16 * MAX_FIXED_CHARS];
     for (int I = 1; I <= M; ++I) {
         char* p = line;
-        p = putInt(p, YEAR, 4);
+        std::memcpy(p, yearText, yearLen);
+        p += yearLen;
         p = putInt(p, NU + I, 4);
         *p++ = ' ';
         p = putFixed(p, d.TEM[I], 8, 2);
@@ -36,7 +42,8 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         p = putFixed(p, d.DL[I], 6, 2);
         p = putFixed(p, d.CUMULITIVE_RATE[I], 8, 2);
         p = putFixed(p, d.TOTAL_TEMP[I], 8, 2);
-        p = putFixed(p, d.Tbeg, 10, 0);
+        std::memcpy(p, tbegText, tbegLen);
+        p += tbegLen;
         *p++ = '\r';
         *p++ = '\n';
         out.append(line, p);

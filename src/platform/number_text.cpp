@@ -143,6 +143,19 @@ char* digitsBackward(char* end, std::uint64_t u) {
     return end;
 }
 
+// Number of decimal digits of u (1 for 0), without dividing.
+int decimalDigits(std::uint64_t u) {
+    static constexpr std::uint64_t POW10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+        10000000000000000000ULL};
+    // log10 from the bit length (1233/4096 ≈ log10 2), then one correction.
+    const int bits = 64 - __builtin_clzll(u | 1);
+    const int guess = (bits * 1233) >> 12;
+    return guess + 1 - (u < POW10[guess] ? 1 : 0);
+}
+
 // Fast path of putFixed for up to 4 decimals, in plain double arithmetic.
 // The product v × 10^d is off the exact one by at most half an ulp, so its
 // rounding to a whole number is the exact one's unless it lies within a few
@@ -150,7 +163,6 @@ char* digitsBackward(char* end, std::uint64_t u) {
 // path. Returns the end of the text, or nullptr for the general path.
 char* fastFixed(char* p, double value, int width, int decimals) {
     static constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    static constexpr std::uint64_t POW10[5] = {1, 10, 100, 1000, 10000};
     if (decimals < 0 || decimals > 4) return nullptr;
     const double scaled = std::fabs(value) * SCALE[decimals];
     if (!(scaled < 0x1.0p52)) return nullptr;  // also NaN and Inf
@@ -160,31 +172,39 @@ char* fastFixed(char* p, double value, int width, int decimals) {
     const double rest = scaled - static_cast<double>(whole);
     if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return nullptr;
     const auto u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
-    // Constant divisors, so the compiler multiplies instead of dividing.
-    std::uint64_t intPart = u;
-    switch (decimals) {
-        case 1: intPart = u / 10; break;
-        case 2: intPart = u / 100; break;
-        case 3: intPart = u / 1000; break;
-        case 4: intPart = u / 10000; break;
-        default: break;
-    }
-    // Lay the field out in place: blanks, sign, digits, point, fraction.
-    int intDigits = 1;
-    for (std::uint64_t t = intPart; t >= 10; t /= 10) ++intDigits;
+    // The field: blanks, sign, the digits of u with a point before the
+    // last `decimals` of them (at least one digit before the point).
+    const int digits = decimalDigits(u);
+    const int shown = digits > decimals ? digits : decimals + 1;
     const bool negative = std::signbit(value);
-    const int len = (negative ? 1 : 0) + intDigits + (decimals > 0 ? decimals + 1 : 0);
-    for (int i = len; i < width; ++i) *p++ = ' ';
-    char* end = p + len;
-    if (decimals > 0) {
-        std::uint64_t frac = u - intPart * POW10[decimals];
-        char* fracStart = digitsBackward(end, frac);
-        while (fracStart > end - decimals) *--fracStart = '0';
-        end[-decimals - 1] = '.';
+    const int len = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
+    if (width > len) {
+        if (width <= 16) std::memcpy(p, "                ", 16);  // one move, the excess is overwritten
+        else std::memset(p, ' ', static_cast<std::size_t>(width - len));
+        p += width - len;
     }
-    (void)digitsBackward(p + (negative ? 1 : 0) + intDigits, intPart);
-    if (negative) *p = '-';
-    return p + len;
+    char* const end = p + len;
+    char* q = end;
+    std::uint64_t left = u;
+    for (int k = 0; k < decimals; ++k) {
+        *--q = static_cast<char>('0' + left % 10);
+        left /= 10;
+    }
+    if (decimals > 0) *--q = '.';
+    // Integer digits by pairs.
+    while (left >= 100) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (left % 100), 2);
+        left /= 100;
+    }
+    if (left >= 10) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * left, 2);
+    } else {
+        *--q = static_cast<char>('0' + left);
+    }
+    if (negative) *--q = '-';
+    return end;
 }
 
 }  // namespace
