@@ -78,8 +78,8 @@ public:
     // The file is created here, on the caller's thread, so a file that
     // cannot be made stops the run at its first year; only later write
     // errors arrive through push() or finish().
-    explicit Writer(const std::string& path) : file_(path) {
-        file_.create({});
+    Writer(const std::string& path, bool toFile) : file_(path), toFile_(toFile) {
+        if (toFile_) file_.create({});
         thread_ = std::thread([this] { run(); });
     }
 
@@ -114,7 +114,7 @@ public:
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
         if (error_) std::rethrow_exception(error_);
-        file_.commit();
+        if (toFile_) file_.commit();
     }
 
 private:
@@ -133,7 +133,7 @@ private:
             }
             try {
                 composeYear(text, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
-                file_.append(text);
+                if (toFile_) file_.append(text);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 error_ = std::current_exception();
@@ -148,6 +148,7 @@ private:
     }
 
     StagedFile file_;
+    bool toFile_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<std::unique_ptr<YearCopy>> queue_;
@@ -167,11 +168,12 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const Pro
     switch (mode_) {
         case ProtocolMode::Skip: return;
         case ProtocolMode::Compose: composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, days); return;
-        case ProtocolMode::Write: break;
+        case ProtocolMode::Write:
+        case ProtocolMode::Discard: break;
     }
     if (GRRT_CHECK == 0 || !writer_) {
         writer_.reset();
-        writer_ = std::make_unique<Writer>(path_);
+        writer_ = std::make_unique<Writer>(path_, mode_ == ProtocolMode::Write);
     }
     std::unique_ptr<YearCopy> y = writer_->spare();
     y->GRRT_CHECK = GRRT_CHECK;
@@ -187,7 +189,7 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const Pro
 }
 
 void DailyProtocol::commit() {
-    if (mode_ != ProtocolMode::Write) return;
+    if (mode_ != ProtocolMode::Write && mode_ != ProtocolMode::Discard) return;
     if (!writer_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
     writer_->finish();
 }

@@ -34,9 +34,11 @@ struct ProtocolDays {
 // Appends the lines of days 1..M, CR LF ended.
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& days);
 
-// Write: the file. Compose: the lines are made but not written (checks,
-// in-memory runs). Skip: nothing is made (timing the model alone).
-enum class ProtocolMode { Write, Compose, Skip };
+// Write: the file, made on the writer thread. Discard: made on the writer
+// thread like Write but not written (in-memory runs). Compose: made on the
+// caller's thread and kept as lastYear() (checks). Skip: nothing is made
+// (timing the model alone).
+enum class ProtocolMode { Write, Discard, Compose, Skip };
 
 // Write mode formats and writes on a worker thread of its own, year by
 // year behind the model: composing the text is most of a run's work, and the

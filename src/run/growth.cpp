@@ -133,7 +133,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     files.resultFile = RESULT_PATH + AREANAME + " " + std::to_string(st.BEGYEAR) + " - " +
                        std::to_string(st.ENDYEAR) + ".dat";
     DailyProtocol protocol(files.protocolFile,
-                           options.writeFiles ? ProtocolMode::Write : ProtocolMode::Compose);
+                           options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
 
     ARRAY366 TEM, PRE, DL;  // start at 0 for each run; not cleared between years
     YearLists lists;
@@ -211,8 +211,8 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     for (const Tunable& t : TUNABLES) st.*t.previous = parameterOf(t, set);
     st.P10_TB_PREV = st.P10_TB;
 
+    protocol.commit();  // waits for the writer thread, in memory too
     if (options.writeFiles) {
-        protocol.commit();
         try {
             writeFileAtomically(files.resultFile, table);
         } catch (const InputOutputError& e) {
