@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     INTEGER100 YEAR;
     REAL100 GR;
     try {
+        // n counts the lines from the start year's to the end year's and may
+        // pass 100 when years repeat; only the first 100 are kept.
         const int n = parseChronology(text, "fuzz.crn", begin, end, YEAR, GR);
-        if (n < 0 || n > 100) __builtin_trap();
+        if (n < 1 || YEAR[1] != begin || (n <= 100 && YEAR[n] != end)) __builtin_trap();
     } catch (const ArbolabError&) {
     }
     return 0;
