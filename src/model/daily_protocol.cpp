@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/fixed_field.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -27,21 +28,21 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         p += yearLen;
         p = putInt(p, NU + I, 4);
         *p++ = ' ';
-        p = putFixed(p, d.TEM[I], 8, 2);
-        p = putFixed(p, d.PRE[I], 8, 2);
-        p = putFixed(p, d.MOISTURE[I], 8, 3);
-        p = putFixed(p, d.K6[I], 8, 2);
-        p = putFixed(p, d.TR[I], 6, 2);
-        p = putFixed(p, d.DEP[I], 8, 2);
-        p = putFixed(p, d.GR_DOUBLE[I], 8, 4);
+        p = putFixedField<8, 2>(p, d.TEM[I]);
+        p = putFixedField<8, 2>(p, d.PRE[I]);
+        p = putFixedField<8, 3>(p, d.MOISTURE[I]);
+        p = putFixedField<8, 2>(p, d.K6[I]);
+        p = putFixedField<6, 2>(p, d.TR[I]);
+        p = putFixedField<8, 2>(p, d.DEP[I]);
+        p = putFixedField<8, 4>(p, d.GR_DOUBLE[I]);
         *p++ = ' ';
-        p = putFixed(p, d.SM_DOUBLE[I], 8, 4);
+        p = putFixedField<8, 4>(p, d.SM_DOUBLE[I]);
         *p++ = ' ';
-        p = putFixed(p, d.GRTEMP[I], 8, 2);
+        p = putFixedField<8, 2>(p, d.GRTEMP[I]);
         *p++ = ' ';
-        p = putFixed(p, d.DL[I], 6, 2);
-        p = putFixed(p, d.CUMULITIVE_RATE[I], 8, 2);
-        p = putFixed(p, d.TOTAL_TEMP[I], 8, 2);
+        p = putFixedField<6, 2>(p, d.DL[I]);
+        p = putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]);
+        p = putFixedField<8, 2>(p, d.TOTAL_TEMP[I]);
         std::memcpy(p, tbegText, tbegLen);
         p += tbegLen;
         *p++ = '\r';
@@ -52,8 +53,8 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 
 namespace {
 
+// Appends the year's lines, after the header for the first year.
 void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
-    out.clear();
     if (GRRT_CHECK == 0) {
         out += PROTOCOL_HEADER;
         out += "\r\n";
@@ -97,6 +98,9 @@ public:
             std::lock_guard lock(mutex_);
             if (error_) std::rethrow_exception(error_);
             queue_.push_back(std::move(year));
+            // Years go over in batches: every wake-up of the worker costs a
+            // system call and a scheduling delay.
+            if (queue_.size() < BATCH) return;
         }
         wake_.notify_all();
     }
@@ -112,28 +116,40 @@ public:
 
     void finish() {
         std::unique_lock lock(mutex_);
+        finishing_ = true;
+        wake_.notify_all();
         done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
         if (error_) std::rethrow_exception(error_);
-        if (toFile_) file_.commit();
+        if (!toFile_) return;
+        file_.append(pending_);
+        pending_.clear();
+        file_.commit();
     }
 
 private:
     void run() {
-        std::string text;
-        text.reserve(64 * 1024);
+        std::deque<std::unique_ptr<YearCopy>> batch;
         for (;;) {
-            std::unique_ptr<YearCopy> year;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty() || error_) return;
-                year = std::move(queue_.front());
-                queue_.pop_front();
+                wake_.wait(lock, [this] {
+                    return stopping_ || queue_.size() >= BATCH || (finishing_ && !queue_.empty());
+                });
+                // Stopping before finish() means the run failed: the rest is
+                // not wanted. After an error nothing more is written.
+                if (stopping_ || error_) return;
+                batch.swap(queue_);
                 busy_ = true;
             }
             try {
-                composeYear(text, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
-                if (toFile_) file_.append(text);
+                for (const std::unique_ptr<YearCopy>& year : batch) {
+                    composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
+                    // Few large writes: each system call costs, the bytes hardly.
+                    if (pending_.size() >= FLUSH_BYTES || !toFile_) {
+                        if (toFile_) file_.append(pending_);
+                        pending_.clear();
+                    }
+                }
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 error_ = std::current_exception();
@@ -141,20 +157,24 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
-                spares_.push_back(std::move(year));
+                for (std::unique_ptr<YearCopy>& year : batch) spares_.push_back(std::move(year));
+                batch.clear();
             }
             done_.notify_all();
         }
     }
 
+    static constexpr std::size_t FLUSH_BYTES = 1 << 20;
+    static constexpr std::size_t BATCH = 8;
     StagedFile file_;
     bool toFile_;
+    std::string pending_;  // the worker's, and finish()'s once the worker is idle
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<std::unique_ptr<YearCopy>> queue_;
     std::vector<std::unique_ptr<YearCopy>> spares_;
     std::exception_ptr error_;
-    bool busy_ = false, stopping_ = false;
+    bool busy_ = false, stopping_ = false, finishing_ = false;
     std::thread thread_;
 };
 
@@ -167,7 +187,10 @@ DailyProtocol::~DailyProtocol() = default;
 void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
     switch (mode_) {
         case ProtocolMode::Skip: return;
-        case ProtocolMode::Compose: composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, days); return;
+        case ProtocolMode::Compose:
+            buffer_.clear();
+            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, days);
+            return;
         case ProtocolMode::Write:
         case ProtocolMode::Discard: break;
     }

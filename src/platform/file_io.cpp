@@ -1,5 +1,6 @@
 #include "platform/file_io.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,23 +24,62 @@ std::string tempBeside(const std::string& path) {
 
 }  // namespace
 
-std::string readWholeFile(const std::string& path) {
+namespace {
+
+enum class ReadResult { Ok, Missing, Directory, Failed };
+
+// Whole file into `out` with four system calls; errno tells why on failure.
+ReadResult readInto(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::Missing;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
-    if (S_ISDIR(st.st_mode))
-        throw InputOutputError("Cannot open file \"" + path + "\": it is a directory");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return dir ? ReadResult::Directory : ReadResult::Failed;
+    }
+    out.clear();
+    // One read more than the size, to see the end (and files that grow).
+    std::size_t capacity = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
+    out.resize(capacity);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(have);
+    return ReadResult::Ok;
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) {
     std::string content;
-    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw InputOutputError("Cannot read file \"" + path + "\"");
-    return content;
+    switch (readInto(path, content)) {
+        case ReadResult::Ok: return content;
+        case ReadResult::Missing:
+            throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
+        case ReadResult::Directory:
+            throw InputOutputError("Cannot open file \"" + path + "\": it is a directory");
+        case ReadResult::Failed: break;
+    }
+    throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
+}
+
+bool readFileIfPresent(const std::string& path, std::string& content) {
+    const ReadResult r = readInto(path, content);
+    if (r == ReadResult::Failed) throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
+    return r == ReadResult::Ok;
 }
 
 bool fileCanBeOpened(const std::string& path) {

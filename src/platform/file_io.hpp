@@ -10,6 +10,11 @@ namespace arbolab {
 // it is missing, a directory or unreadable.
 std::string readWholeFile(const std::string& path);
 
+// The whole content of a regular file into `content` (its memory reused);
+// false when the file cannot be opened or is a directory, InputOutputError
+// when it opens but cannot be read.
+bool readFileIfPresent(const std::string& path, std::string& content);
+
 // True when `path` names a regular file that can be opened for reading.
 bool fileCanBeOpened(const std::string& path);
 

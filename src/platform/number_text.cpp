@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "platform/errors.hpp"
+#include "platform/fixed_field.hpp"
+#include "platform/short_numbers.hpp"
 
 namespace arbolab {
 namespace {
@@ -40,47 +42,11 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// Climate files hold millions of short decimals, so the common shape gets a
-// path of its own: sign, at most 15 digits, an optional point, no exponent.
-// Such a mantissa and the power of ten are both exact doubles, so the one
-// division is correctly rounded, the same double from_chars gives.
-// Anything else returns nullopt and takes the general path.
-std::optional<double> shortDecimal(std::string_view t) noexcept {
-    static constexpr double POW10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    for (; i < t.size() && isDigit(t[i]); ++i, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-    if (i < t.size() && t[i] == '.')
-        for (++i; i < t.size() && isDigit(t[i]); ++i, ++digits, ++fraction)
-            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-    if (digits == 0 || digits > 15 || i != t.size()) return std::nullopt;
-    double v = static_cast<double>(mantissa);
-    if (fraction > 0) v /= POW10[fraction];
-    return negative ? -v : v;
-}
-
-// Sign and at most nine digits cannot overflow an int32.
-std::optional<std::int32_t> shortInt(std::string_view t) noexcept {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    if (i == t.size() || t.size() - i > 9) return std::nullopt;
-    std::int32_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (!isDigit(t[i])) return std::nullopt;
-        v = v * 10 + (t[i] - '0');
-    }
-    return negative ? -v : v;
-}
-
 }  // namespace
 
 std::optional<double> parseRealToken(std::string_view token) {
-    if (std::optional<double> v = shortDecimal(token)) return v;
+    std::size_t used = 0;
+    if (std::optional<double> v = shortDecimalPrefix(token, used); v && used == token.size()) return v;
     if (!hasRealShape(token)) return std::nullopt;
     if (token.front() == '+') token.remove_prefix(1);
     double v = 0;
@@ -92,7 +58,8 @@ std::optional<double> parseRealToken(std::string_view token) {
 }
 
 std::optional<std::int32_t> parseIntToken(std::string_view token) {
-    if (std::optional<std::int32_t> v = shortInt(token)) return v;
+    std::size_t used = 0;
+    if (std::optional<std::int32_t> v = shortIntPrefix(token, used); v && used == token.size()) return v;
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty() || (token.front() == '-' && token.size() == 1)) return std::nullopt;
     std::int32_t v = 0;
@@ -122,10 +89,7 @@ std::int32_t textToInt(std::string_view text) {
 
 namespace {
 
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using fixed_detail::DIGIT_PAIRS;
 
 // Writes the decimal digits of u ending just before `end`; returns the start.
 char* digitsBackward(char* end, std::uint64_t u) {
@@ -143,74 +107,12 @@ char* digitsBackward(char* end, std::uint64_t u) {
     return end;
 }
 
-// Number of decimal digits of u (1 for 0), without dividing.
-int decimalDigits(std::uint64_t u) {
-    static constexpr std::uint64_t POW10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
-        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
-        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
-        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
-        10000000000000000000ULL};
-    // log10 from the bit length (1233/4096 ≈ log10 2), then one correction.
-    const int bits = 64 - __builtin_clzll(u | 1);
-    const int guess = (bits * 1233) >> 12;
-    return guess + 1 - (u < POW10[guess] ? 1 : 0);
-}
-
-// Fast path of putFixed for up to 4 decimals, in plain double arithmetic.
-// The product v × 10^d is off the exact one by at most half an ulp, so its
-// rounding to a whole number is the exact one's unless it lies within a few
-// ulps of a half; those rare cases (exact ties among them) take the general
-// path. Returns the end of the text, or nullptr for the general path.
-char* fastFixed(char* p, double value, int width, int decimals) {
-    static constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    if (decimals < 0 || decimals > 4) return nullptr;
-    const double scaled = std::fabs(value) * SCALE[decimals];
-    if (!(scaled < 0x1.0p52)) return nullptr;  // also NaN and Inf
-    // Truncation is the floor here (non-negative, below 2^52), and one
-    // instruction where std::floor is a library call on baseline x86-64.
-    const auto whole = static_cast<std::int64_t>(scaled);
-    const double rest = scaled - static_cast<double>(whole);
-    if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return nullptr;
-    const auto u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
-    // The field: blanks, sign, the digits of u with a point before the
-    // last `decimals` of them (at least one digit before the point).
-    const int digits = decimalDigits(u);
-    const int shown = digits > decimals ? digits : decimals + 1;
-    const bool negative = std::signbit(value);
-    const int len = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
-    if (width > len) {
-        if (width <= 16) std::memcpy(p, "                ", 16);  // one move, the excess is overwritten
-        else std::memset(p, ' ', static_cast<std::size_t>(width - len));
-        p += width - len;
-    }
-    char* const end = p + len;
-    char* q = end;
-    std::uint64_t left = u;
-    for (int k = 0; k < decimals; ++k) {
-        *--q = static_cast<char>('0' + left % 10);
-        left /= 10;
-    }
-    if (decimals > 0) *--q = '.';
-    // Integer digits by pairs.
-    while (left >= 100) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * (left % 100), 2);
-        left /= 100;
-    }
-    if (left >= 10) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * left, 2);
-    } else {
-        *--q = static_cast<char>('0' + left);
-    }
-    if (negative) *--q = '-';
-    return end;
-}
-
 }  // namespace
 
 char* putFixed(char* p, double value, int width, int decimals) {
-    if (char* fast = fastFixed(p, value, width, decimals)) return fast;
+    std::uint64_t u = 0;
+    if (decimals >= 0 && decimals <= 4 && fixed_detail::roundScaled(value, decimals, u))
+        return fixed_detail::layoutFixed(p, u, std::signbit(value), width, decimals);
     char buf[MAX_FIXED_CHARS];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     const int len = ec == std::errc{} ? static_cast<int>(ptr - buf) : 0;
@@ -221,9 +123,7 @@ char* putFixed(char* p, double value, int width, int decimals) {
 
 char* putInt(char* p, long long value, int width) {
     std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    int digits = 1;
-    for (std::uint64_t t = u; t >= 10; t /= 10) ++digits;
-    const int len = (value < 0 ? 1 : 0) + digits;
+    const int len = (value < 0 ? 1 : 0) + fixed_detail::decimalDigits(u);
     for (int i = len; i < width; ++i) *p++ = ' ';
     (void)digitsBackward(p + len, u);
     if (value < 0) *p = '-';

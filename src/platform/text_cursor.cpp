@@ -8,12 +8,6 @@
 namespace arbolab {
 namespace {
 
-// Blank, tab, line ends and every other control character separate tokens.
-bool isSeparator(char c) noexcept {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7F;
-}
-
 [[noreturn]] void badToken(std::string_view what, std::string_view token, int line) {
     std::string shown(token.substr(0, 40));
     for (char& c : shown)
@@ -41,7 +35,7 @@ std::optional<std::string_view> TextCursor::nextToken() noexcept {
     return text_.substr(start, pos_ - start);
 }
 
-std::optional<double> TextCursor::nextReal(std::string_view what) {
+std::optional<double> TextCursor::nextRealToken(std::string_view what) {
     std::optional<std::string_view> t = nextToken();
     if (!t) return std::nullopt;
     std::optional<double> v = parseRealToken(*t);
@@ -49,7 +43,7 @@ std::optional<double> TextCursor::nextReal(std::string_view what) {
     return v;
 }
 
-std::optional<std::int32_t> TextCursor::nextInt(std::string_view what) {
+std::optional<std::int32_t> TextCursor::nextIntToken(std::string_view what) {
     std::optional<std::string_view> t = nextToken();
     if (!t) return std::nullopt;
     std::optional<std::int32_t> v = parseIntToken(*t);

@@ -1,5 +1,7 @@
 #include "run/growth.hpp"
 
+#include <map>
+
 #include "io/chronology_file.hpp"
 #include "io/climate_file.hpp"
 #include "io/parameter_file.hpp"
@@ -15,6 +17,28 @@
 
 namespace arbolab {
 namespace {
+
+// DAYLENGTH depends only on the latitude and the day count, and a run has
+// one latitude and two or three day counts: each series is computed once
+// and copied into DL[1..M] after that, DL[M+1..] left as they were.
+class SolarSeries {
+public:
+    void fill(double LAT, int M, ARRAY366& DL) {
+        Known& k = known_[M];
+        if (!k.computed) {
+            DAYLENGTH(LAT, M, k.DL);
+            k.computed = true;
+        }
+        for (int d = 1; d <= M; ++d) DL[d] = k.DL[d];
+    }
+
+private:
+    struct Known {
+        bool computed = false;
+        ARRAY366 DL;
+    };
+    std::map<int, Known> known_;
+};
 
 double& parameterOf(const Tunable& t, ParameterSet& set) {
     return t.inPC ? set.PC[t.index] : set.P[t.index];
@@ -52,8 +76,20 @@ std::string resultTable(const RunState& st, const YearLists& y) {
     return out;
 }
 
-bool climateExists(const GrowthOptions& o, const std::string& path) {
-    return o.climate ? o.climate->count(path) > 0 : fileCanBeOpened(path);
+// The climate text of a year into `text`; false when its file is missing
+// or cannot be opened, which skips the year. One open per year: the check
+// and the reading are the same call.
+bool loadClimate(const GrowthOptions& o, const std::string& path, std::string& buffer,
+                 std::string_view& text) {
+    if (o.climate) {
+        const auto it = o.climate->find(path);
+        if (it == o.climate->end()) return false;
+        text = it->second;
+        return true;
+    }
+    if (!readFileIfPresent(path, buffer)) return false;
+    text = buffer;
+    return true;
 }
 
 }  // namespace
@@ -136,33 +172,31 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
                            options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
 
     ARRAY366 TEM, PRE, DL;  // start at 0 for each run; not cleared between years
+    SolarSeries solar;
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
     std::string CLIMFILE = PATHCLI + FILECLI + ".cli";
-    std::string climateText;
+    std::string climateBuffer;  // reused from year to year
+    std::string_view climateText;
     for (;;) {
         // A year without its climate file is skipped with its chronology value.
-        bool found = climateExists(options, CLIMFILE);
+        bool found = loadClimate(options, CLIMFILE, climateBuffer, climateText);
         while (!found) {
             st.JJ1 -= 1;
             for (int k = i; k <= st.JJ1; ++k) st.GR_INI[k] = st.GR_INI[k + 1];
             y += 1;
             if (y > st.ENDYEAR) break;
             CLIMFILE = PATHCLI + AREANAME + std::to_string(y) + ".cli";
-            found = climateExists(options, CLIMFILE);
+            found = loadClimate(options, CLIMFILE, climateBuffer, climateText);
         }
         if (!found) break;
         YEAR_NUMBER += 1;
         st.NUM = YEAR_NUMBER;
 
         int M = 0, NU = 0;
-        if (options.climate) {
-            parseClimate(options.climate->at(CLIMFILE), CLIMFILE, P, TEM, PRE, M, NU, st);
-        } else {
-            INPCLI(CLIMFILE, P, TEM, PRE, M, NU, st);
-        }
-        DAYLENGTH(LAT, M, DL);
+        parseClimate(climateText, CLIMFILE, P, TEM, PRE, M, NU, st);
+        solar.fill(LAT, M, DL);
         st.YEARS_ARRAY[i] = y;
 
         YearResult r;

@@ -1,0 +1,104 @@
+#pragma once
+// The fast path of fixed-point writing, inline so that a field of constant
+// width and decimals (the daily protocol's) compiles to straight-line code.
+// Values it cannot write exactly go to putFixed's general path.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/number_text.hpp"
+
+namespace arbolab::fixed_detail {
+
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+
+// Number of decimal digits of u (1 for 0), without dividing.
+inline int decimalDigits(std::uint64_t u) {
+    static constexpr std::uint64_t POW10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+        10000000000000000000ULL};
+    // log10 from the bit length (1233/4096 ≈ log10 2), then one correction.
+    const int bits = 64 - __builtin_clzll(u | 1);
+    const int guess = (bits * 1233) >> 12;
+    return guess + 1 - (u < POW10[guess] ? 1 : 0);
+}
+
+// |value| × 10^decimals rounded to a whole number, in plain double
+// arithmetic. The product is off the exact one by at most half an ulp, so
+// its rounding is the exact one's unless it lies within a few ulps of a
+// half; those rare cases (exact ties among them), values of 2^52 and more,
+// NaN and Inf return false for the general path.
+inline bool roundScaled(double value, int decimals, std::uint64_t& u) {
+    const double scaled = std::fabs(value) * SCALE[decimals];
+    if (!(scaled < 0x1.0p52)) return false;
+    // Truncation is the floor here (non-negative, below 2^52), and one
+    // instruction where std::floor is a library call on baseline x86-64.
+    const auto whole = static_cast<std::int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return false;
+    u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
+    return true;
+}
+
+// The field: blanks, sign, the digits of u with a point before the last
+// `decimals` of them (at least one digit before the point). Returns the end.
+inline char* layoutFixed(char* p, std::uint64_t u, bool negative, int width, int decimals) {
+    const int digits = decimalDigits(u);
+    const int shown = digits > decimals ? digits : decimals + 1;
+    const int len = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
+    if (width > len) {
+        if (width <= 16) std::memcpy(p, "                ", 16);  // one move; the excess is overwritten
+        else std::memset(p, ' ', static_cast<std::size_t>(width - len));
+        p += width - len;
+    }
+    char* const end = p + len;
+    char* q = end;
+    std::uint64_t left = u;
+    int k = decimals;
+    for (; k >= 2; k -= 2) {  // fraction digits by pairs too
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (left % 100), 2);
+        left /= 100;
+    }
+    if (k == 1) {
+        *--q = static_cast<char>('0' + left % 10);
+        left /= 10;
+    }
+    if (decimals > 0) *--q = '.';
+    while (left >= 100) {  // integer digits by pairs
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (left % 100), 2);
+        left /= 100;
+    }
+    if (left >= 10) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * left, 2);
+    } else {
+        *--q = static_cast<char>('0' + left);
+    }
+    if (negative) *--q = '-';
+    return end;
+}
+
+}  // namespace arbolab::fixed_detail
+
+namespace arbolab {
+
+// putFixed for a width and decimals known at compile time.
+template <int WIDTH, int DECIMALS>
+inline char* putFixedField(char* p, double value) {
+    static_assert(DECIMALS >= 0 && DECIMALS <= 4 && WIDTH <= 16);
+    std::uint64_t u;
+    if (fixed_detail::roundScaled(value, DECIMALS, u)) [[likely]]
+        return fixed_detail::layoutFixed(p, u, std::signbit(value), WIDTH, DECIMALS);
+    return putFixed(p, value, WIDTH, DECIMALS);
+}
+
+}  // namespace arbolab
