@@ -2,6 +2,7 @@
 // The fast path of fixed-point writing, inline so that a field of constant
 // width and decimals (the daily protocol's) compiles to straight-line code.
 // Values it cannot write exactly go to putFixed's general path.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,6 +88,19 @@ inline char* layoutFixed(char* p, std::uint64_t u, bool negative, int width, int
     return end;
 }
 
+// The text of +0 in a field, made at compile time: a quarter of the daily
+// protocol's fields are exactly zero (no growth, no transpiration in winter).
+template <int WIDTH, int DECIMALS>
+inline constexpr std::array<char, WIDTH> ZERO_FIELD = [] {
+    std::array<char, WIDTH> a{};
+    for (char& c : a) c = ' ';
+    int i = WIDTH - 1;
+    for (int k = 0; k < DECIMALS; ++k) a[static_cast<std::size_t>(i--)] = '0';
+    if (DECIMALS > 0) a[static_cast<std::size_t>(i--)] = '.';
+    a[static_cast<std::size_t>(i)] = '0';
+    return a;
+}();
+
 }  // namespace arbolab::fixed_detail
 
 namespace arbolab {
@@ -94,7 +108,11 @@ namespace arbolab {
 // putFixed for a width and decimals known at compile time.
 template <int WIDTH, int DECIMALS>
 inline char* putFixedField(char* p, double value) {
-    static_assert(DECIMALS >= 0 && DECIMALS <= 4 && WIDTH <= 16);
+    static_assert(DECIMALS >= 0 && DECIMALS <= 4 && WIDTH <= 16 && WIDTH >= DECIMALS + 2);
+    if (value == 0 && !std::signbit(value)) {
+        std::memcpy(p, fixed_detail::ZERO_FIELD<WIDTH, DECIMALS>.data(), WIDTH);
+        return p + WIDTH;
+    }
     std::uint64_t u;
     if (fixed_detail::roundScaled(value, DECIMALS, u)) [[likely]]
         return fixed_detail::layoutFixed(p, u, std::signbit(value), WIDTH, DECIMALS);
