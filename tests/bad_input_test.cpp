@@ -90,6 +90,8 @@ const Case CASES[] = {
     {"root depth negative", "sample.par", swap("500.0000  13", "-50.0000  13"), "55.0", "1952", 1, "root depth must be positive"},
     {"root depth enormous", "sample.par", swap("500.0000  13", "1.0e300   13"), "55.0", "1952", 0, "correlation: "},
     // The climate files.
+    {"climate empty: every value reads as 0", "site1951.cli", with(""), "55.0", "1952", 0, "correlation: "},
+    {"climate cut in mid-year", "site1951.cli", cut(" 1  7 1951"), "55.0", "1952", 0, "correlation: "},
     {"climate with junk", "site1951.cli", swap(" 1  1 1951", " 1  1 19x1"), "55.0", "1952", 1, "is not a valid number"},
     {"climate all temperatures missing", "site1951.cli",
      [](std::string) {
@@ -118,6 +120,7 @@ const Case CASES[] = {
     {"chronology years out of order", "sample.crn", reversedLines, "55.0", "1952", 1, "1952"},
     {"chronology with NaN", "sample.crn", lineSwap(2, "1951   nan"), "55.0", "1952", 1, "is not a valid number"},
     {"chronology with junk and NUL", "sample.crn", lineSwap(2, std::string("1951 \0\x7f\xff", 8)), "55.0", "1952", 1, "is not a valid number"},
+    {"chronology with a huge rest of line", "sample.crn", lineSwap(2, "1951 1.0 " + std::string(1 << 20, '#')), "55.0", "1952", 0, "correlation: "},
     {"chronology with absurd years", "sample.crn", [](std::string s) { return "-99999 1.0\n99999999 2.0\n" + s; }, "55.0", "1952", 0, "correlation: "},
     {"chronology truncated inside a line", "sample.crn", lineSwap(3, "1952"), "55.0", "1952", 1, "ends inside an entry"},
 };
