@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "io/parameter_file.hpp"
@@ -229,4 +232,38 @@ TEST(Driver, InMemoryRunMatchesTheFileRun) {
     GROWTH(inMemory, site.par, site.cli, site.crn, "55.0", "1992", opts);
     EXPECT_EQ(onDisk.GR_MIDDLE, inMemory.GR_MIDDLE);
     EXPECT_EQ(onDisk.GRW, inMemory.GRW);
+}
+
+// The protocol is written on a thread of its own; a write that fails there
+// (here: a file size limit, as a full disk would) still fails the run, and
+// the files of the run before stay as they were.
+TEST(Driver, WriterThreadErrorsFailTheRun) {
+    TempDir dir;
+    SampleOptions o;
+    o.firstYear = 1950;
+    o.years = 40;  // past the writer's first large write
+    writeSampleData(dir.path(), o);
+    auto run = [&] {
+        RunState st;
+        return GROWTH(st, dir / "sample.par", dir / "site1950.cli", dir / "sample.crn", "55.0", "1989");
+    };
+    const GrowthFiles files = run();
+    const std::string protocolBefore = readText(files.protocolFile);
+    ASSERT_GT(protocolBefore.size(), 1u << 20);
+
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);  // a failed write instead of a signal
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 512 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(run(), InputOutputError);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(readText(files.protocolFile), protocolBefore);
+    for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
