@@ -18,6 +18,23 @@ inline constexpr char DIGIT_PAIRS[] =
 
 inline constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
 
+// Writes the decimal digits of u, by pairs, ending just before `end`;
+// returns the start.
+inline char* digitsBackward(char* end, std::uint64_t u) {
+    while (u >= 100) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * u, 2);
+    } else {
+        *--end = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
 // Number of decimal digits of u (1 for 0), without dividing.
 inline int decimalDigits(std::uint64_t u) {
     static constexpr std::uint64_t POW10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
@@ -73,17 +90,7 @@ inline char* layoutFixed(char* p, std::uint64_t u, bool negative, int width, int
         left /= 10;
     }
     if (decimals > 0) *--q = '.';
-    while (left >= 100) {  // integer digits by pairs
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * (left % 100), 2);
-        left /= 100;
-    }
-    if (left >= 10) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * left, 2);
-    } else {
-        *--q = static_cast<char>('0' + left);
-    }
+    q = digitsBackward(q, left);
     if (negative) *--q = '-';
     return end;
 }

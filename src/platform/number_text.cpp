@@ -87,27 +87,6 @@ std::int32_t textToInt(std::string_view text) {
     return *v;
 }
 
-namespace {
-
-using fixed_detail::DIGIT_PAIRS;
-
-// Writes the decimal digits of u ending just before `end`; returns the start.
-char* digitsBackward(char* end, std::uint64_t u) {
-    while (u >= 100) {
-        end -= 2;
-        std::memcpy(end, DIGIT_PAIRS + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        end -= 2;
-        std::memcpy(end, DIGIT_PAIRS + 2 * u, 2);
-    } else {
-        *--end = static_cast<char>('0' + u);
-    }
-    return end;
-}
-
-}  // namespace
 
 char* putFixed(char* p, double value, int width, int decimals) {
     std::uint64_t u = 0;
@@ -125,7 +104,7 @@ char* putInt(char* p, long long value, int width) {
     std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const int len = (value < 0 ? 1 : 0) + fixed_detail::decimalDigits(u);
     for (int i = len; i < width; ++i) *p++ = ' ';
-    (void)digitsBackward(p + len, u);
+    (void)fixed_detail::digitsBackward(p + len, u);
     if (value < 0) *p = '-';
     return p + len;
 }
