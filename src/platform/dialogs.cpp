@@ -8,14 +8,14 @@
 namespace arbolab {
 namespace {
 
-std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& spec,
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& form,
                                          QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, toQ(spec.title), QString(), toQ(spec.filter));
-    dialog.setObjectName(toQ(spec.objectName));
+    QFileDialog dialog(parent, toQ(form.title), QString(), toQ(form.filter));
+    dialog.setObjectName(toQ(form.objectName));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
-    if (!spec.defaultSuffix.empty()) dialog.setDefaultSuffix(toQ(spec.defaultSuffix));
+    if (!form.defaultSuffix.empty()) dialog.setDefaultSuffix(toQ(form.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return fromQ(dialog.selectedFiles().front());
 }
@@ -37,12 +37,12 @@ void QtDialogs::errorDialog(QWidget* parent, const std::string& text) {
     box.exec();
 }
 
-std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
-    return runFileDialog(parent, spec, QFileDialog::AcceptOpen);
+std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& form) {
+    return runFileDialog(parent, form, QFileDialog::AcceptOpen);
 }
 
-std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& spec) {
-    return runFileDialog(parent, spec, QFileDialog::AcceptSave);
+std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& form) {
+    return runFileDialog(parent, form, QFileDialog::AcceptSave);
 }
 
 }  // namespace arbolab

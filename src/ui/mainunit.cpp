@@ -129,9 +129,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
 
 void TMainform::resizeEvent(QResizeEvent*) { PageControl1->setGeometry(rect()); }
 
-void TMainform::browse(QLineEdit* edit, const FileDialogSpec& spec) {
+void TMainform::browse(QLineEdit* edit, const FileDialogSpec& form) {
     guarded(this, dialogs_, [&] {
-        if (std::optional<std::string> path = dialogs_.openFile(this, spec)) edit->setText(toQ(*path));
+        if (std::optional<std::string> path = dialogs_.openFile(this, form)) edit->setText(toQ(*path));
     });
 }
 

@@ -49,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void browse(QLineEdit* edit, const FileDialogSpec& spec);
+    void browse(QLineEdit* edit, const FileDialogSpec& form);
 
     RunState& st_;
     TGraphform& graph_;
