@@ -16,6 +16,11 @@ TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::s
     // The soil-melting group reaches down to pixel 849.
     resize(1074, 872);
     setMinimumSize(1074, 872);
+    // The labels were laid out for a small dialog font; at the desktop's
+    // usual size the long ones run into their right-hand neighbours.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     Label4 = new QLabel(toQ(LAST_CHANGED_INITIAL), this);
     Label4->setObjectName(QStringLiteral("Label4"));
