@@ -280,7 +280,7 @@ private slots:
         QVERIFY(dialogs_->boxes.empty());
         dialogs_->saveAnswer = path("tuned.par");
         main_->Button8Click();
-        QVERIFY(fileCanBeOpened(path("tuned.par")));
+        QVERIFY(!readWholeFile(path("tuned.par")).empty());
         QCOMPARE(dialogs_->boxes.back(), "Attention|Changing in parameters is saved in" + path("tuned.par"));
         // A target that cannot be written: the reason, not silence.
         dialogs_->saveAnswer = path("no-such-folder/tuned.par");

@@ -82,12 +82,6 @@ bool readFileIfPresent(const std::string& path, std::string& content) {
     return r == ReadResult::Ok;
 }
 
-bool fileCanBeOpened(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::access(path.c_str(), R_OK) == 0;
-}
-
 bool createDirectories(const std::string& path) noexcept {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);

@@ -15,9 +15,6 @@ std::string readWholeFile(const std::string& path);
 // when it opens but cannot be read.
 bool readFileIfPresent(const std::string& path, std::string& content);
 
-// True when `path` names a regular file that can be opened for reading.
-bool fileCanBeOpened(const std::string& path);
-
 // Writes `content` beside `path` and renames it over `path` once complete, so
 // a reader never sees a half-written file. InputOutputError naming `path`.
 void writeFileAtomically(const std::string& path, std::string_view content);
