@@ -298,6 +298,17 @@ private slots:
         QCOMPARE(main_->Edit2->text(), QStringLiteral("/data/x1990.cli"));
     }
 
+    // CLOSE ends the program: the main window goes, the graph window with it.
+    // Declared after the other window tests, since it asks the application to quit.
+    void closeTakesBothWindows() {
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(graph_->isVisible());
+        main_->Button10Click();
+        QVERIFY(!main_->isVisible());
+        QVERIFY(!graph_->isVisible());
+    }
+
     // Pixels of each colour where the geometry puts them.
     void plotsPaintTheirColours() {
         QImage image(1145, 723, QImage::Format_RGB32);

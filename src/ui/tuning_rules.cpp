@@ -15,7 +15,6 @@ constexpr int trunc(double x) { return truncToInt(x); }
 // Each rule is evaluated in double arithmetic in the written order; sums and
 // products of the position with whole numbers stay integer.
 double same(int p) { return p; }
-int truncated(double v) { return trunc(v); }
 
 }  // namespace
 
@@ -23,13 +22,13 @@ int truncated(double v) { return trunc(v); }
 // which the changed captions replace by a Latin C.
 const std::array<TrackBarRule, 21> TRACKBAR_RULES{{
     {1, 9, 27, 96, 210, 27, 72, "Min temperature T1", 1, 35, 1, "Min temperature T1 ",
-     ShownValue::Position, "Last changed paramereter is T1", "P1", same, truncated},
+     ShownValue::Position, "Last changed paramereter is T1", "P1", same, trunc},
     {2, 10, 24, 160, 210, 28, 136, "Temperature T2", 1, 36, 1, "Temperature T2 ",
-     ShownValue::Position, "Last changed paramereter is T2", "P2", same, truncated},
+     ShownValue::Position, "Last changed paramereter is T2", "P2", same, trunc},
     {3, 11, 27, 224, 210, 28, 200, "Temperature T3", 1, 37, 1, "Temperature T3 ",
-     ShownValue::Position, "Last changed paramereter is T3", "P3", same, truncated},
+     ShownValue::Position, "Last changed paramereter is T3", "P3", same, trunc},
     {4, 12, 24, 288, 210, 28, 261, "Maximum temperature T4", 1, 38, 1, "Maximum temperature T4 ",
-     ShownValue::Position, "Last changed paramereter is T4", "P4", same, truncated},
+     ShownValue::Position, "Last changed paramereter is T4", "P4", same, trunc},
     {5, 13, 24, 352, 210, 28, 328, "Critical growth rate Vcr", 1, 20, 1,
      "Critical growth rate Vcr ", ShownValue::Value, "Last changed paramereter is Vcr", "PC1",
      [](int p) { return p / 100.0; }, [](double v) { return trunc((v + 0.001) * 100); }},
@@ -78,14 +77,14 @@ const std::array<TrackBarRule, 21> TRACKBAR_RULES{{
      [](double v) { return trunc(v / 10); }},
     {17, 25, 28, 688, 210, 28, 664, "First coefficient of soil melting Sm1", 1, 20, 1,
      "First coefficient of soil melting Sm1 ", ShownValue::Value,
-     "Last changed paramereter is Sm1", "P8", same, truncated},
+     "Last changed paramereter is Sm1", "P8", same, trunc},
     {18, 26, 36, 752, 197, 28, 728, "Second coefficient of soil melting Sm2", 1, 38, 1,
      "Second coefficient of soil melting Sm2 ", ShownValue::Value,
      "Last changed paramereter is Sm2", "P9", [](int p) { return (p + 1) * 0.0005; },
      [](double v) { return trunc(v / 0.0005 - 1); }},
     {19, 27, 688, 96, 274, 688, 72, "Maximum daily precipitation for saturated soil Pmax", 20, 100,
      20, "Maximum daily precipitation for saturated soil Pmax ", ShownValue::Position,
-     "Last changed paramereter is Pmax", "P11", same, truncated},
+     "Last changed paramereter is Pmax", "P11", same, trunc},
     {20, 28, 688, 288, 274, 688, 261, "Rooth depth", 1, 50, 1, "Root depth ",
      ShownValue::PositionTimes50, "Last changed paramereter is Root depth", "P13",
      [](int p) { return static_cast<double>(p * 50); }, [](double v) { return trunc(v) / 50; }},
