@@ -3,8 +3,12 @@
 // reading the same input bytes and writing the same output bytes.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/file_io.hpp"
@@ -61,6 +65,19 @@ void BM_Calculation100YearsInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_Calculation100YearsInMemory)->Unit(benchmark::kMillisecond);
 
+// The plain way to put bytes in a file, as `cat > file` does: truncate
+// and write.
+void overwrite(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) throw std::runtime_error("cannot write " + path);
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
 // Reads every input file and writes two files as large as the results.
 void BM_IoFloor100Years(benchmark::State& state) {
     const Site& s = site();
@@ -71,8 +88,8 @@ void BM_IoFloor100Years(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = readWholeFile(s.par()).size() + readWholeFile(s.crn()).size();
         for (const auto& entry : s.climate) bytes += readWholeFile(entry.first).size();
-        writeFileAtomically(s.dir + "/floor-protocol.dat", protocol);
-        writeFileAtomically(s.dir + "/floor-table.dat", table);
+        overwrite(s.dir + "/floor-protocol.dat", protocol);
+        overwrite(s.dir + "/floor-table.dat", table);
         benchmark::DoNotOptimize(bytes);
     }
 }

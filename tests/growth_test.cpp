@@ -7,6 +7,7 @@
 
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_io.hpp"
 #include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -264,6 +265,7 @@ TEST(Driver, WriterThreadErrorsFailTheRun) {
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
+    waitForDeferredRemovals();  // a replaced protocol may still be on its way out
     for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }

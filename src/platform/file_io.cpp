@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "platform/errors.hpp"
 
@@ -18,8 +23,86 @@ std::string reason() { return std::strerror(errno); }
 
 std::FILE* asFile(void* p) { return static_cast<std::FILE*>(p); }
 
+// Unique within the program too: a replaced file waiting for its removal
+// keeps its staging name, which no later file may take.
 std::string tempBeside(const std::string& path) {
-    return path + ".part" + std::to_string(::getpid());
+    static std::atomic<unsigned> serial{0};
+    return path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+// Old contents at or above this size are removed in the background; below
+// it, handing over costs more than removing.
+constexpr std::size_t DEFER_REMOVAL_BYTES = 256 * 1024;
+
+// One background thread, started on first use, that removes replaced files
+// in order. It drains its queue before the program ends.
+class DeferredRemovals {
+public:
+    static DeferredRemovals& instance() {
+        static DeferredRemovals removals;
+        return removals;
+    }
+
+    void add(std::string path) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(path));
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+    ~DeferredRemovals() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    DeferredRemovals() = default;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, all removed
+            std::string path = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            ::unlink(path.c_str());  // a file nobody else knows of: nothing to report
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::string> queue_;
+    bool busy_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+// Puts `from` in place of `to`. A regular file at `to` is exchanged with
+// `from` atomically and then removed; anything else (no file, a directory, a
+// file system without exchange) takes the plain rename and its errors.
+bool replaceFile(const std::string& from, const std::string& to, bool deferRemoval) {
+    struct stat target {};
+    if (deferRemoval && ::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        DeferredRemovals::instance().add(from);
+        return true;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace
@@ -88,6 +171,8 @@ bool createDirectories(const std::string& path) noexcept {
     return std::filesystem::is_directory(path, ec);
 }
 
+void waitForDeferredRemovals() { DeferredRemovals::instance().waitIdle(); }
+
 void writeFileAtomically(const std::string& path, std::string_view content) {
     StagedFile file(path);
     file.create(content);
@@ -111,6 +196,7 @@ void StagedFile::create(std::string_view content) {
     std::FILE* f = std::fopen(tempPath_.c_str(), "wb");
     if (!f) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
     file_ = f;
+    written_ = 0;
     writeAll(content);
 }
 
@@ -120,6 +206,7 @@ void StagedFile::append(std::string_view content) {
 }
 
 void StagedFile::writeAll(std::string_view content) {
+    written_ += content.size();
     if (std::fwrite(content.data(), 1, content.size(), asFile(file_)) != content.size()) {
         std::string why = reason();
         discard();
@@ -133,11 +220,12 @@ void StagedFile::commit() {
     file_ = nullptr;
     bool ok = std::fflush(f) == 0;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (!ok || !replaceFile(tempPath_, path_, written_ >= DEFER_REMOVAL_BYTES)) {
         std::string why = reason();
         std::remove(tempPath_.c_str());
         throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
     }
+    tempPath_ = tempBeside(path_);  // the old one may hold the replaced file now
 }
 
 }  // namespace arbolab

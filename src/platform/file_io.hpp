@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and all-or-nothing writing. Files are bytes: no locale,
 // no newline translation.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ bool readFileIfPresent(const std::string& path, std::string& content);
 // a reader never sees a half-written file. InputOutputError naming `path`.
 void writeFileAtomically(const std::string& path, std::string_view content);
 
+// Waits until every replaced file handed to the background has been
+// removed (tests, and the end of the program).
+void waitForDeferredRemovals();
+
 // Creates a directory with its missing parents; false when it cannot.
 bool createDirectories(const std::string& path) noexcept;
 
@@ -34,12 +39,17 @@ public:
     const std::string& path() const noexcept { return path_; }
     void create(std::string_view content);  // starts the file anew
     void append(std::string_view content);  // fails when not created
-    void commit();                          // renames it into place
+    // Puts it in place under its name in one step. A large file it replaces
+    // is removed on a background thread: freeing a few megabytes of blocks
+    // costs the file system more than writing them, and the caller waits for
+    // the new file, not for the old one to go.
+    void commit();
 
 private:
     std::string path_;
     std::string tempPath_;
     void* file_ = nullptr;  // std::FILE*, kept out of the header
+    std::size_t written_ = 0;
     void writeAll(std::string_view content);
     void discard() noexcept;
 };

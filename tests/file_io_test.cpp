@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "test_support.hpp"
+
+using namespace arbolab;
+using arbolab::test::readText;
+using arbolab::test::TempDir;
+using arbolab::test::writeText;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// Small and large contents (a large replaced file goes to the background
+// remover), over nothing, over a file, and twice in a row over the same
+// name: the new bytes are in place at once and only the file itself stays.
+TEST(ReplacingFiles, NewContentInPlaceAndNothingLeftBeside) {
+    TempDir dir;
+    const std::string path = dir / "out.dat";
+    for (const std::size_t size : {std::size_t{10}, std::size_t{3} << 20}) {
+        for (char fill : {'a', 'b', 'c'}) {
+            const std::string content(size, fill);
+            writeFileAtomically(path, content);
+            ASSERT_EQ(readText(path), content);
+        }
+        StagedFile staged(path);
+        staged.create(std::string(size, 'd'));
+        staged.append("tail");
+        staged.commit();
+        staged.create("again");  // a committed file can be started anew
+        staged.commit();
+        ASSERT_EQ(readText(path), "again");
+    }
+    waitForDeferredRemovals();
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.dat"});
+}
+
+// A staged file that is never committed leaves the old one; a directory in
+// the way is an error and stays a directory with its content.
+TEST(ReplacingFiles, FailuresKeepWhatWasThere) {
+    TempDir dir;
+    const std::string path = dir / "out.dat";
+    writeText(path, "old");
+    {
+        StagedFile staged(path);
+        staged.create(std::string(1 << 20, 'n'));
+    }
+    EXPECT_EQ(readText(path), "old");
+
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    writeText(folder + "/inside.txt", "kept");
+    EXPECT_THROW(writeFileAtomically(folder, std::string(1 << 20, 'x')), InputOutputError);
+    waitForDeferredRemovals();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(readText(folder + "/inside.txt"), "kept");
+    EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+}
