@@ -1,5 +1,6 @@
 #include "model/daily_protocol.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -62,10 +63,13 @@ void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, cons
     appendProtocolLines(out, YEAR, NU, M, days);
 }
 
-// One year's series, copied so the model can go on with the next year.
+// One year for the writer: its series, copied so the model can go on with
+// the next year, or its lines when the caller composed them itself.
 struct YearCopy {
     int GRRT_CHECK = 0, YEAR = 0, NU = 0, M = 0;
     double Tbeg = 0;
+    bool composed = false;
+    std::string text;  // the lines, when composed
     ARRAY366 s[12];
     ProtocolDays days() const {
         return {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], Tbeg};
@@ -93,10 +97,16 @@ public:
         thread_.join();  // before file_ goes: an unfinished file is discarded
     }
 
+    // Years handed over and not yet composed by the worker. When it falls
+    // behind the model, the caller composes years itself: on two cores both
+    // then finish together instead of the caller waiting for the backlog.
+    bool behind() const noexcept { return waiting_.load(std::memory_order_relaxed) > BEHIND_YEARS; }
+
     void push(std::unique_ptr<YearCopy> year) {
         {
             std::lock_guard lock(mutex_);
             if (error_) std::rethrow_exception(error_);
+            if (!year->composed) waiting_.fetch_add(1, std::memory_order_relaxed);
             queue_.push_back(std::move(year));
             // Years go over in batches: every wake-up of the worker costs a
             // system call and a scheduling delay.
@@ -143,7 +153,12 @@ private:
             }
             try {
                 for (const std::unique_ptr<YearCopy>& year : batch) {
-                    composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
+                    if (year->composed) {
+                        pending_ += year->text;
+                    } else {
+                        composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
+                        waiting_.fetch_sub(1, std::memory_order_relaxed);
+                    }
                     // Few large writes: each system call costs, the bytes hardly.
                     if (pending_.size() >= FLUSH_BYTES || !toFile_) {
                         if (toFile_) file_.append(pending_);
@@ -166,6 +181,8 @@ private:
 
     static constexpr std::size_t FLUSH_BYTES = 1 << 20;
     static constexpr std::size_t BATCH = 8;
+    static constexpr int BEHIND_YEARS = 12;
+    std::atomic<int> waiting_{0};
     StagedFile file_;
     bool toFile_;
     std::string pending_;  // the worker's, and finish()'s once the worker is idle
@@ -199,6 +216,13 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const Pro
         writer_ = std::make_unique<Writer>(path_, mode_ == ProtocolMode::Write);
     }
     std::unique_ptr<YearCopy> y = writer_->spare();
+    y->composed = writer_->behind();
+    if (y->composed) {
+        y->text.clear();
+        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, days);
+        writer_->push(std::move(y));
+        return;
+    }
     y->GRRT_CHECK = GRRT_CHECK;
     y->YEAR = YEAR;
     y->NU = NU;
