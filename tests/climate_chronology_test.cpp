@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
 #include "io/chronology_file.hpp"
 #include "io/climate_file.hpp"
 #include "platform/errors.hpp"
@@ -137,4 +142,92 @@ TEST(ChronologyFile, LongFilesAndErrors) {
     TempDir dir;
     EXPECT_THROW(READING(dir / "none.crn", 1990, 1991, years, values), InputOutputError);
     EXPECT_THROW(READING(dir.path(), 1990, 1991, years, values), InputOutputError);
+}
+
+namespace {
+
+// Outcome of reading the day columns: the values bit for bit, or the error.
+std::string readOutcome(const std::string& text, bool plainLines) {
+    ARRAY366 P, T;
+    try {
+        readDayColumns(text, "s2000.cli", 366, P, T, plainLines);
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    std::string out;
+    for (int d = 1; d <= 366; ++d) {
+        out += std::to_string(std::signbit(P[d])) + std::to_string(P[d]) + "/";
+        out += std::to_string(std::signbit(T[d])) + std::to_string(T[d]) + " ";
+        if (P[d] != 0 && std::fabs(P[d]) < 1e-3) out += "tiny" + std::to_string(P[d] * 1e9);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Plain day lines take a direct path; it must read what the token reader
+// reads from any mix of shapes: signs, points, long numbers, exponents,
+// junk, tabs and other control characters, short and long lines, every
+// kind of line end, blank lines, a text cut anywhere.
+TEST(ClimateFile, PlainLinePathReadsWhatTheTokenReaderReads) {
+    const char* numbers[] = {"12", "-88", "+7", "0", "-0", "123.5", "-0.25", "5.", ".5", "-.5", "+.5",
+                             "1234567890", "123456789", "1e3", "2E-1", "1234567890123456", "0.000000000000001",
+                             "warm", "-", ".", "1-2", "12a", "-9999", "NaN"};
+    const char* gaps[] = {" ", "  ", "\t", " \t ", "\f", std::string_view("\0", 1).data()};
+    const char* ends[] = {"\r\n", "\n", "\r", "\n\n", "\r\n \r\n", " \r\n", " tail\r\n", "\t x y\n"};
+    std::uint64_t x = 99;
+    auto next = [&x](std::uint64_t n) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (x >> 33) % n;
+    };
+    int compared = 0, errors = 0;
+    for (int text = 0; text < 600; ++text) {
+        // Three kinds of text: plain lines with a rare odd but readable one;
+        // plain lines with a single odd line of any kind (a junk line must
+        // fail both ways, not only somewhere); odd lines throughout.
+        const int kind = text % 3;
+        std::string s;
+        const int lines = 360 + static_cast<int>(next(10));
+        const int single = static_cast<int>(next(static_cast<std::uint64_t>(lines)));
+        for (int l = 0; l < lines; ++l) {
+            const bool odd = kind == 0 ? next(40) == 0 : kind == 1 ? l == single : true;
+            const bool readable = kind == 0;
+            if (next(3) == 0) s += " ";
+            const int tokens = odd && !readable ? 3 + static_cast<int>(next(4)) : 5;
+            for (int k = 0; k < tokens; ++k) {
+                if (k > 0) {
+                    const char* g = odd ? gaps[next(6)] : gaps[next(4)];
+                    s += g[0] == '\0' ? std::string(1, '\0') : std::string(g);
+                }
+                // Readable lines keep to numbers the reader takes: whole ones
+                // in the first three places, any real after them.
+                const char* ints[] = {"12", "-88", "+7", "0", "-0", "1234567890", "123456789"};
+                if (!odd) s += k < 3 ? ints[next(5)] : numbers[next(11)];
+                else if (readable) s += k < 3 ? ints[next(std::size(ints))] : numbers[next(17)];
+                else s += numbers[next(std::size(numbers))];
+            }
+            s += odd ? ends[next(std::size(ends))] : (next(2) ? "\r\n" : "\n");
+        }
+        if (text % 5 == 0) s.resize(next(s.size()));
+        const std::string plain = readOutcome(s, true);
+        ASSERT_EQ(plain, readOutcome(s, false)) << "text " << text;
+        ++compared;
+        errors += plain.rfind("error", 0) == 0 ? 1 : 0;
+    }
+    // Lines one step from plain, each among plain lines.
+    const char* nearPlain[] = {"- 1 2000 5 20\n", "1 + 2000 5 20\n", "1 1 2000 - 20\n", "1 1 2000 5 .\n",
+                               "1 1 2000 5\n20 7\n", "1\r1 2000 5 20\n", "1 1 2000 5 20", "1 1 2000 5 20\r",
+                               "1 1 2000 5 2e1\n", "1 1 2000 5 20x\n", "1 1 2000.0 5 20\n", "\n\n1 1 2000 5 20\n",
+                               "1 1 2000 5 20 \f 9\n", "1 1 2000 5 -0\n", "01 001 2000 +5 -20.50\n"};
+    for (const char* line : nearPlain) {
+        for (int at : {0, 100, 365}) {
+            std::string s;
+            for (int l = 0; l < 366; ++l) s += l == at ? std::string(line) : "3 4 2000 12 -88\r\n";
+            ASSERT_EQ(readOutcome(s, true), readOutcome(s, false)) << line << " at " << at;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 600 + 3 * static_cast<int>(std::size(nearPlain)));
+    EXPECT_GT(errors, 50);   // the junk shapes were reached
+    EXPECT_LT(errors, 500);  // and so were whole readable texts
 }

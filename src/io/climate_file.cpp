@@ -1,5 +1,7 @@
 #include "io/climate_file.hpp"
 
+#include <cstdint>
+
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/text_cursor.hpp"
@@ -13,7 +15,81 @@ std::string noUsableDay(const std::string& fileName) {
     return "The climate file \"" + fileName + "\" has no day with a usable temperature";
 }
 
+bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// [sign] at most nine digits, ending at a blank or a line end.
+bool plainInt(const char*& p, const char* end) noexcept {
+    const char* q = p;
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    const char* first = q;
+    while (q < end && isAsciiDigit(*q)) ++q;
+    if (q == first || q - first > 9 || (q < end && !TextCursor::isSeparator(*q))) return false;
+    p = q;
+    return true;
+}
+
+// [sign] digits [point digits], at most 15 digits, ending at a blank or a
+// line end: the short decimal the token reader takes, and the same double.
+bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
+    static constexpr double POW10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    for (; q < end && isAsciiDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    if (q < end && *q == '.')
+        for (++q; q < end && isAsciiDigit(*q); ++q, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    if (digits == 0 || digits > 15 || (q < end && !TextCursor::isSeparator(*q))) return false;
+    double v = static_cast<double>(mantissa);
+    if (fraction > 0) v /= POW10[fraction];
+    value = negative ? -v : v;
+    p = q;
+    return true;
+}
+
+// One "day month year precipitation temperature" line of the usual shape:
+// blanks or tabs between the five numbers, anything after them up to the
+// line end. Returns the start of the next line, or nullptr for any other
+// shape (a number missing from the line, another kind of number), which the
+// token reader then takes.
+const char* plainDayLine(const char* p, const char* end, double& prec, double& temp) noexcept {
+    auto token = [&] {
+        while (p < end && isBlank(*p)) ++p;
+        return p < end && *p != '\r' && *p != '\n';
+    };
+    for (int k = 0; k < 3; ++k)
+        if (!token() || !plainInt(p, end)) return nullptr;
+    if (!token() || !plainDecimal(p, end, prec)) return nullptr;
+    if (!token() || !plainDecimal(p, end, temp)) return nullptr;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    return p;
+}
+
 }  // namespace
+
+void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
+                    ARRAY366& TEMP, bool plainLines) {
+    const char* const begin = content.data();
+    const char* const end = begin + content.size();
+    TextCursor cursor(content);
+    for (int d = 1; d <= days; ++d) {
+        if (plainLines) {
+            const char* at = begin + cursor.position();
+            if (const char* next = plainDayLine(at, end, PREC[d], TEMP[d])) {
+                cursor.seek(static_cast<std::size_t>(next - begin));
+                continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k) (void)cursor.nextInt(CLIMFILE);  // day, month, year: unused
+        PREC[d] = cursor.nextReal(CLIMFILE).value_or(0);
+        TEMP[d] = cursor.nextReal(CLIMFILE).value_or(0);
+        cursor.skipLine();
+    }
+}
 
 void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI) {
     std::size_t sep = PATH.find_last_of('/');
@@ -67,13 +143,7 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state) {
     L_Y(CLIMFILE, state);
     const int days = state.LEAP_YEAR;
-    TextCursor cursor(content);
-    for (int d = 1; d <= days; ++d) {
-        for (int k = 0; k < 3; ++k) (void)cursor.nextInt(CLIMFILE);  // day, month, year: unused
-        PREC[d] = cursor.nextReal(CLIMFILE).value_or(0);
-        TEMP[d] = cursor.nextReal(CLIMFILE).value_or(0);
-        cursor.skipLine();
-    }
+    readDayColumns(content, CLIMFILE, days, PREC, TEMP);
 
     for (int d = 1; d <= days; ++d) {
         if (TEMP[d] == -9999) {

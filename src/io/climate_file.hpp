@@ -36,6 +36,12 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
 void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
             int& NU, RunState& state);
 
+// The precipitation and temperature columns of days 1..days as written
+// (tenths, markers kept). Plain lines take a direct path; any other line is
+// read token by token, which `plainLines = false` forces for every line.
+void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
+                    ARRAY366& TEMP, bool plainLines = true);
+
 // The same from content already in memory.
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state);
