@@ -23,9 +23,9 @@ std::vector<std::string> namesIn(const std::string& dir) {
 
 }  // namespace
 
-// Small and large contents (a large replaced file goes to the background
-// remover), over nothing, over a file, and twice in a row over the same
-// name: the new bytes are in place at once and only the file itself stays.
+// Small and large contents, over nothing, over a file (which goes to the
+// background remover), and twice in a row over the same name: the new bytes
+// are in place at once and only the file itself stays.
 TEST(ReplacingFiles, NewContentInPlaceAndNothingLeftBeside) {
     TempDir dir;
     const std::string path = dir / "out.dat";

@@ -77,6 +77,7 @@ TEST(Driver, ThreeYearsNamesFilesAndCounts) {
 
     std::string protocol = readText(f.protocolFile);
     EXPECT_EQ(protocol.size(), 116u * (1 + 365 + 365 + 366));  // 1992 has 366 days
+    waitForDeferredRemovals();
     for (const auto& e : fs::directory_iterator(site.dir / "D/grrt50 result"))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos);
 }

@@ -30,10 +30,6 @@ std::string tempBeside(const std::string& path) {
     return path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
 }
 
-// Old contents at or above this size are removed in the background; below
-// it, handing over costs more than removing.
-constexpr std::size_t DEFER_REMOVAL_BYTES = 256 * 1024;
-
 // One background thread, started on first use, that removes replaced files
 // in order. It drains its queue before the program ends.
 class DeferredRemovals {
@@ -95,9 +91,9 @@ private:
 // Puts `from` in place of `to`. A regular file at `to` is exchanged with
 // `from` atomically and then removed; anything else (no file, a directory, a
 // file system without exchange) takes the plain rename and its errors.
-bool replaceFile(const std::string& from, const std::string& to, bool deferRemoval) {
+bool replaceFile(const std::string& from, const std::string& to) {
     struct stat target {};
-    if (deferRemoval && ::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+    if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
         ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
         DeferredRemovals::instance().add(from);
         return true;
@@ -196,7 +192,6 @@ void StagedFile::create(std::string_view content) {
     std::FILE* f = std::fopen(tempPath_.c_str(), "wb");
     if (!f) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
     file_ = f;
-    written_ = 0;
     writeAll(content);
 }
 
@@ -206,7 +201,6 @@ void StagedFile::append(std::string_view content) {
 }
 
 void StagedFile::writeAll(std::string_view content) {
-    written_ += content.size();
     if (std::fwrite(content.data(), 1, content.size(), asFile(file_)) != content.size()) {
         std::string why = reason();
         discard();
@@ -220,7 +214,7 @@ void StagedFile::commit() {
     file_ = nullptr;
     bool ok = std::fflush(f) == 0;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || !replaceFile(tempPath_, path_, written_ >= DEFER_REMOVAL_BYTES)) {
+    if (!ok || !replaceFile(tempPath_, path_)) {
         std::string why = reason();
         std::remove(tempPath_.c_str());
         throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
