@@ -214,6 +214,33 @@ TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
     EXPECT_EQ(z.state.GRT[100], 0.0);     // not accumulated after it
 }
 
+// Days repeating the value of the day before copy its text; the copy must
+// be what writing the value gives, across signed zeros, values too wide for
+// their field and values that differ only in their last bit.
+TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
+    ARRAY366 s[12];
+    const double pattern[] = {0.0, 0.0, -0.0, -0.0, 0.0, 5.25, 5.25, 1e7, 1e7, 5.25,
+                              std::nextafter(5.25, 6.0), -3.5, -3.5, 123456.0, 0.004, 0.004};
+    const int M = 16;
+    for (int k = 0; k < 12; ++k)
+        for (int I = 1; I <= M; ++I) s[k][I] = pattern[(I - 1 + k) % M];
+    std::string lines;
+    appendProtocolLines(lines, 2001, 0, M,
+                        ProtocolDays{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], 120});
+    static constexpr int WIDTH[12] = {8, 8, 8, 8, 6, 8, 8, 8, 8, 6, 8, 8};
+    static constexpr int DECIMALS[12] = {2, 2, 3, 2, 2, 2, 4, 4, 2, 2, 2, 2};
+    std::string expected;
+    for (int I = 1; I <= M; ++I) {
+        expected += "2001" + fixed(I, 4, 0) + " ";
+        for (int k = 0; k < 12; ++k) {
+            expected += fixed(s[k][I], WIDTH[k], DECIMALS[k]);
+            if (k == 6 || k == 7 || k == 8) expected += " ";
+        }
+        expected += "       120\r\n";
+    }
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(DailyProtocolFile, WidthsAndTwoYears) {
     EXPECT_EQ(std::string(PROTOCOL_HEADER).size(), 114u);
     ARRAY366 tem, pre, moist, k6, tr, dep, gr, sm, grt, dl, cum, tot;

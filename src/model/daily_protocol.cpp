@@ -15,11 +15,49 @@
 
 namespace arbolab {
 
+namespace {
+
+// A column's last field: a day with the very value of the day before (the
+// moisture held outside the season, a constant root depth, the cumulative
+// rate after the season, no rain) copies its text instead of writing it
+// again, which spares about half of the fields of a year.
+template <int WIDTH, int DECIMALS>
+class ColumnField {
+public:
+    char* put(char* p, double value) {
+        std::uint64_t b;
+        std::memcpy(&b, &value, sizeof b);
+        if (known_ && b == bits_) {
+            std::memcpy(p, text_, WIDTH);
+            return p + WIDTH;
+        }
+        char* const end = putFixedField<WIDTH, DECIMALS>(p, value);
+        known_ = end - p == WIDTH;  // wider texts are not kept
+        if (known_) {
+            bits_ = b;
+            std::memcpy(text_, p, WIDTH);
+        }
+        return end;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+    bool known_ = false;
+    char text_[WIDTH] = {};
+};
+
+}  // namespace
+
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& d) {
     // The year and Tbeg are the same on every line of the year: made once.
     char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
     const auto yearLen = static_cast<std::size_t>(putInt(yearText, YEAR, 4) - yearText);
     const auto tbegLen = static_cast<std::size_t>(putFixed(tbegText, d.Tbeg, 10, 0) - tbegText);
+    // Temperature and its 10-day sum change every day: written directly.
+    ColumnField<8, 2> pre, k6, dep, grtemp, cumulative;
+    ColumnField<8, 3> moisture;
+    ColumnField<6, 2> tr, dl;
+    ColumnField<8, 4> gr, sm;
     // One line at a time in a scratch buffer large enough for 13 fields at
     // their longest, then one append.
     char line[16 * MAX_FIXED_CHARS];
@@ -30,19 +68,19 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         p = putInt(p, NU + I, 4);
         *p++ = ' ';
         p = putFixedField<8, 2>(p, d.TEM[I]);
-        p = putFixedField<8, 2>(p, d.PRE[I]);
-        p = putFixedField<8, 3>(p, d.MOISTURE[I]);
-        p = putFixedField<8, 2>(p, d.K6[I]);
-        p = putFixedField<6, 2>(p, d.TR[I]);
-        p = putFixedField<8, 2>(p, d.DEP[I]);
-        p = putFixedField<8, 4>(p, d.GR_DOUBLE[I]);
+        p = pre.put(p, d.PRE[I]);
+        p = moisture.put(p, d.MOISTURE[I]);
+        p = k6.put(p, d.K6[I]);
+        p = tr.put(p, d.TR[I]);
+        p = dep.put(p, d.DEP[I]);
+        p = gr.put(p, d.GR_DOUBLE[I]);
         *p++ = ' ';
-        p = putFixedField<8, 4>(p, d.SM_DOUBLE[I]);
+        p = sm.put(p, d.SM_DOUBLE[I]);
         *p++ = ' ';
-        p = putFixedField<8, 2>(p, d.GRTEMP[I]);
+        p = grtemp.put(p, d.GRTEMP[I]);
         *p++ = ' ';
-        p = putFixedField<6, 2>(p, d.DL[I]);
-        p = putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]);
+        p = dl.put(p, d.DL[I]);
+        p = cumulative.put(p, d.CUMULITIVE_RATE[I]);
         p = putFixedField<8, 2>(p, d.TOTAL_TEMP[I]);
         std::memcpy(p, tbegText, tbegLen);
         p += tbegLen;
