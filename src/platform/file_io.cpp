@@ -134,6 +134,9 @@ ReadResult readInto(const std::string& path, std::string& out) {
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end: no further call needed
+        // to see it (pipes and devices read on to the end).
+        if (S_ISREG(st.st_mode) && have < out.size()) break;
     }
     ::close(fd);
     out.resize(have);
