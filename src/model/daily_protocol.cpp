@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -101,20 +102,18 @@ void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, cons
     appendProtocolLines(out, YEAR, NU, M, days);
 }
 
-// One year for the writer: its series, copied so the model can go on with
-// the next year, or its lines when the caller composed them itself.
+}  // namespace
+
+// One year for the writer: the series the model computed into, or their
+// lines when the caller composed them itself.
 struct YearCopy {
     int GRRT_CHECK = 0, YEAR = 0, NU = 0, M = 0;
     double Tbeg = 0;
     bool composed = false;
     std::string text;  // the lines, when composed
-    ARRAY366 s[12];
-    ProtocolDays days() const {
-        return {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], Tbeg};
-    }
+    ProtocolSeries series;
+    ProtocolDays days() const { return series.days(Tbeg); }
 };
-
-}  // namespace
 
 class DailyProtocol::Writer {
 public:
@@ -239,12 +238,26 @@ DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode) : path_(std::m
 
 DailyProtocol::~DailyProtocol() = default;
 
-void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
+ProtocolSeries& DailyProtocol::series() {
+    if (!next_) next_ = writer_ ? writer_->spare() : std::make_unique<YearCopy>();
+#if defined(ARBOLAB_CHECK_INDEX)
+    // Checking builds poison the storage: a day read before the model sets
+    // it then shows as NaN in results and files instead of going unnoticed.
+    ProtocolSeries& s = next_->series;
+    for (ARRAY366* a : {&s.TEM, &s.PRE, &s.MOISTURE, &s.K6, &s.TR, &s.DEP, &s.GR_DOUBLE, &s.SM_DOUBLE,
+                        &s.GRTEMP, &s.DL, &s.CUMULITIVE_RATE, &s.TOTAL_TEMP})
+        a->fill(std::numeric_limits<double>::quiet_NaN());
+#endif
+    return next_->series;
+}
+
+void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg) {
+    if (!next_) throw InputOutputError("Cannot write file \"" + path_ + "\": no series to write");
     switch (mode_) {
         case ProtocolMode::Skip: return;
         case ProtocolMode::Compose:
             buffer_.clear();
-            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, days);
+            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, next_->series.days(Tbeg));
             return;
         case ProtocolMode::Write:
         case ProtocolMode::Discard: break;
@@ -253,23 +266,20 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const Pro
         writer_.reset();
         writer_ = std::make_unique<Writer>(path_, mode_ == ProtocolMode::Write);
     }
-    std::unique_ptr<YearCopy> y = writer_->spare();
+    // The storage goes over to the writer; the model reads it on until it
+    // asks for the next one, which the writer never changes meanwhile.
+    std::unique_ptr<YearCopy> y = std::move(next_);
     y->composed = writer_->behind();
     if (y->composed) {
         y->text.clear();
-        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, days);
-        writer_->push(std::move(y));
-        return;
+        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, y->series.days(Tbeg));
+    } else {
+        y->GRRT_CHECK = GRRT_CHECK;
+        y->YEAR = YEAR;
+        y->NU = NU;
+        y->M = M;
+        y->Tbeg = Tbeg;
     }
-    y->GRRT_CHECK = GRRT_CHECK;
-    y->YEAR = YEAR;
-    y->NU = NU;
-    y->M = M;
-    y->Tbeg = days.Tbeg;
-    const ARRAY366* from[12] = {&days.TEM, &days.PRE, &days.MOISTURE, &days.K6,
-                                &days.TR, &days.DEP, &days.GR_DOUBLE, &days.SM_DOUBLE,
-                                &days.GRTEMP, &days.DL, &days.CUMULITIVE_RATE, &days.TOTAL_TEMP};
-    for (int k = 0; k < 12; ++k) y->s[k] = *from[k];
     writer_->push(std::move(y));
 }
 

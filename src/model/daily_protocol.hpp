@@ -31,6 +31,15 @@ struct ProtocolDays {
     double Tbeg;
 };
 
+// Storage for the series of one year, handed out by the protocol so the
+// model computes into it and the writer takes it over without a copy.
+struct ProtocolSeries {
+    ARRAY366 TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE, GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP;
+    ProtocolDays days(double Tbeg) const {
+        return {TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE, GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP, Tbeg};
+    }
+};
+
 // Appends the lines of days 1..M, CR LF ended.
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& days);
 
@@ -51,9 +60,14 @@ public:
     DailyProtocol& operator=(const DailyProtocol&) = delete;
 
     const std::string& path() const noexcept { return path_; }
-    // GRRT_CHECK = 0 starts the file anew with its header; otherwise appends.
-    // A write error of an earlier year is thrown here or by commit().
-    void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days);
+    // The storage for the next year's series. Reused from year to year: a
+    // day the model does not set holds a value of an earlier year.
+    ProtocolSeries& series();
+    // Writes days 1..M of series() (GRRT_CHECK = 0 starts the file anew with
+    // its header; otherwise appends). The series stay readable, unchanged,
+    // until the next call of series(). A write error of an earlier year is
+    // thrown here or by commit().
+    void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg);
     // Waits for every year to be written, then puts the file in place.
     void commit();
     // Compose mode: the lines of the last year, header included for the first.
@@ -65,6 +79,7 @@ private:
     ProtocolMode mode_;
     std::string buffer_;
     std::unique_ptr<Writer> writer_;
+    std::unique_ptr<struct YearCopy> next_;  // what series() handed out
 };
 
 }  // namespace arbolab

@@ -53,10 +53,26 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
         throw InputError("The root depth must be positive (P[13] = " +
                          formatGeneral15(P[13], '.') + ")");
 
-    // The simulation shifts, moves and scales its own copies.
-    ARRAY366 TEM = TEM_IN, PRE = PRE_IN, DL = DL_IN;
-    ARRAY366 DEP, TOTAL_TEMP, GRTEMP, MOISTURE, SNOW, SM_DOUBLE, GR_DOUBLE, TR, K6, XM, SMOIST,
-        CUMULITIVE_RATE, LATER_MAX_TEMP;
+    // The series the protocol prints are computed into its storage, which
+    // is reused from year to year: every day read below is set first. The
+    // simulation shifts, moves and scales its own copies of the inputs.
+    ProtocolSeries& series = RESULT_FILE.series();
+    ARRAY366& TEM = series.TEM;
+    ARRAY366& PRE = series.PRE;
+    ARRAY366& DL = series.DL;
+    TEM = TEM_IN;
+    PRE = PRE_IN;
+    DL = DL_IN;
+    ARRAY366& DEP = series.DEP;
+    ARRAY366& TOTAL_TEMP = series.TOTAL_TEMP;
+    ARRAY366& GRTEMP = series.GRTEMP;
+    ARRAY366& MOISTURE = series.MOISTURE;
+    ARRAY366& SM_DOUBLE = series.SM_DOUBLE;
+    ARRAY366& GR_DOUBLE = series.GR_DOUBLE;
+    ARRAY366& TR = series.TR;
+    ARRAY366& K6 = series.K6;
+    ARRAY366& CUMULITIVE_RATE = series.CUMULITIVE_RATE;
+    ARRAY366 SNOW, XM, SMOIST, LATER_MAX_TEMP;
 
     // Phase A: set-up.
     out = YearResult{};
@@ -170,9 +186,7 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
         CUMULITIVE_RATE[I] = running;
     }
 
-    RESULT_FILE.writeYear(GRRT_CHECK, YEAR, NU, M,
-                          ProtocolDays{TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE,
-                                       GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP, P[22]});
+    RESULT_FILE.writeYear(GRRT_CHECK, YEAR, NU, M, P[22]);
 
     for (int I = 1; I <= M; ++I) {
         GR[I] += GR_DOUBLE[I];
