@@ -1,7 +1,9 @@
 #include "model/daily_protocol.hpp"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -49,6 +51,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The day numbers of a year's lines as their four-character fields,
+// "   1" to " 999", made at compile time.
+constexpr int TABLED_DAYS = 1000;
+constexpr auto DAY_FIELDS = [] {
+    std::array<std::array<char, 4>, TABLED_DAYS> t{};
+    for (int day = 0; day < TABLED_DAYS; ++day) {
+        std::array<char, 4>& f = t[static_cast<std::size_t>(day)];
+        f = {' ', ' ', ' ', static_cast<char>('0' + day % 10)};
+        for (int k = 2, rest = day / 10; rest > 0; --k, rest /= 10)
+            f[static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
+    }
+    return t;
+}();
+
+}  // namespace
+
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& d) {
     // The year and Tbeg are the same on every line of the year: made once.
     char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
@@ -59,14 +79,26 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
     ColumnField<8, 3> moisture;
     ColumnField<6, 2> tr, dl;
     ColumnField<8, 4> gr, sm;
-    // One line at a time in a scratch buffer large enough for 13 fields at
-    // their longest, then one append.
-    char line[16 * MAX_FIXED_CHARS];
+    // Lines are made in a block and appended a block at a time: a call per
+    // line costs more than its bytes. A line at its longest (13 fields of
+    // MAX_FIXED_CHARS) always fits in what is left of the block.
+    constexpr std::ptrdiff_t LONGEST_LINE = 16 * MAX_FIXED_CHARS;
+    char block[32 * 1024];
+    char* p = block;
     for (int I = 1; I <= M; ++I) {
-        char* p = line;
+        if (block + sizeof block - p < LONGEST_LINE) {
+            out.append(block, p);
+            p = block;
+        }
         std::memcpy(p, yearText, yearLen);
         p += yearLen;
-        p = putInt(p, NU + I, 4);
+        const int day = NU + I;
+        if (day >= 0 && day < TABLED_DAYS) {
+            std::memcpy(p, DAY_FIELDS[static_cast<std::size_t>(day)].data(), 4);
+            p += 4;
+        } else {
+            p = putInt(p, day, 4);
+        }
         *p++ = ' ';
         p = putFixedField<8, 2>(p, d.TEM[I]);
         p = pre.put(p, d.PRE[I]);
@@ -87,8 +119,8 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         p += tbegLen;
         *p++ = '\r';
         *p++ = '\n';
-        out.append(line, p);
     }
+    out.append(block, p);
 }
 
 namespace {
