@@ -145,28 +145,31 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
     const int days = state.LEAP_YEAR;
     readDayColumns(content, CLIMFILE, days, PREC, TEMP);
 
+    // Missing values filled and both columns scaled from tenths in one pass.
+    // A missing temperature takes the mean of the two days before, as filled
+    // so far (kept unscaled); day 2 takes day 1; day 1 takes the first
+    // present value of the year.
+    double twoBefore = 0, dayBefore = 0;
     for (int d = 1; d <= days; ++d) {
-        if (TEMP[d] == -9999) {
-            // Mean of the two days before, as filled so far. Day 2 takes day 1;
-            // day 1 takes the first present value of the year (0 if none).
+        double t = TEMP[d];
+        if (t == -9999) {
             if (d >= 3) {
-                TEMP[d] = (TEMP[d - 2] + TEMP[d - 1]) / 2;
+                t = (twoBefore + dayBefore) / 2;
             } else if (d == 2) {
-                TEMP[d] = TEMP[1];
+                t = dayBefore;
             } else {
                 // A year without one measured temperature would be made up
                 // entirely of filled values: refuse it rather than invent it.
                 int e = 2;
                 while (e <= days && TEMP[e] == -9999) ++e;
                 if (e > days) throw InputError(noUsableDay(CLIMFILE));
-                TEMP[d] = TEMP[e];
+                t = TEMP[e];
             }
         }
-        if (PREC[d] == -9999) PREC[d] = 0;
-    }
-    for (int d = 1; d <= days; ++d) {
-        TEMP[d] = TEMP[d] / 10;
-        PREC[d] = PREC[d] / 10;
+        twoBefore = dayBefore;
+        dayBefore = t;
+        TEMP[d] = t / 10;
+        PREC[d] = (PREC[d] == -9999 ? 0 : PREC[d]) / 10;
     }
     int M1 = 0, M2 = 0;
     INTPOL(TEMP, days, M1, M2, CLIMFILE);
