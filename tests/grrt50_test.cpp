@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -239,6 +240,40 @@ TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
         expected += "       120\r\n";
     }
     EXPECT_EQ(lines, expected);
+}
+
+// Years handed over faster than one thread composes them: the writer,
+// the caller while the writer is behind, and the caller again at the end
+// all compose parts; the file must hold every year once, in order.
+TEST(DailyProtocolFile, YearsStayInOrderWhoeverComposesThem) {
+    auto fill = [](DailyProtocol& p, int year) {
+        ProtocolSeries& s = p.series();
+        for (int d = 1; d <= 366; ++d) {
+            s.TEM[d] = year + d / 1000.0;
+            for (ARRAY366* a : {&s.PRE, &s.MOISTURE, &s.K6, &s.TR, &s.DEP, &s.GR_DOUBLE, &s.SM_DOUBLE, &s.GRTEMP,
+                                &s.DL, &s.CUMULITIVE_RATE, &s.TOTAL_TEMP})
+                (*a)[d] = d % 7;
+        }
+        p.writeYear(year == 1 ? 0 : 1, 1900 + year, 0, 365 + year % 2, 120);
+    };
+    std::string expected;
+    DailyProtocol reference("unused", ProtocolMode::Compose);
+    for (int year = 1; year <= 80; ++year) {
+        fill(reference, year);
+        expected += reference.lastYear();
+    }
+    TempDir dir;
+    const std::string path = dir / "order.dat";
+    for (int round = 0; round < 5; ++round) {
+        DailyProtocol protocol(path);
+        for (int year = 1; year <= 80; ++year) fill(protocol, year);  // faster than composing
+        protocol.commit();
+        const std::string text = readText(path);
+        const auto diverge = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+        ASSERT_TRUE(text == expected) << "round " << round << ": " << text.size() << " bytes against "
+                                      << expected.size() << ", first difference at byte "
+                                      << (diverge.first - text.begin());
+    }
 }
 
 TEST(DailyProtocolFile, WidthsAndTwoYears) {

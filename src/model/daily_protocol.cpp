@@ -195,13 +195,29 @@ public:
 
     void finish() {
         std::unique_lock lock(mutex_);
+        // The later half of the years still waiting is composed here while
+        // the worker does the earlier half: the caller would only wait.
+        std::vector<std::unique_ptr<YearCopy>> tail;
+        for (std::size_t n = queue_.size() / 2; n > 0; --n) {
+            tail.push_back(std::move(queue_.back()));
+            queue_.pop_back();
+        }
         finishing_ = true;
         wake_.notify_all();
+        lock.unlock();
+        std::string tailText;
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+            const YearCopy& year = **it;
+            if (year.composed) tailText += year.text;
+            else composeYear(tailText, year.GRRT_CHECK, year.YEAR, year.NU, year.M, year.days());
+        }
+        lock.lock();
         done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
         if (error_) std::rethrow_exception(error_);
         if (!toFile_) return;
         file_.append(pending_);
         pending_.clear();
+        file_.append(tailText);
         file_.commit();
     }
 
