@@ -217,14 +217,21 @@ TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
 
 // Days repeating the value of the day before copy its text; the copy must
 // be what writing the value gives, across signed zeros, values too wide for
-// their field and values that differ only in their last bit.
+// their field, values that differ only in their last bit, and a whole year
+// (the lines are made in blocks, and a copy must not reach into a block
+// already appended).
 TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
     ARRAY366 s[12];
     const double pattern[] = {0.0, 0.0, -0.0, -0.0, 0.0, 5.25, 5.25, 1e7, 1e7, 5.25,
                               std::nextafter(5.25, 6.0), -3.5, -3.5, 123456.0, 0.004, 0.004};
-    const int M = 16;
+    const int M = 366;
     for (int k = 0; k < 12; ++k)
-        for (int I = 1; I <= M; ++I) s[k][I] = pattern[(I - 1 + k) % M];
+        for (int I = 1; I <= M; ++I) s[k][I] = pattern[(I - 1 + k + I / 40) % 16];
+    // One column the same all year while wide values shift the lines.
+    for (int I = 1; I <= M; ++I) {
+        s[5][I] = 500;
+        s[0][I] = I % 3 == 0 ? 1e9 : 1.5;
+    }
     std::string lines;
     appendProtocolLines(lines, 2001, 0, M,
                         ProtocolDays{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], 120});
@@ -239,7 +246,10 @@ TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
         }
         expected += "       120\r\n";
     }
-    EXPECT_EQ(lines, expected);
+    if (lines != expected) {
+        const auto diverge = std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end());
+        FAIL() << "first difference at byte " << (diverge.first - lines.begin()) << " of " << lines.size();
+    }
 }
 
 // Years handed over faster than one thread composes them: the writer,

@@ -24,34 +24,31 @@ namespace {
 // moisture held outside the season, a constant root depth, the cumulative
 // rate after the season, no rain) copies its text instead of writing it
 // again, which spares about half of the fields of a year.
+// The text is copied from where it was written on an earlier line, not
+// kept aside: reading a field back right after writing it in pieces stalls
+// the processor.
 template <int WIDTH, int DECIMALS>
 class ColumnField {
 public:
     char* put(char* p, double value) {
         std::uint64_t b;
         std::memcpy(&b, &value, sizeof b);
-        if (known_ && b == bits_) {
-            std::memcpy(p, text_, WIDTH);
+        if (at_ && b == bits_) {
+            std::memcpy(p, at_, WIDTH);
             return p + WIDTH;
         }
         char* const end = putFixedField<WIDTH, DECIMALS>(p, value);
-        known_ = end - p == WIDTH;  // wider texts are not kept
-        if (known_) {
-            bits_ = b;
-            std::memcpy(text_, p, WIDTH);
-        }
+        at_ = end - p == WIDTH ? p : nullptr;  // wider texts are not copied
+        bits_ = b;
         return end;
     }
+    // The lines written so far are gone (appended, their buffer reused).
+    void forget() noexcept { at_ = nullptr; }
 
 private:
     std::uint64_t bits_ = 0;
-    bool known_ = false;
-    char text_[WIDTH] = {};
+    const char* at_ = nullptr;
 };
-
-}  // namespace
-
-namespace {
 
 // The day numbers of a year's lines as their four-character fields,
 // "   1" to " 999", made at compile time.
@@ -89,6 +86,8 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         if (block + sizeof block - p < LONGEST_LINE) {
             out.append(block, p);
             p = block;
+            pre.forget(), k6.forget(), dep.forget(), grtemp.forget(), cumulative.forget();
+            moisture.forget(), tr.forget(), dl.forget(), gr.forget(), sm.forget();
         }
         std::memcpy(p, yearText, yearLen);
         p += yearLen;
