@@ -108,6 +108,62 @@ inline constexpr std::array<char, WIDTH> ZERO_FIELD = [] {
     return a;
 }();
 
+// The whole part of a field, right-aligned in four characters with its
+// sign: "   0" to " 999" and "  -0" to "-999", made at compile time.
+inline constexpr int TABLED_WHOLES = 1000;
+inline constexpr auto WHOLE_TEXTS = [] {
+    std::array<std::array<char, 4>, 2 * TABLED_WHOLES> t{};
+    for (int negative = 0; negative < 2; ++negative)
+        for (int whole = 0; whole < TABLED_WHOLES; ++whole) {
+            std::array<char, 4>& f = t[static_cast<std::size_t>(negative * TABLED_WHOLES + whole)];
+            f = {' ', ' ', ' ', ' '};
+            int k = 3;
+            int rest = whole;
+            do {
+                f[static_cast<std::size_t>(k--)] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest > 0);
+            if (negative) f[static_cast<std::size_t>(k)] = '-';
+        }
+    return t;
+}();
+
+// The common field of the daily protocol (up to eight characters, two to
+// four decimals, a whole part below 1000) from two table reads: fewer
+// steps than writing its digits one pair at a time. False when the field
+// is not of that kind; nothing is written then.
+template <int WIDTH, int DECIMALS>
+inline bool putTabledField(char* p, std::uint64_t u, bool negative) {
+    constexpr int INT_CHARS = WIDTH - 1 - DECIMALS;
+    static_assert(WIDTH <= 8 && DECIMALS >= 2 && DECIMALS <= 4 && INT_CHARS >= 3 && INT_CHARS <= 5);
+    constexpr auto SCALE_U = static_cast<std::uint64_t>(DECIMALS == 2 ? 100 : DECIMALS == 3 ? 1000 : 10000);
+    const std::uint64_t whole = u / SCALE_U;
+    const auto fraction = static_cast<unsigned>(u % SCALE_U);
+    if (whole >= TABLED_WHOLES) return false;
+    const char* w = WHOLE_TEXTS[static_cast<std::size_t>(negative ? TABLED_WHOLES : 0) + whole].data();
+    if constexpr (INT_CHARS == 5) {
+        p[0] = ' ';
+        std::memcpy(p + 1, w, 4);
+    } else if constexpr (INT_CHARS == 4) {
+        std::memcpy(p, w, 4);
+    } else {
+        if (w[0] != ' ') return false;  // four characters do not fit in three
+        std::memcpy(p, w + 1, 3);
+    }
+    char* f = p + INT_CHARS;
+    *f++ = '.';
+    if constexpr (DECIMALS == 2) {
+        std::memcpy(f, DIGIT_PAIRS + 2 * fraction, 2);
+    } else if constexpr (DECIMALS == 3) {
+        std::memcpy(f, DIGIT_PAIRS + 2 * (fraction / 10), 2);
+        f[2] = static_cast<char>('0' + fraction % 10);
+    } else {
+        std::memcpy(f, DIGIT_PAIRS + 2 * (fraction / 100), 2);
+        std::memcpy(f + 2, DIGIT_PAIRS + 2 * (fraction % 100), 2);
+    }
+    return true;
+}
+
 }  // namespace arbolab::fixed_detail
 
 namespace arbolab {
@@ -121,8 +177,13 @@ inline char* putFixedField(char* p, double value) {
         return p + WIDTH;
     }
     std::uint64_t u;
-    if (fixed_detail::roundScaled(value, DECIMALS, u)) [[likely]]
+    if (fixed_detail::roundScaled(value, DECIMALS, u)) [[likely]] {
+        if constexpr (WIDTH <= 8 && DECIMALS >= 2 && WIDTH - 1 - DECIMALS >= 3) {
+            if (fixed_detail::putTabledField<WIDTH, DECIMALS>(p, u, std::signbit(value))) [[likely]]
+                return p + WIDTH;
+        }
         return fixed_detail::layoutFixed(p, u, std::signbit(value), WIDTH, DECIMALS);
+    }
     return putFixed(p, value, WIDTH, DECIMALS);
 }
 
