@@ -50,20 +50,6 @@ private:
     const char* at_ = nullptr;
 };
 
-// The day numbers of a year's lines as their four-character fields,
-// "   1" to " 999", made at compile time.
-constexpr int TABLED_DAYS = 1000;
-constexpr auto DAY_FIELDS = [] {
-    std::array<std::array<char, 4>, TABLED_DAYS> t{};
-    for (int day = 0; day < TABLED_DAYS; ++day) {
-        std::array<char, 4>& f = t[static_cast<std::size_t>(day)];
-        f = {' ', ' ', ' ', static_cast<char>('0' + day % 10)};
-        for (int k = 2, rest = day / 10; rest > 0; --k, rest /= 10)
-            f[static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
-    }
-    return t;
-}();
-
 }  // namespace
 
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& d) {
@@ -92,8 +78,8 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         std::memcpy(p, yearText, yearLen);
         p += yearLen;
         const int day = NU + I;
-        if (day >= 0 && day < TABLED_DAYS) {
-            std::memcpy(p, DAY_FIELDS[static_cast<std::size_t>(day)].data(), 4);
+        if (day >= 0 && day < fixed_detail::TABLED_WHOLES) {  // "   1" to " 999"
+            std::memcpy(p, fixed_detail::WHOLE_TEXTS[static_cast<std::size_t>(day)].data(), 4);
             p += 4;
         } else {
             p = putInt(p, day, 4);
