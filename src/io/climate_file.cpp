@@ -1,6 +1,7 @@
 #include "io/climate_file.hpp"
 
-#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -17,36 +18,23 @@ std::string noUsableDay(const std::string& fileName) {
 
 bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
-// [sign] at most nine digits, ending at a blank or a line end.
+// A short whole number or decimal (the token reader's own shapes) at p,
+// ending at a separator; false for anything else.
 bool plainInt(const char*& p, const char* end) noexcept {
-    const char* q = p;
-    if (q < end && (*q == '-' || *q == '+')) ++q;
-    const char* first = q;
-    while (q < end && isAsciiDigit(*q)) ++q;
-    if (q == first || q - first > 9 || (q < end && !TextCursor::isSeparator(*q))) return false;
-    p = q;
+    std::size_t used = 0;
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    if (!shortIntPrefix(rest, used) || (used < rest.size() && !TextCursor::isSeparator(rest[used]))) return false;
+    p += used;
     return true;
 }
 
-// [sign] digits [point digits], at most 15 digits, ending at a blank or a
-// line end: the short decimal the token reader takes, and the same double.
 bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
-    static constexpr double POW10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* q = p;
-    bool negative = false;
-    if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    for (; q < end && isAsciiDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-    if (q < end && *q == '.')
-        for (++q; q < end && isAsciiDigit(*q); ++q, ++digits, ++fraction)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-    if (digits == 0 || digits > 15 || (q < end && !TextCursor::isSeparator(*q))) return false;
-    double v = static_cast<double>(mantissa);
-    if (fraction > 0) v /= POW10[fraction];
-    value = negative ? -v : v;
-    p = q;
+    std::size_t used = 0;
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const std::optional<double> v = shortDecimalPrefix(rest, used);
+    if (!v || (used < rest.size() && !TextCursor::isSeparator(rest[used]))) return false;
+    value = *v;
+    p += used;
     return true;
 }
 
