@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -221,27 +222,28 @@ TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
 // (the lines are made in blocks, and a copy must not reach into a block
 // already appended).
 TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
-    ARRAY366 s[12];
+    ProtocolSeries series;
+    const std::array<ARRAY366*, 12> columns = series.columns();
+    auto s = [&](int k) -> ARRAY366& { return *columns[static_cast<std::size_t>(k)]; };
     const double pattern[] = {0.0, 0.0, -0.0, -0.0, 0.0, 5.25, 5.25, 1e7, 1e7, 5.25,
                               std::nextafter(5.25, 6.0), -3.5, -3.5, 123456.0, 0.004, 0.004};
     const int M = 366;
     for (int k = 0; k < 12; ++k)
-        for (int I = 1; I <= M; ++I) s[k][I] = pattern[(I - 1 + k + I / 40) % 16];
+        for (int I = 1; I <= M; ++I) s(k)[I] = pattern[(I - 1 + k + I / 40) % 16];
     // One column the same all year while wide values shift the lines.
     for (int I = 1; I <= M; ++I) {
-        s[5][I] = 500;
-        s[0][I] = I % 3 == 0 ? 1e9 : 1.5;
+        s(5)[I] = 500;
+        s(0)[I] = I % 3 == 0 ? 1e9 : 1.5;
     }
     std::string lines;
-    appendProtocolLines(lines, 2001, 0, M,
-                        ProtocolDays{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], 120});
+    appendProtocolLines(lines, 2001, 0, M, series, 120);
     static constexpr int WIDTH[12] = {8, 8, 8, 8, 6, 8, 8, 8, 8, 6, 8, 8};
     static constexpr int DECIMALS[12] = {2, 2, 3, 2, 2, 2, 4, 4, 2, 2, 2, 2};
     std::string expected;
     for (int I = 1; I <= M; ++I) {
         expected += "2001" + fixed(I, 4, 0) + " ";
         for (int k = 0; k < 12; ++k) {
-            expected += fixed(s[k][I], WIDTH[k], DECIMALS[k]);
+            expected += fixed(s(k)[I], WIDTH[k], DECIMALS[k]);
             if (k == 6 || k == 7 || k == 8) expected += " ";
         }
         expected += "       120\r\n";
@@ -259,10 +261,8 @@ TEST(DailyProtocolFile, YearsStayInOrderWhoeverComposesThem) {
     auto fill = [](DailyProtocol& p, int year) {
         ProtocolSeries& s = p.series();
         for (int d = 1; d <= 366; ++d) {
+            for (ARRAY366* column : s.columns()) (*column)[d] = d % 7;
             s.TEM[d] = year + d / 1000.0;
-            for (ARRAY366* a : {&s.PRE, &s.MOISTURE, &s.K6, &s.TR, &s.DEP, &s.GR_DOUBLE, &s.SM_DOUBLE, &s.GRTEMP,
-                                &s.DL, &s.CUMULITIVE_RATE, &s.TOTAL_TEMP})
-                (*a)[d] = d % 7;
         }
         p.writeYear(year == 1 ? 0 : 1, 1900 + year, 0, 365 + year % 2, 120);
     };
@@ -288,13 +288,12 @@ TEST(DailyProtocolFile, YearsStayInOrderWhoeverComposesThem) {
 
 TEST(DailyProtocolFile, WidthsAndTwoYears) {
     EXPECT_EQ(std::string(PROTOCOL_HEADER).size(), 114u);
-    ARRAY366 tem, pre, moist, k6, tr, dep, gr, sm, grt, dl, cum, tot;
-    tem[1] = -12.3;
-    moist[1] = 0.25;
-    tot[1] = -12345.6;
+    ProtocolSeries days;
+    days.TEM[1] = -12.3;
+    days.MOISTURE[1] = 0.25;
+    days.TOTAL_TEMP[1] = -12345.6;
     std::string line;
-    appendProtocolLines(line, 1999, 4, 1,
-                        ProtocolDays{tem, pre, moist, k6, tr, dep, gr, sm, grt, dl, cum, tot, 120.6});
+    appendProtocolLines(line, 1999, 4, 1, days, 120.6);
     EXPECT_EQ(line,
               "1999   5   -12.30    0.00   0.250    0.00  0.00    0.00  0.0000   0.0000     0.00 "
               "  0.00    0.00-12345.60       121\r\n");

@@ -52,11 +52,11 @@ private:
 
 }  // namespace
 
-void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& d) {
+void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& d, double Tbeg) {
     // The year and Tbeg are the same on every line of the year: made once.
     char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
     const auto yearLen = static_cast<std::size_t>(putInt(yearText, YEAR, 4) - yearText);
-    const auto tbegLen = static_cast<std::size_t>(putFixed(tbegText, d.Tbeg, 10, 0) - tbegText);
+    const auto tbegLen = static_cast<std::size_t>(putFixed(tbegText, Tbeg, 10, 0) - tbegText);
     // Temperature and its 10-day sum change every day: written directly.
     ColumnField<8, 2> pre, k6, dep, grtemp, cumulative;
     ColumnField<8, 3> moisture;
@@ -111,12 +111,13 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 namespace {
 
 // Appends the year's lines, after the header for the first year.
-void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolDays& days) {
+void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolSeries& days,
+                 double Tbeg) {
     if (GRRT_CHECK == 0) {
         out += PROTOCOL_HEADER;
         out += "\r\n";
     }
-    appendProtocolLines(out, YEAR, NU, M, days);
+    appendProtocolLines(out, YEAR, NU, M, days, Tbeg);
 }
 
 }  // namespace
@@ -129,7 +130,6 @@ struct YearCopy {
     bool composed = false;
     std::string text;  // the lines, when composed
     ProtocolSeries series;
-    ProtocolDays days() const { return series.days(Tbeg); }
 };
 
 class DailyProtocol::Writer {
@@ -194,7 +194,7 @@ public:
         for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
             const YearCopy& year = **it;
             if (year.composed) tailText += year.text;
-            else composeYear(tailText, year.GRRT_CHECK, year.YEAR, year.NU, year.M, year.days());
+            else composeYear(tailText, year.GRRT_CHECK, year.YEAR, year.NU, year.M, year.series, year.Tbeg);
         }
         lock.lock();
         done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
@@ -226,7 +226,7 @@ private:
                     if (year->composed) {
                         pending_ += year->text;
                     } else {
-                        composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->days());
+                        composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->series, year->Tbeg);
                         waiting_.fetch_sub(1, std::memory_order_relaxed);
                     }
                     // Few large writes: each system call costs, the bytes hardly.
@@ -276,10 +276,7 @@ ProtocolSeries& DailyProtocol::series() {
 #if defined(ARBOLAB_CHECK_INDEX)
     // Checking builds poison the storage: a day read before the model sets
     // it then shows as NaN in results and files instead of going unnoticed.
-    ProtocolSeries& s = next_->series;
-    for (ARRAY366* a : {&s.TEM, &s.PRE, &s.MOISTURE, &s.K6, &s.TR, &s.DEP, &s.GR_DOUBLE, &s.SM_DOUBLE,
-                        &s.GRTEMP, &s.DL, &s.CUMULITIVE_RATE, &s.TOTAL_TEMP})
-        a->fill(std::numeric_limits<double>::quiet_NaN());
+    for (ARRAY366* column : next_->series.columns()) column->fill(std::numeric_limits<double>::quiet_NaN());
 #endif
     return next_->series;
 }
@@ -290,7 +287,7 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
         case ProtocolMode::Skip: return;
         case ProtocolMode::Compose:
             buffer_.clear();
-            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, next_->series.days(Tbeg));
+            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, next_->series, Tbeg);
             return;
         case ProtocolMode::Write:
         case ProtocolMode::Discard: break;
@@ -305,7 +302,7 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
     y->composed = writer_->behind();
     if (y->composed) {
         y->text.clear();
-        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, y->series.days(Tbeg));
+        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, y->series, Tbeg);
     } else {
         y->GRRT_CHECK = GRRT_CHECK;
         y->YEAR = YEAR;

@@ -2,6 +2,7 @@
 // The daily protocol: one line per simulated day for every year of a run.
 // The first year creates it, later years append; it appears under its name
 // only when the run commits it, so a failed run leaves the previous file.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -14,34 +15,18 @@ inline constexpr const char* PROTOCOL_HEADER =
     "year   t    Tem     Prec    sm      f(pre) tran   Dep     Gr     Grw         GrT   Solar"
     "   Cumul  Total_temp  Tbeg";
 
-// The day series of one year as the protocol prints them.
-struct ProtocolDays {
-    const ARRAY366& TEM;
-    const ARRAY366& PRE;
-    const ARRAY366& MOISTURE;
-    const ARRAY366& K6;
-    const ARRAY366& TR;
-    const ARRAY366& DEP;
-    const ARRAY366& GR_DOUBLE;
-    const ARRAY366& SM_DOUBLE;
-    const ARRAY366& GRTEMP;
-    const ARRAY366& DL;
-    const ARRAY366& CUMULITIVE_RATE;
-    const ARRAY366& TOTAL_TEMP;
-    double Tbeg;
-};
-
-// Storage for the series of one year, handed out by the protocol so the
-// model computes into it and the writer takes it over without a copy.
+// The day series of one year as the protocol prints them, in line order:
+// the storage the protocol hands out, so the model computes into it and the
+// writer takes it over without a copy.
 struct ProtocolSeries {
     ARRAY366 TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE, GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP;
-    ProtocolDays days(double Tbeg) const {
-        return {TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE, GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP, Tbeg};
+    std::array<ARRAY366*, 12> columns() {
+        return {&TEM, &PRE, &MOISTURE, &K6, &TR, &DEP, &GR_DOUBLE, &SM_DOUBLE, &GRTEMP, &DL, &CUMULITIVE_RATE, &TOTAL_TEMP};
     }
 };
 
 // Appends the lines of days 1..M, CR LF ended.
-void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolDays& days);
+void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& days, double Tbeg);
 
 // Write: the file, made on the writer thread. Discard: made on the writer
 // thread like Write but not written (in-memory runs). Compose: made on the
