@@ -101,13 +101,10 @@ bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-}  // namespace
-
-namespace {
-
 enum class ReadResult { Ok, Missing, Directory, Failed };
 
-// Whole file into `out` with four system calls; errno tells why on failure.
+// Whole file into `out` (open, fstat, read, close for a regular file);
+// errno tells why on failure.
 ReadResult readInto(const std::string& path, std::string& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReadResult::Missing;
