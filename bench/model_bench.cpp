@@ -1,4 +1,5 @@
-// One simulated year: the model alone, and the model with its protocol lines.
+// One simulated year: the model alone, and the model with its protocol lines;
+// reading the climate texts of 100 years already in memory.
 #include <benchmark/benchmark.h>
 
 #include "io/climate_file.hpp"
@@ -40,5 +41,20 @@ void BM_Year(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Year)->ArgName("protocol")->Arg(0)->Arg(1);
+
+void BM_Climate100Years(benchmark::State& state) {
+    SampleOptions o;
+    o.years = 100;
+    const ClimateCache climate = makeSampleClimate("b", o);
+    RunState st;
+    const ParameterSet set = parseParameterFile(sampleParameterText(true), "truth.par");
+    ARRAY366 TEM, PRE;
+    int M = 0, NU = 0;
+    for (auto _ : state) {
+        for (const auto& [path, text] : climate) parseClimate(text, path, set.P, TEM, PRE, M, NU, st);
+        benchmark::DoNotOptimize(TEM[M]);
+    }
+}
+BENCHMARK(BM_Climate100Years)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

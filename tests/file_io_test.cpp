@@ -43,7 +43,7 @@ TEST(ReplacingFiles, NewContentInPlaceAndNothingLeftBeside) {
         staged.commit();
         ASSERT_EQ(readText(path), "again");
     }
-    waitForDeferredRemovals();
+    removeReplacedFiles();
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.dat"});
 }
 
@@ -63,7 +63,7 @@ TEST(ReplacingFiles, FailuresKeepWhatWasThere) {
     std::filesystem::create_directory(folder);
     writeText(folder + "/inside.txt", "kept");
     EXPECT_THROW(writeFileAtomically(folder, std::string(1 << 20, 'x')), InputOutputError);
-    waitForDeferredRemovals();
+    removeReplacedFiles();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(readText(folder + "/inside.txt"), "kept");
     EXPECT_EQ(namesIn(dir.path()).size(), 2u);

@@ -77,7 +77,7 @@ TEST(Driver, ThreeYearsNamesFilesAndCounts) {
 
     std::string protocol = readText(f.protocolFile);
     EXPECT_EQ(protocol.size(), 116u * (1 + 365 + 365 + 366));  // 1992 has 366 days
-    waitForDeferredRemovals();
+    removeReplacedFiles();
     for (const auto& e : fs::directory_iterator(site.dir / "D/grrt50 result"))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos);
 }
@@ -266,7 +266,7 @@ TEST(Driver, WriterThreadErrorsFailTheRun) {
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
-    waitForDeferredRemovals();  // a replaced protocol may still be on its way out
+    removeReplacedFiles();  // a replaced protocol may still be on its way out
     for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }

@@ -137,7 +137,7 @@ public:
     // The file is created here, on the caller's thread, so a file that
     // cannot be made stops the run at its first year; only later write
     // errors arrive through push() or finish().
-    Writer(const std::string& path, bool toFile) : file_(path), toFile_(toFile) {
+    Writer(const std::string& path, bool toFile) : file_(path, Replaced::KeepForReuse), toFile_(toFile) {
         if (toFile_) file_.create({});
         thread_ = std::thread([this] { run(); });
     }

@@ -118,6 +118,11 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
         for (int J = M - 1; J >= 1; --J) LATER_MAX_TEMP[J] = MAX(TOTAL_TEMP[J], LATER_MAX_TEMP[J + 1]);
     }
 
+    // The temperature factor of transpiration, ahead of the daily step: it
+    // does not depend on the day before, so it stays off the chain from one
+    // day's moisture to the next.
+    for (int I = 1; I <= M; ++I) TR[I] = std::exp(P[15] * TEM[I]);
+
     // Phase B: the daily step.
     int ENDDEP = 0;
     for (int I = 1; I <= M - 1; ++I) {
@@ -133,7 +138,7 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
             if (LATER_MAX_TEMP[I] >= P[22]) ENDDEP = 0;  // withdrawn; END_GR1 keeps it
         }
 
-        TR[I] = P[14] * GR_DOUBLE[I] * std::exp(P[15] * TEM[I]);
+        TR[I] = P[14] * GR_DOUBLE[I] * TR[I];
 
         double XMELT = 0;
         if (K[4] != 0) {
@@ -174,7 +179,7 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
         else SM_DOUBLE[M] = TFUNC_PRO(MOISTURE[M], P[17], P[18], P[19], P[5]);
         K6[M] = MIN1(P[16] * PRE[M], P[11]);
         GR_DOUBLE[M] = MIN1(GRTEMP[M], SM_DOUBLE[M]) * DL[M];
-        TR[M] = P[14] * GR_DOUBLE[M] * std::exp(P[15] * TEM[M]);
+        TR[M] = P[14] * GR_DOUBLE[M] * TR[M];
     }
 
     // Phase D: the year's results.

@@ -4,19 +4,6 @@
 
 namespace arbolab {
 
-void TFUNC_PRO(double X, double A1, double A2, double A3, double A4, double& TFUNC) noexcept {
-    // Later rules overwrite earlier ones; with breakpoints out of order the
-    // final bounding keeps the value in 0..1.
-    double r = 0;
-    if (X <= A1 || X >= A4) r = 0;
-    if (A1 < X && X <= A2) r = (X - A1) / (A2 - A1);
-    if (A2 < X && X <= A3) r = 1;
-    if (A3 < X && X < A4) r = (A4 - X) / (A4 - A3);
-    if (r <= 0) r = 0;
-    if (r > 1) r = 1;
-    TFUNC = r;
-}
-
 void DAYLENGTH(double LAT, int M, ARRAY366& DL) noexcept {
     // The model was calibrated with this rounded pi; keep it.
     const double PI = 3.14159;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/errors.hpp"
@@ -23,39 +24,88 @@ std::string reason() { return std::strerror(errno); }
 
 std::FILE* asFile(void* p) { return static_cast<std::FILE*>(p); }
 
-// Unique within the program too: a replaced file waiting for its removal
-// keeps its staging name, which no later file may take.
+// Hidden, beside the target (same directory, so the final rename or
+// exchange cannot cross file systems), and unique within the program too: a
+// replaced file waiting for removal or reuse keeps its staging name.
 std::string tempBeside(const std::string& path) {
     static std::atomic<unsigned> serial{0};
-    return path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name) + ".part" + std::to_string(::getpid()) + "-" +
+           std::to_string(serial++);
 }
 
-// One background thread, started on first use, that removes replaced files
-// in order. It drains its queue before the program ends.
-class DeferredRemovals {
+// A replaced file kept under its staging name for the next file written to
+// the same target. Its identity is checked again before it is reused.
+struct Spare {
+    std::string target, path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The files commits replaced. Removed ones go to one background thread,
+// started on first use: freeing a file's blocks costs the file system more
+// than writing new ones, and nobody needs to wait for it. Kept ones wait to
+// be written over in place by the next run, which then needs no new blocks
+// and no freeing at all; they are removed when the program ends.
+class ReplacedFiles {
 public:
-    static DeferredRemovals& instance() {
-        static DeferredRemovals removals;
-        return removals;
+    static ReplacedFiles& instance() {
+        static ReplacedFiles files;
+        return files;
     }
 
-    void add(std::string path) {
+    void remove(std::string path) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(path));
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            queueLocked(std::move(path));
         }
         wake_.notify_one();
     }
 
-    void waitIdle() {
+    // One spare per target and a few targets at most: a session that moves
+    // on to other years or sites does not keep its old files.
+    void keep(Spare spare) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end();)
+                if (it->target == spare.target) {
+                    queueLocked(std::move(it->path));
+                    it = kept_.erase(it);
+                } else {
+                    ++it;
+                }
+            kept_.push_back(std::move(spare));
+            if (kept_.size() > MAX_KEPT) {
+                queueLocked(std::move(kept_.front().path));
+                kept_.pop_front();
+            }
+        }
+        wake_.notify_one();
+    }
+
+    std::optional<Spare> take(const std::string& target) {
+        std::lock_guard lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->target == target) {
+                Spare spare = std::move(*it);
+                kept_.erase(it);
+                return spare;
+            }
+        return std::nullopt;
+    }
+
+    void removeAll() {
         std::unique_lock lock(mutex_);
+        releaseKeptLocked();
+        wake_.notify_one();
         idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
     }
 
-    ~DeferredRemovals() {
+    ~ReplacedFiles() {
         {
             std::lock_guard lock(mutex_);
+            releaseKeptLocked();
             stopping_ = true;
         }
         wake_.notify_one();
@@ -63,7 +113,19 @@ public:
     }
 
 private:
-    DeferredRemovals() = default;
+    static constexpr std::size_t MAX_KEPT = 8;
+
+    ReplacedFiles() = default;
+
+    void queueLocked(std::string path) {
+        queue_.push_back(std::move(path));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+
+    void releaseKeptLocked() {
+        for (Spare& spare : kept_) queueLocked(std::move(spare.path));
+        kept_.clear();
+    }
 
     void run() {
         std::unique_lock lock(mutex_);
@@ -84,18 +146,43 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<std::string> queue_;
+    std::deque<Spare> kept_;
     bool busy_ = false, stopping_ = false;
     std::thread thread_;
 };
 
+// The kept file for `target`, opened for writing over from its start, or
+// nullptr. Only a regular file that is still the one replaced and has no
+// other name is reused: a link somebody made to an old result keeps it.
+std::FILE* openSpare(const std::string& target, std::string& path) {
+    std::optional<Spare> spare = ReplacedFiles::instance().take(target);
+    if (!spare) return nullptr;
+    const int fd = ::open(spare->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      st.st_dev == spare->device && st.st_ino == spare->inode;
+    std::FILE* f = same ? ::fdopen(fd, "wb") : nullptr;  // fdopen's "w" does not truncate
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        ReplacedFiles::instance().remove(std::move(spare->path));
+        return nullptr;
+    }
+    path = std::move(spare->path);
+    return f;
+}
+
 // Puts `from` in place of `to`. A regular file at `to` is exchanged with
-// `from` atomically and then removed; anything else (no file, a directory, a
-// file system without exchange) takes the plain rename and its errors.
-bool replaceFile(const std::string& from, const std::string& to) {
+// `from` atomically and then removed or kept for reuse; anything else (no
+// file, a directory, a file system without exchange) takes the plain rename
+// and its errors.
+bool replaceFile(const std::string& from, const std::string& to, Replaced replaced) {
     struct stat target {};
     if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
         ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-        DeferredRemovals::instance().add(from);
+        if (replaced == Replaced::KeepForReuse && target.st_nlink == 1)
+            ReplacedFiles::instance().keep({to, from, target.st_dev, target.st_ino});
+        else
+            ReplacedFiles::instance().remove(from);
         return true;
     }
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -167,15 +254,15 @@ bool createDirectories(const std::string& path) noexcept {
     return std::filesystem::is_directory(path, ec);
 }
 
-void waitForDeferredRemovals() { DeferredRemovals::instance().waitIdle(); }
+void removeReplacedFiles() { ReplacedFiles::instance().removeAll(); }
 
-void writeFileAtomically(const std::string& path, std::string_view content) {
-    StagedFile file(path);
+void writeFileAtomically(const std::string& path, std::string_view content, Replaced replaced) {
+    StagedFile file(path, replaced);
     file.create(content);
     file.commit();
 }
 
-StagedFile::StagedFile(std::string path) : path_(std::move(path)), tempPath_(tempBeside(path_)) {}
+StagedFile::StagedFile(std::string path, Replaced replaced) : path_(std::move(path)), replaced_(replaced) {}
 
 StagedFile::~StagedFile() { discard(); }
 
@@ -189,9 +276,15 @@ void StagedFile::discard() noexcept {
 
 void StagedFile::create(std::string_view content) {
     discard();
-    std::FILE* f = std::fopen(tempPath_.c_str(), "wb");
+    std::FILE* f = replaced_ == Replaced::KeepForReuse ? openSpare(path_, tempPath_) : nullptr;
+    reused_ = f != nullptr;
+    if (!f) {
+        tempPath_ = tempBeside(path_);
+        f = std::fopen(tempPath_.c_str(), "wb");
+    }
     if (!f) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
     file_ = f;
+    written_ = 0;
     writeAll(content);
 }
 
@@ -206,6 +299,7 @@ void StagedFile::writeAll(std::string_view content) {
         discard();
         throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
     }
+    written_ += content.size();
 }
 
 void StagedFile::commit() {
@@ -213,13 +307,14 @@ void StagedFile::commit() {
     std::FILE* f = asFile(file_);
     file_ = nullptr;
     bool ok = std::fflush(f) == 0;
+    // A reused file may have been longer: its old tail goes.
+    if (ok && reused_) ok = ::ftruncate(::fileno(f), static_cast<off_t>(written_)) == 0;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || !replaceFile(tempPath_, path_)) {
+    if (!ok || !replaceFile(tempPath_, path_, replaced_)) {
         std::string why = reason();
         std::remove(tempPath_.c_str());
         throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
     }
-    tempPath_ = tempBeside(path_);  // the old one may hold the replaced file now
 }
 
 }  // namespace arbolab

@@ -248,7 +248,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     protocol.commit();  // waits for the writer thread, in memory too
     if (options.writeFiles) {
         try {
-            writeFileAtomically(files.resultFile, table);
+            writeFileAtomically(files.resultFile, table, Replaced::KeepForReuse);
         } catch (const InputOutputError& e) {
             throw ResultFileError(e.what());
         }
