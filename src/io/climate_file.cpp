@@ -122,11 +122,13 @@ int climateFileYear(const std::string& path) {
     return year;
 }
 
-void L_Y(const std::string& YEAR_STR, RunState& state) {
-    const int year = climateFileYear(YEAR_STR);
+int yearLength(const std::string& path) {
+    const int year = climateFileYear(path);
     // Every fourth year has 366 days, centuries included.
-    state.LEAP_YEAR = year % 4 == 0 ? 366 : 365;
+    return year % 4 == 0 ? 366 : 365;
 }
+
+void L_Y(const std::string& YEAR_STR, RunState& state) { state.LEAP_YEAR = yearLength(YEAR_STR); }
 
 void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName) {
     M1 = 0;
@@ -143,8 +145,13 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
 
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state) {
-    L_Y(CLIMFILE, state);
-    const int days = state.LEAP_YEAR;
+    parseClimate(content, CLIMFILE, P, TEMP, PREC, M, NU, state.LEAP_YEAR);
+}
+
+void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR) {
+    LEAP_YEAR = yearLength(CLIMFILE);
+    const int days = LEAP_YEAR;
     readDayColumns(content, CLIMFILE, days, PREC, TEMP);
 
     // Missing values filled and both columns scaled from tenths in one pass.

@@ -22,7 +22,10 @@ bool yearDigitsOfPath(std::string_view path, int& year) noexcept;
 // they are missing.
 int climateFileYear(const std::string& path);
 
-// Sets LEAP_YEAR (366 for years divisible by 4, else 365) from the path.
+// 366 for years divisible by 4, else 365, from the year digits of the path.
+int yearLength(const std::string& path);
+
+// Sets LEAP_YEAR to the year length of the path.
 // Throws InputError naming the file when the year digits are missing.
 void L_Y(const std::string& YEAR_STR, RunState& state);
 
@@ -45,5 +48,9 @@ void readDayColumns(std::string_view content, const std::string& CLIMFILE, int d
 // The same from content already in memory.
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state);
+// The same with the year length set in LEAP_YEAR instead of the run state:
+// free of the run state, for reading years on a thread of their own.
+void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR);
 
 }  // namespace arbolab

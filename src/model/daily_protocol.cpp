@@ -1,16 +1,9 @@
 #include "model/daily_protocol.hpp"
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <limits>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/fixed_field.hpp"
@@ -108,215 +101,56 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
     out.append(block, p);
 }
 
-namespace {
-
-// Appends the year's lines, after the header for the first year.
-void composeYear(std::string& out, int GRRT_CHECK, int YEAR, int NU, int M, const ProtocolSeries& days,
-                 double Tbeg) {
-    if (GRRT_CHECK == 0) {
-        out += PROTOCOL_HEADER;
-        out += "\r\n";
-    }
-    appendProtocolLines(out, YEAR, NU, M, days, Tbeg);
-}
-
-}  // namespace
-
-// One year for the writer: the series the model computed into, or their
-// lines when the caller composed them itself.
-struct YearCopy {
-    int GRRT_CHECK = 0, YEAR = 0, NU = 0, M = 0;
-    double Tbeg = 0;
-    bool composed = false;
-    std::string text;  // the lines, when composed
-    ProtocolSeries series;
-};
-
-class DailyProtocol::Writer {
-public:
-    // The file is created here, on the caller's thread, so a file that
-    // cannot be made stops the run at its first year; only later write
-    // errors arrive through push() or finish().
-    Writer(const std::string& path, bool toFile) : file_(path, Replaced::KeepForReuse), toFile_(toFile) {
-        if (toFile_) file_.create({});
-        thread_ = std::thread([this] { run(); });
-    }
-
-    ~Writer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();  // before file_ goes: an unfinished file is discarded
-    }
-
-    // Years handed over and not yet composed by the worker. When it falls
-    // behind the model, the caller composes years itself: on two cores both
-    // then finish together instead of the caller waiting for the backlog.
-    bool behind() const noexcept { return waiting_.load(std::memory_order_relaxed) > BEHIND_YEARS; }
-
-    void push(std::unique_ptr<YearCopy> year) {
-        {
-            std::lock_guard lock(mutex_);
-            if (error_) std::rethrow_exception(error_);
-            if (!year->composed) waiting_.fetch_add(1, std::memory_order_relaxed);
-            queue_.push_back(std::move(year));
-            // Years go over in batches: every wake-up of the worker costs a
-            // system call and a scheduling delay.
-            if (queue_.size() < BATCH) return;
-        }
-        wake_.notify_all();
-    }
-
-    // A spent copy for the next year, so a run allocates only a few.
-    std::unique_ptr<YearCopy> spare() {
-        std::lock_guard lock(mutex_);
-        if (spares_.empty()) return std::make_unique<YearCopy>();
-        std::unique_ptr<YearCopy> y = std::move(spares_.back());
-        spares_.pop_back();
-        return y;
-    }
-
-    void finish() {
-        std::unique_lock lock(mutex_);
-        // The later half of the years still waiting is composed here while
-        // the worker does the earlier half: the caller would only wait.
-        std::vector<std::unique_ptr<YearCopy>> tail;
-        for (std::size_t n = queue_.size() / 2; n > 0; --n) {
-            tail.push_back(std::move(queue_.back()));
-            queue_.pop_back();
-        }
-        finishing_ = true;
-        wake_.notify_all();
-        lock.unlock();
-        std::string tailText;
-        for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
-            const YearCopy& year = **it;
-            if (year.composed) tailText += year.text;
-            else composeYear(tailText, year.GRRT_CHECK, year.YEAR, year.NU, year.M, year.series, year.Tbeg);
-        }
-        lock.lock();
-        done_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_; });
-        if (error_) std::rethrow_exception(error_);
-        if (!toFile_) return;
-        file_.append(pending_);
-        pending_.clear();
-        file_.append(tailText);
-        file_.commit();
-    }
-
-private:
-    void run() {
-        std::deque<std::unique_ptr<YearCopy>> batch;
-        for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] {
-                    return stopping_ || queue_.size() >= BATCH || (finishing_ && !queue_.empty());
-                });
-                // Stopping before finish() means the run failed: the rest is
-                // not wanted. After an error nothing more is written.
-                if (stopping_ || error_) return;
-                batch.swap(queue_);
-                busy_ = true;
-            }
-            try {
-                for (const std::unique_ptr<YearCopy>& year : batch) {
-                    if (year->composed) {
-                        pending_ += year->text;
-                    } else {
-                        composeYear(pending_, year->GRRT_CHECK, year->YEAR, year->NU, year->M, year->series, year->Tbeg);
-                        waiting_.fetch_sub(1, std::memory_order_relaxed);
-                    }
-                    // Few large writes: each system call costs, the bytes hardly.
-                    if (pending_.size() >= FLUSH_BYTES || !toFile_) {
-                        if (toFile_) file_.append(pending_);
-                        pending_.clear();
-                    }
-                }
-            } catch (...) {
-                std::lock_guard lock(mutex_);
-                error_ = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                busy_ = false;
-                for (std::unique_ptr<YearCopy>& year : batch) spares_.push_back(std::move(year));
-                batch.clear();
-            }
-            done_.notify_all();
-        }
-    }
-
-    static constexpr std::size_t FLUSH_BYTES = 1 << 20;
-    static constexpr std::size_t BATCH = 8;
-    static constexpr int BEHIND_YEARS = 12;
-    std::atomic<int> waiting_{0};
-    StagedFile file_;
-    bool toFile_;
-    std::string pending_;  // the worker's, and finish()'s once the worker is idle
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<std::unique_ptr<YearCopy>> queue_;
-    std::vector<std::unique_ptr<YearCopy>> spares_;
-    std::exception_ptr error_;
-    bool busy_ = false, stopping_ = false, finishing_ = false;
-    std::thread thread_;
-};
-
-DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode) : path_(std::move(path)), mode_(mode) {
-    if (mode_ == ProtocolMode::Compose) buffer_.reserve(64 * 1024);
+DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode)
+    : path_(std::move(path)), mode_(mode), series_(std::make_unique<ProtocolSeries>()) {
+    if (mode_ == ProtocolMode::Write) file_ = std::make_unique<StagedFile>(path_, Replaced::KeepForReuse);
+    if (mode_ != ProtocolMode::Skip) buffer_.reserve(FLUSH_BYTES + 64 * 1024);
 }
 
 DailyProtocol::~DailyProtocol() = default;
 
 ProtocolSeries& DailyProtocol::series() {
-    if (!next_) next_ = writer_ ? writer_->spare() : std::make_unique<YearCopy>();
 #if defined(ARBOLAB_CHECK_INDEX)
     // Checking builds poison the storage: a day read before the model sets
     // it then shows as NaN in results and files instead of going unnoticed.
-    for (ARRAY366* column : next_->series.columns()) column->fill(std::numeric_limits<double>::quiet_NaN());
+    for (ARRAY366* column : series_->columns()) column->fill(std::numeric_limits<double>::quiet_NaN());
 #endif
-    return next_->series;
+    return *series_;
 }
 
 void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg) {
-    if (!next_) throw InputOutputError("Cannot write file \"" + path_ + "\": no series to write");
     switch (mode_) {
         case ProtocolMode::Skip: return;
         case ProtocolMode::Compose:
-            buffer_.clear();
-            composeYear(buffer_, GRRT_CHECK, YEAR, NU, M, next_->series, Tbeg);
-            return;
+        case ProtocolMode::Discard: buffer_.clear(); break;
         case ProtocolMode::Write:
-        case ProtocolMode::Discard: break;
+            if (GRRT_CHECK == 0) {
+                buffer_.clear();
+                file_->create({});  // a file that cannot be made stops the run at its first year
+                created_ = true;
+            }
+            if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": it was not started");
+            break;
     }
-    if (GRRT_CHECK == 0 || !writer_) {
-        writer_.reset();
-        writer_ = std::make_unique<Writer>(path_, mode_ == ProtocolMode::Write);
+    if (GRRT_CHECK == 0) {
+        buffer_ += PROTOCOL_HEADER;
+        buffer_ += "\r\n";
     }
-    // The storage goes over to the writer; the model reads it on until it
-    // asks for the next one, which the writer never changes meanwhile.
-    std::unique_ptr<YearCopy> y = std::move(next_);
-    y->composed = writer_->behind();
-    if (y->composed) {
-        y->text.clear();
-        composeYear(y->text, GRRT_CHECK, YEAR, NU, M, y->series, Tbeg);
-    } else {
-        y->GRRT_CHECK = GRRT_CHECK;
-        y->YEAR = YEAR;
-        y->NU = NU;
-        y->M = M;
-        y->Tbeg = Tbeg;
+    appendProtocolLines(buffer_, YEAR, NU, M, *series_, Tbeg);
+    // Few large writes: each system call costs, the bytes hardly.
+    if (mode_ == ProtocolMode::Write && buffer_.size() >= FLUSH_BYTES) {
+        file_->append(buffer_);
+        buffer_.clear();
     }
-    writer_->push(std::move(y));
 }
 
 void DailyProtocol::commit() {
-    if (mode_ != ProtocolMode::Write && mode_ != ProtocolMode::Discard) return;
-    if (!writer_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
-    writer_->finish();
+    if (mode_ != ProtocolMode::Write) return;
+    if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
+    file_->append(buffer_);
+    buffer_.clear();
+    file_->commit();
+    created_ = false;
 }
 
 }  // namespace arbolab

@@ -17,7 +17,7 @@ inline constexpr const char* PROTOCOL_HEADER =
 
 // The day series of one year as the protocol prints them, in line order:
 // the storage the protocol hands out, so the model computes into it and the
-// writer takes it over without a copy.
+// lines are made from it without a copy.
 struct ProtocolSeries {
     ARRAY366 TEM, PRE, MOISTURE, K6, TR, DEP, GR_DOUBLE, SM_DOUBLE, GRTEMP, DL, CUMULITIVE_RATE, TOTAL_TEMP;
     std::array<ARRAY366*, 12> columns() {
@@ -28,15 +28,14 @@ struct ProtocolSeries {
 // Appends the lines of days 1..M, CR LF ended.
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& days, double Tbeg);
 
-// Write: the file, made on the writer thread. Discard: made on the writer
-// thread like Write but not written (in-memory runs). Compose: made on the
-// caller's thread and kept as lastYear() (checks). Skip: nothing is made
-// (timing the model alone).
+// Write: the file, composed and written on the caller's thread. Discard:
+// composed like Write but not written (in-memory runs). Compose: composed
+// and kept as lastYear() (checks). Skip: nothing is made (timing the model
+// alone).
 enum class ProtocolMode { Write, Discard, Compose, Skip };
 
-// Write mode formats and writes on a worker thread of its own, year by
-// year behind the model: composing the text is most of a run's work, and the
-// model of the next year does not need it.
+// Each year's lines are made right after the model computed the year, while
+// its series are still in the processor's cache, and written in blocks.
 class DailyProtocol {
 public:
     explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write);
@@ -49,22 +48,22 @@ public:
     // day the model does not set holds a value of an earlier year.
     ProtocolSeries& series();
     // Writes days 1..M of series() (GRRT_CHECK = 0 starts the file anew with
-    // its header; otherwise appends). The series stay readable, unchanged,
-    // until the next call of series(). A write error of an earlier year is
-    // thrown here or by commit().
+    // its header; otherwise appends). InputOutputError when the file cannot
+    // be made or written.
     void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg);
-    // Waits for every year to be written, then puts the file in place.
+    // Writes what is left and puts the file in place.
     void commit();
     // Compose mode: the lines of the last year, header included for the first.
     const std::string& lastYear() const noexcept { return buffer_; }
 
 private:
-    class Writer;
+    static constexpr std::size_t FLUSH_BYTES = 1 << 20;
     std::string path_;
     ProtocolMode mode_;
     std::string buffer_;
-    std::unique_ptr<Writer> writer_;
-    std::unique_ptr<struct YearCopy> next_;  // what series() handed out
+    std::unique_ptr<ProtocolSeries> series_;
+    std::unique_ptr<StagedFile> file_;  // Write mode
+    bool created_ = false;
 };
 
 }  // namespace arbolab

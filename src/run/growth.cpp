@@ -12,6 +12,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
+#include "run/climate_ahead.hpp"
 #include "run/run_state.hpp"
 #include "run/tunables.hpp"
 
@@ -74,22 +75,6 @@ std::string resultTable(const RunState& st, const YearLists& y) {
         out += "\r\n";
     }
     return out;
-}
-
-// The climate text of a year into `text`; false when its file is missing
-// or cannot be opened, which skips the year. One open per year: the check
-// and the reading are the same call.
-bool loadClimate(const GrowthOptions& o, const std::string& path, std::string& buffer,
-                 std::string_view& text) {
-    if (o.climate) {
-        const auto it = o.climate->find(path);
-        if (it == o.climate->end()) return false;
-        text = it->second;
-        return true;
-    }
-    if (!readFileIfPresent(path, buffer)) return false;
-    text = buffer;
-    return true;
 }
 
 }  // namespace
@@ -171,36 +156,35 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     DailyProtocol protocol(files.protocolFile,
                            options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
 
-    ARRAY366 TEM, PRE, DL;  // start at 0 for each run; not cleared between years
+    ARRAY366 DL;  // starts at 0 for each run; not cleared between years
     SolarSeries solar;
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
-    std::string CLIMFILE = PATHCLI + FILECLI + ".cli";
-    std::string climateBuffer;  // reused from year to year
-    std::string_view climateText;
+    ClimateAhead climate(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, st.ENDYEAR, P);
     for (;;) {
         // A year without its climate file is skipped with its chronology value.
-        bool found = loadClimate(options, CLIMFILE, climateBuffer, climateText);
+        const ClimateYear* year = &climate.take(y);
+        bool found = year->found;
         while (!found) {
             st.JJ1 -= 1;
             for (int k = i; k <= st.JJ1; ++k) st.GR_INI[k] = st.GR_INI[k + 1];
             y += 1;
             if (y > st.ENDYEAR) break;
-            CLIMFILE = PATHCLI + AREANAME + std::to_string(y) + ".cli";
-            found = loadClimate(options, CLIMFILE, climateBuffer, climateText);
+            year = &climate.take(y);
+            found = year->found;
         }
         if (!found) break;
         YEAR_NUMBER += 1;
         st.NUM = YEAR_NUMBER;
 
-        int M = 0, NU = 0;
-        parseClimate(climateText, CLIMFILE, P, TEM, PRE, M, NU, st);
+        const int M = year->M, NU = year->NU;
+        st.LEAP_YEAR = year->LEAP_YEAR;
         solar.fill(LAT, M, DL);
         st.YEARS_ARRAY[i] = y;
 
         YearResult r;
-        GRRT50(TEM, PRE, NU, M, set.K, P, set.PC, DL, protocol, y, GRRT_CHECK, TOTAL_PRECIN, GR, r, st);
+        GRRT50(year->TEM, year->PRE, NU, M, set.K, P, set.PC, DL, protocol, y, GRRT_CHECK, TOTAL_PRECIN, GR, r, st);
         st.GR_MIDDLE[i] = r.GR_MIDDLE;
         st.BEG_GR1 = r.BEG_GR1;
         st.END_GR1 = r.END_GR1;
@@ -224,7 +208,6 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
         i += 1;
         if (y >= st.ENDYEAR) break;
         y += 1;
-        CLIMFILE = PATHCLI + AREANAME + std::to_string(y) + ".cli";
     }
 
     if (YEAR_NUMBER < 2)
