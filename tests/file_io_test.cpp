@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,4 +70,42 @@ TEST(ReplacingFiles, FailuresKeepWhatWasThere) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(readText(folder + "/inside.txt"), "kept");
     EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+}
+
+// Result files are rewritten run after run: the file a commit replaces is
+// kept, hidden, and the next file for the same name is written over it.
+// Longer and shorter contents come out exact, a file somebody linked to is
+// never written over, and nothing but the results is left at the end.
+TEST(ReplacingFiles, KeptFilesAreWrittenOverButNeverALinkedOne) {
+    TempDir dir;
+    const std::string path = dir / "out.dat";
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    std::vector<ino_t> inodes;
+    for (const std::size_t size : {std::size_t{3} << 20, std::size_t{10}, std::size_t{2} << 20,
+                                   (std::size_t{3} << 20) + 5, std::size_t{1}}) {
+        const std::string content(size, static_cast<char>('a' + inodes.size()));
+        writeFileAtomically(path, content, Replaced::KeepForReuse);
+        ASSERT_EQ(readText(path), content);
+        inodes.push_back(inode(path));
+        for (const std::string& name : namesIn(dir.path()))
+            EXPECT_TRUE(name == "out.dat" || name[0] == '.') << name;  // the kept one is hidden
+    }
+    EXPECT_EQ(inodes[2], inodes[0]);  // written over the file of two runs before
+    EXPECT_EQ(inodes[3], inodes[1]);
+
+    const std::string backup = dir / "backup.dat";
+    std::filesystem::create_hard_link(path, backup);
+    for (const char* content : {"one", "two", "three"}) {
+        writeFileAtomically(path, content, Replaced::KeepForReuse);
+        ASSERT_EQ(readText(path), content);
+    }
+    EXPECT_EQ(readText(backup), "e");
+
+    removeReplacedFiles();
+    std::vector<std::string> names = namesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"backup.dat", "out.dat"}));
 }

@@ -5,9 +5,11 @@
 #include <csignal>
 #include <filesystem>
 
+#include "io/climate_file.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "run/climate_ahead.hpp"
 #include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -220,6 +222,65 @@ TEST(Driver, FailedWritesKeepThePreviousFiles) {
     }
 }
 
+// Climate years are read ahead of the model: an error in a later year's
+// file still ends the run at that year, named, with the files of the run
+// before as they were; a missing year before it is skipped as usual.
+TEST(Driver, LaterClimateErrorsEndTheRunAtTheirYear) {
+    Site site(5);
+    RunState st;
+    const GrowthFiles files = site.run(st, "1994");
+    const std::string protocolBefore = readText(files.protocolFile);
+    std::string text = readText(site.dir / "C/site1993.cli");
+    text.replace(text.find("\n", 5000) + 1, 2, "x7");
+    writeText(site.dir / "C/site1993.cli", text);
+    for (const bool gapBefore : {false, true}) {
+        if (gapBefore) fs::remove(site.dir / "C/site1992.cli");
+        RunState failed;
+        try {
+            site.run(failed, "1994");
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find("site1993.cli"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readText(files.protocolFile), protocolBefore);
+    }
+}
+
+// Days a shorter year does not reach keep what the years before left there,
+// from 0 at the start of the run, as one reader going from year to year
+// leaves them.
+TEST(Driver, ClimateReadAheadCarriesDaysBeyondTheYear) {
+    SampleOptions o;
+    o.firstYear = 1991;
+    o.years = 3;
+    const ClimateCache cache = makeSampleClimate("C", o);
+    GrowthOptions options;
+    options.climate = &cache;
+    ARRAY30 P;
+    P[26] = 1, P[28] = 1;
+    ClimateAhead ahead(options, "C/site1991.cli", "C/", "site", 1991, 1993, P);
+    const ClimateYear& y1991 = ahead.take(1991);
+    const ClimateYear& y1992 = ahead.take(1992);
+    const ClimateYear& y1993 = ahead.take(1993);
+    EXPECT_EQ(y1991.LEAP_YEAR, 365);
+    EXPECT_EQ(y1991.TEM[366], 0);
+    EXPECT_EQ(y1992.LEAP_YEAR, 366);
+    EXPECT_NE(y1992.TEM[366], 0);
+    EXPECT_EQ(y1993.TEM[366], y1992.TEM[366]);
+    EXPECT_EQ(y1993.PRE[366], y1992.PRE[366]);
+
+    ARRAY366 TEM, PRE;  // the same years read one after the other
+    for (int y = 1991; y <= 1993; ++y) {
+        int M = 0, NU = 0, days = 0;
+        const std::string name = "C/site" + std::to_string(y) + ".cli";
+        parseClimate(cache.at(name), name, P, TEM, PRE, M, NU, days);
+        const ClimateYear& read = ahead.take(y);
+        EXPECT_EQ(read.TEM, TEM) << y;
+        EXPECT_EQ(read.PRE, PRE) << y;
+        EXPECT_EQ(read.M, M) << y;
+    }
+}
+
 TEST(Driver, InMemoryRunMatchesTheFileRun) {
     Site site;
     RunState onDisk, inMemory;
@@ -236,10 +297,11 @@ TEST(Driver, InMemoryRunMatchesTheFileRun) {
     EXPECT_EQ(onDisk.GRW, inMemory.GRW);
 }
 
-// The protocol is written on a thread of its own; a write that fails there
-// (here: a file size limit, as a full disk would) still fails the run, and
-// the files of the run before stay as they were.
-TEST(Driver, WriterThreadErrorsFailTheRun) {
+// A write that fails after the protocol's first large write (here: a file
+// size limit, as a full disk would) fails the run, over the kept file of the
+// run before too; the files of that run stay as they were, and the next run
+// writes them whole again.
+TEST(Driver, LateWriteErrorsFailTheRun) {
     TempDir dir;
     SampleOptions o;
     o.firstYear = 1950;
@@ -266,7 +328,9 @@ TEST(Driver, WriterThreadErrorsFailTheRun) {
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
-    removeReplacedFiles();  // a replaced protocol may still be on its way out
+    run();
+    EXPECT_EQ(readText(files.protocolFile), protocolBefore);
+    removeReplacedFiles();  // kept or on their way out
     for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "model/daily_protocol.hpp"
 #include "model/grrt50.hpp"
@@ -254,10 +255,10 @@ TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
     }
 }
 
-// Years handed over faster than one thread composes them: the writer,
-// the caller while the writer is behind, and the caller again at the end
-// all compose parts; the file must hold every year once, in order.
-TEST(DailyProtocolFile, YearsStayInOrderWhoeverComposesThem) {
+// Many years written in blocks, run after run over the same name with more
+// and fewer years (the file of the run before written over in place): the
+// file holds every year once, in order, and nothing after them.
+TEST(DailyProtocolFile, EveryYearInOrderAcrossBlocksAndRuns) {
     auto fill = [](DailyProtocol& p, int year) {
         ProtocolSeries& s = p.series();
         for (int d = 1; d <= 366; ++d) {
@@ -274,15 +275,18 @@ TEST(DailyProtocolFile, YearsStayInOrderWhoeverComposesThem) {
     }
     TempDir dir;
     const std::string path = dir / "order.dat";
-    for (int round = 0; round < 5; ++round) {
+    std::vector<std::size_t> ends{0};  // where each year's lines end in `expected`
+    for (int year = 1; year <= 80; ++year) ends.push_back(expected.find("\r\n" + std::to_string(1900 + year + 1), ends.back()));
+    ends.back() = expected.size();
+    for (const int years : {80, 30, 80, 10, 60}) {
         DailyProtocol protocol(path);
-        for (int year = 1; year <= 80; ++year) fill(protocol, year);  // faster than composing
+        for (int year = 1; year <= years; ++year) fill(protocol, year);
         protocol.commit();
         const std::string text = readText(path);
-        const auto diverge = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
-        ASSERT_TRUE(text == expected) << "round " << round << ": " << text.size() << " bytes against "
-                                      << expected.size() << ", first difference at byte "
-                                      << (diverge.first - text.begin());
+        const std::string want = expected.substr(0, ends[static_cast<std::size_t>(years)] + (years < 80 ? 2 : 0));
+        const auto diverge = std::mismatch(text.begin(), text.end(), want.begin(), want.end());
+        ASSERT_TRUE(text == want) << years << " years: " << text.size() << " bytes against " << want.size()
+                                  << ", first difference at byte " << (diverge.first - text.begin());
     }
 }
 
