@@ -9,7 +9,7 @@
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
-#include "run/climate_ahead.hpp"
+#include "run/read_ahead_write_behind.hpp"
 #include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -258,7 +258,7 @@ TEST(Driver, ClimateReadAheadCarriesDaysBeyondTheYear) {
     options.climate = &cache;
     ARRAY30 P;
     P[26] = 1, P[28] = 1;
-    ClimateAhead ahead(options, "C/site1991.cli", "C/", "site", 1991, 1993, P);
+    ReadAheadWriteBehind ahead(options, "C/site1991.cli", "C/", "site", 1991, 1993, P);
     const ClimateYear& y1991 = ahead.take(1991);
     const ClimateYear& y1992 = ahead.take(1992);
     const ClimateYear& y1993 = ahead.take(1993);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/fixed_field.hpp"
@@ -101,13 +103,54 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
     out.append(block, p);
 }
 
+namespace {
+
+// Blocks are a megabyte each and a run has two or three at a time. Made
+// anew for every run they would cost a page fault every 4 KB whenever the
+// allocator has handed the last run's back to the system, so they are kept
+// for the next run.
+class BlockPool {
+public:
+    static BlockPool& instance() {
+        static BlockPool pool;
+        return pool;
+    }
+    std::string take() {
+        std::string block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        block.reserve(PROTOCOL_BLOCK_CAPACITY);
+        return block;
+    }
+    void give(std::string&& block) {
+        block.clear();
+        std::lock_guard lock(mutex_);
+        if (free_.size() < KEPT && block.capacity() >= PROTOCOL_BLOCK_CAPACITY) free_.push_back(std::move(block));
+    }
+
+private:
+    static constexpr std::size_t KEPT = 4;
+    std::mutex mutex_;
+    std::vector<std::string> free_;
+};
+
+}  // namespace
+
+std::string takeProtocolBlock() { return BlockPool::instance().take(); }
+void returnProtocolBlock(std::string&& block) { BlockPool::instance().give(std::move(block)); }
+
 DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode)
     : path_(std::move(path)), mode_(mode), series_(std::make_unique<ProtocolSeries>()) {
     if (mode_ == ProtocolMode::Write) file_ = std::make_unique<StagedFile>(path_, Replaced::KeepForReuse);
-    if (mode_ != ProtocolMode::Skip) buffer_.reserve(FLUSH_BYTES + 64 * 1024);
+    if (mode_ != ProtocolMode::Skip) buffer_ = takeProtocolBlock();
 }
 
-DailyProtocol::~DailyProtocol() = default;
+DailyProtocol::~DailyProtocol() { returnProtocolBlock(std::move(buffer_)); }
 
 ProtocolSeries& DailyProtocol::series() {
 #if defined(ARBOLAB_CHECK_INDEX)
@@ -137,8 +180,13 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
         buffer_ += "\r\n";
     }
     appendProtocolLines(buffer_, YEAR, NU, M, *series_, Tbeg);
-    // Few large writes: each system call costs, the bytes hardly.
-    if (mode_ == ProtocolMode::Write && buffer_.size() >= FLUSH_BYTES) {
+    if (mode_ == ProtocolMode::Write && buffer_.size() >= PROTOCOL_BLOCK_BYTES) appendBlock();
+}
+
+void DailyProtocol::appendBlock() {
+    if (blocks_) {
+        blocks_->append(*file_, buffer_);
+    } else {
         file_->append(buffer_);
         buffer_.clear();
     }
@@ -147,8 +195,8 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
 void DailyProtocol::commit() {
     if (mode_ != ProtocolMode::Write) return;
     if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
-    file_->append(buffer_);
-    buffer_.clear();
+    appendBlock();
+    if (blocks_) blocks_->flush();
     file_->commit();
     created_ = false;
 }

@@ -34,8 +34,29 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 // alone).
 enum class ProtocolMode { Write, Discard, Compose, Skip };
 
+// Write mode writes its text in blocks of about a megabyte: few system
+// calls, each costs more than its bytes. A block's memory is taken from and
+// returned to a pool the runs of the program share.
+inline constexpr std::size_t PROTOCOL_BLOCK_BYTES = 1 << 20;
+inline constexpr std::size_t PROTOCOL_BLOCK_CAPACITY = PROTOCOL_BLOCK_BYTES + 64 * 1024;  // and one year
+std::string takeProtocolBlock();
+void returnProtocolBlock(std::string&& block);
+
+// Writes Write mode's blocks on another thread, in the order handed over.
+class BlockWriter {
+public:
+    virtual ~BlockWriter() = default;
+    // Takes `block` to append it to `file` (and return it to the pool), and
+    // leaves a block taken from the pool in its place. Throws the error of an
+    // earlier block.
+    virtual void append(StagedFile& file, std::string& block) = 0;
+    // Returns once every block is appended; throws the first error.
+    virtual void flush() = 0;
+};
+
 // Each year's lines are made right after the model computed the year, while
-// its series are still in the processor's cache, and written in blocks.
+// its series are still in the processor's cache, and written in blocks, by
+// the caller or by a BlockWriter.
 class DailyProtocol {
 public:
     explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write);
@@ -44,6 +65,9 @@ public:
     DailyProtocol& operator=(const DailyProtocol&) = delete;
 
     const std::string& path() const noexcept { return path_; }
+    // Blocks go to `blocks` from now on; it must stop writing before the
+    // protocol goes.
+    void writeBlocksWith(BlockWriter* blocks) noexcept { blocks_ = blocks; }
     // The storage for the next year's series. Reused from year to year: a
     // day the model does not set holds a value of an earlier year.
     ProtocolSeries& series();
@@ -57,12 +81,14 @@ public:
     const std::string& lastYear() const noexcept { return buffer_; }
 
 private:
-    static constexpr std::size_t FLUSH_BYTES = 1 << 20;
+    void appendBlock();
+
     std::string path_;
     ProtocolMode mode_;
     std::string buffer_;
     std::unique_ptr<ProtocolSeries> series_;
     std::unique_ptr<StagedFile> file_;  // Write mode
+    BlockWriter* blocks_ = nullptr;
     bool created_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
-#include "run/climate_ahead.hpp"
+#include "run/read_ahead_write_behind.hpp"
 #include "run/run_state.hpp"
 #include "run/tunables.hpp"
 
@@ -153,15 +153,18 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
                          std::to_string(st.ENDYEAR) + ".dat";
     files.resultFile = RESULT_PATH + AREANAME + " " + std::to_string(st.BEGYEAR) + " - " +
                        std::to_string(st.ENDYEAR) + ".dat";
-    DailyProtocol protocol(files.protocolFile,
-                           options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
 
     ARRAY366 DL;  // starts at 0 for each run; not cleared between years
     SolarSeries solar;
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
-    ClimateAhead climate(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, st.ENDYEAR, P);
+    DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
+    // Made after the protocol and gone before it: its thread has stopped
+    // writing by the time a failed run drops the protocol's file.
+    ReadAheadWriteBehind climate(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR,
+                                 st.ENDYEAR, P);
+    protocol.writeBlocksWith(&climate);
     for (;;) {
         // A year without its climate file is skipped with its chronology value.
         const ClimateYear* year = &climate.take(y);
