@@ -305,7 +305,7 @@ TEST(Driver, LateWriteErrorsFailTheRun) {
     TempDir dir;
     SampleOptions o;
     o.firstYear = 1950;
-    o.years = 40;  // past the writer's first large write
+    o.years = 40;  // past the protocol's first block
     writeSampleData(dir.path(), o);
     auto run = [&] {
         RunState st;

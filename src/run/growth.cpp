@@ -231,7 +231,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     for (const Tunable& t : TUNABLES) st.*t.previous = parameterOf(t, set);
     st.P10_TB_PREV = st.P10_TB;
 
-    protocol.commit();  // waits for the writer thread, in memory too
+    protocol.commit();  // waits for its last blocks to be written
     if (options.writeFiles) {
         try {
             writeFileAtomically(files.resultFile, table, Replaced::KeepForReuse);
