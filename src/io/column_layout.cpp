@@ -65,21 +65,24 @@ ByteClasses classifyBytes(const char* bytes32) noexcept {
 void ColumnLayout::learn(const char* line, const TokenEnds& ends, int length) noexcept {
     valid_ = false;
     if constexpr (std::endian::native != std::endian::little) return;  // fieldValue's word order
-    inLine_ = runEnds_ = separated_ = 0;
     int start = 0;
-    for (int k = 0; k < 5; ++k) {
-        const int width = ends.at[k] - start;
+    for (const int fieldEnd : ends.at) {
+        const int width = fieldEnd - start;
         if (width < 1 || width > 8) return;
-        fieldEnd_[k] = ends.at[k];
-        runEnds_ |= std::uint32_t{1} << (fieldEnd_[k] - 1);
-        if (k > 0) separated_ |= std::uint32_t{1} << start;
-        start = fieldEnd_[k];
+        start = fieldEnd;
     }
     const int rest = length - start;
     const bool lf = rest == 1 && line[start] == '\n';
     const bool crlf = rest == 2 && line[start] == '\r' && line[start + 1] == '\n';
     if ((!lf && !crlf) || length > WINDOW) return;
-    inLine_ = (std::uint32_t{1} << start) - 1;  // start < 32: the line end follows
+    // Every field end is below 32 from here on.
+    runEnds_ = separated_ = 0;
+    for (int k = 0; k < 5; ++k) {
+        fieldEnd_[k] = ends.at[k];
+        runEnds_ |= std::uint32_t{1} << (fieldEnd_[k] - 1);
+        if (k > 0) separated_ |= std::uint32_t{1} << fieldEnd_[k - 1];
+    }
+    inLine_ = (std::uint32_t{1} << start) - 1;
     crlf_ = crlf;
     length_ = length;
     valid_ = true;
