@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "io/chronology_file.hpp"
@@ -163,6 +166,22 @@ std::string readOutcome(const std::string& text, bool plainLines) {
     return out;
 }
 
+// Each of `lines` among 366 copies of `filler`, at each of `at`: the
+// direct paths read what the token reader reads. The texts compared.
+int compareAmong(std::initializer_list<const char*> lines, const std::string& filler,
+                 std::initializer_list<int> at) {
+    int compared = 0;
+    for (const char* line : lines) {
+        for (int where : at) {
+            std::string s;
+            for (int l = 0; l < 366; ++l) s += l == where ? std::string(line) : filler;
+            EXPECT_EQ(readOutcome(s, true), readOutcome(s, false)) << line << " at " << where;
+            ++compared;
+        }
+    }
+    return compared;
+}
+
 }  // namespace
 
 // Plain day lines take a direct path; it must read what the token reader
@@ -215,19 +234,71 @@ TEST(ClimateFile, PlainLinePathReadsWhatTheTokenReaderReads) {
         errors += plain.rfind("error", 0) == 0 ? 1 : 0;
     }
     // Lines one step from plain, each among plain lines.
-    const char* nearPlain[] = {"- 1 2000 5 20\n", "1 + 2000 5 20\n", "1 1 2000 - 20\n", "1 1 2000 5 .\n",
-                               "1 1 2000 5\n20 7\n", "1\r1 2000 5 20\n", "1 1 2000 5 20", "1 1 2000 5 20\r",
-                               "1 1 2000 5 2e1\n", "1 1 2000 5 20x\n", "1 1 2000.0 5 20\n", "\n\n1 1 2000 5 20\n",
-                               "1 1 2000 5 20 \f 9\n", "1 1 2000 5 -0\n", "01 001 2000 +5 -20.50\n"};
-    for (const char* line : nearPlain) {
-        for (int at : {0, 100, 365}) {
-            std::string s;
-            for (int l = 0; l < 366; ++l) s += l == at ? std::string(line) : "3 4 2000 12 -88\r\n";
-            ASSERT_EQ(readOutcome(s, true), readOutcome(s, false)) << line << " at " << at;
-            ++compared;
-        }
-    }
-    EXPECT_EQ(compared, 600 + 3 * static_cast<int>(std::size(nearPlain)));
+    compared += compareAmong({"- 1 2000 5 20\n", "1 + 2000 5 20\n", "1 1 2000 - 20\n", "1 1 2000 5 .\n",
+                              "1 1 2000 5\n20 7\n", "1\r1 2000 5 20\n", "1 1 2000 5 20", "1 1 2000 5 20\r",
+                              "1 1 2000 5 2e1\n", "1 1 2000 5 20x\n", "1 1 2000.0 5 20\n", "\n\n1 1 2000 5 20\n",
+                              "1 1 2000 5 20 \f 9\n", "1 1 2000 5 -0\n", "01 001 2000 +5 -20.50\n"},
+                             "3 4 2000 12 -88\r\n", {0, 100, 365});
+    EXPECT_EQ(compared, 600 + 3 * 15);
     EXPECT_GT(errors, 50);   // the junk shapes were reached
     EXPECT_LT(errors, 500);  // and so were whole readable texts
+}
+
+// Texts of one column layout each, as programs write them, with rare lines
+// one step off it: a number too wide for its field, a sign, a point, a tab,
+// an odd byte, a byte more or less, another line end, a sixth number. Both
+// ways must read the same values and fail with the same error.
+TEST(ClimateFile, ColumnLayoutReadsWhatTheTokenReaderReads) {
+    std::uint64_t x = 2024;
+    auto next = [&x](std::uint64_t n) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (x >> 33) % n;
+    };
+    const char odd[] = {'+', '.', '\t', 'x', '\0', '-', '0', ' ', 'e', '\r', '\n', '\x7f', '\xe2'};
+    int compared = 0, errors = 0;
+    for (int text = 0; text < 400; ++text) {
+        int width[5];
+        for (int& w : width) w = 1 + static_cast<int>(next(9));  // now and then wider than eight
+        width[3] = std::max(width[3], 2), width[4] = std::max(width[4], 2);
+        const bool lf = next(4) == 0;
+        const int oddEvery = 10 + static_cast<int>(next(200));
+        std::string s;
+        for (int d = 1; d <= 366; ++d) {
+            const std::string values[5] = {std::to_string(d % 31 + 1), std::to_string(d / 31 + 1), "2000",
+                                           next(20) == 0 ? "-9999" : std::to_string(next(400)),
+                                           std::to_string(static_cast<int>(next(900)) - 450)};
+            std::string line;
+            for (int k = 0; k < 5; ++k) {
+                // Mostly a blank to spare before the number, as the layout has it.
+                const int w = std::max(width[k], static_cast<int>(values[k].size()) + (k > 0 && next(30) ? 1 : 0));
+                line += rightAligned(values[k], w);
+            }
+            line += lf ? "\n" : "\r\n";
+            if (next(static_cast<std::uint64_t>(oddEvery)) == 0) {
+                const std::size_t at = next(line.size());
+                switch (next(4)) {
+                    case 0: line[at] = odd[next(std::size(odd))]; break;
+                    case 1: line.insert(at, 1, odd[next(std::size(odd))]); break;
+                    case 2: line.erase(at, 1); break;
+                    default: line.insert(line.size() - (lf ? 1 : 2), " 7"); break;
+                }
+            }
+            s += line;
+        }
+        if (text % 7 == 0) s.resize(next(s.size()));
+        const std::string direct = readOutcome(s, true);
+        ASSERT_EQ(direct, readOutcome(s, false)) << "text " << text;
+        ++compared;
+        errors += direct.rfind("error", 0) == 0 ? 1 : 0;
+    }
+    // Lines one step from the layout, each among lines that keep it.
+    compared += compareAmong({"-  4 2000    12   -88\r\n", " 3  4 2000    12  --88\r\n", " 3  4 2000    12  - 88\r\n",
+                              " 3  4 2000   -12-  88\r\n", " 3  4 2000    1 2   -88\r\n", " 3  4 2000  1 12   -88\r\n",
+                              " 3  4 200012   -88\r\n", " 3  4 2000    12   -88 \r\n", " 3  4 2000    12   -8-\r\n",
+                              " 3  4 2000    12   +88\r\n", " 3  4 2000    12   -8.\r\n", " 3  4 2000    12    -0\r\n",
+                              " 3  4 2000    12   -88\n\n", " 3  4 2000    12\t  -88\r\n", " 3  4 2000 12345   -88\r\n"},
+                             " 3  4 2000    12   -88\r\n", {1, 100, 365});
+    EXPECT_EQ(compared, 400 + 3 * 15);
+    EXPECT_GT(errors, 30);   // odd lines that are errors were reached
+    EXPECT_LT(errors, 370);  // and so were whole readable texts
 }

@@ -5,10 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "io/climate_file.hpp"
 #include "io/column_layout.hpp"
+#include "test_support.hpp"
 
 using namespace arbolab;
+using arbolab::test::rightAligned;
 
 namespace {
 
@@ -19,25 +20,6 @@ struct Random {
         return (x >> 33) % n;
     }
 };
-
-// The values bit for bit, or the error, of reading the day columns.
-std::string readOutcome(const std::string& text, bool plainLines) {
-    ARRAY366 P, T;
-    try {
-        readDayColumns(text, "s2000.cli", 366, P, T, plainLines);
-    } catch (const std::exception& e) {
-        return std::string("error: ") + e.what();
-    }
-    std::string out;
-    for (int d = 1; d <= 366; ++d)
-        out += std::to_string(std::signbit(P[d])) + std::to_string(P[d]) + "/" +
-               std::to_string(std::signbit(T[d])) + std::to_string(T[d]) + " ";
-    return out;
-}
-
-std::string rightAligned(const std::string& text, int width) {
-    return text.size() >= static_cast<std::size_t>(width) ? text : std::string(width - text.size(), ' ') + text;
-}
 
 }  // namespace
 
@@ -99,66 +81,4 @@ TEST(ColumnLayout, TakesTheLinesThatKeepTheLayout) {
         double p = 0, t = 0;
         EXPECT_EQ(l.read(again.data() + 8, again.data() + again.size(), p, t), nullptr) << line;
     }
-}
-
-// Texts of one column layout each, as programs write them, with rare lines
-// one step off it: a number too wide for its field, a sign, a point, a tab,
-// an odd byte, a byte more or less, another line end, a sixth number. Both
-// ways must read the same values and fail with the same error.
-TEST(ColumnLayout, ReadsWhatTheTokenReaderReads) {
-    Random next{2024};
-    const char odd[] = {'+', '.', '\t', 'x', '\0', '-', '0', ' ', 'e', '\r', '\n', '\x7f', '\xe2'};
-    int compared = 0, errors = 0;
-    for (int text = 0; text < 400; ++text) {
-        int width[5];
-        for (int& w : width) w = 1 + static_cast<int>(next(9));  // now and then wider than eight
-        width[3] = std::max(width[3], 2), width[4] = std::max(width[4], 2);
-        const bool lf = next(4) == 0;
-        const int oddEvery = 10 + static_cast<int>(next(200));
-        std::string s;
-        for (int d = 1; d <= 366; ++d) {
-            const std::string values[5] = {std::to_string(d % 31 + 1), std::to_string(d / 31 + 1), "2000",
-                                           next(20) == 0 ? "-9999" : std::to_string(next(400)),
-                                           std::to_string(static_cast<int>(next(900)) - 450)};
-            std::string line;
-            for (int k = 0; k < 5; ++k) {
-                // Mostly a blank to spare before the number, as the layout has it.
-                const int w = std::max(width[k], static_cast<int>(values[k].size()) + (k > 0 && next(30) ? 1 : 0));
-                line += rightAligned(values[k], w);
-            }
-            line += lf ? "\n" : "\r\n";
-            if (next(static_cast<std::uint64_t>(oddEvery)) == 0) {
-                const std::size_t at = next(line.size());
-                switch (next(4)) {
-                    case 0: line[at] = odd[next(std::size(odd))]; break;
-                    case 1: line.insert(at, 1, odd[next(std::size(odd))]); break;
-                    case 2: line.erase(at, 1); break;
-                    default: line.insert(line.size() - (lf ? 1 : 2), " 7"); break;
-                }
-            }
-            s += line;
-        }
-        if (text % 7 == 0) s.resize(next(s.size()));
-        const std::string direct = readOutcome(s, true);
-        ASSERT_EQ(direct, readOutcome(s, false)) << "text " << text;
-        ++compared;
-        errors += direct.rfind("error", 0) == 0 ? 1 : 0;
-    }
-    // Lines one step from the layout, each among lines that keep it.
-    const char* nearLayout[] = {"-  4 2000    12   -88\r\n", " 3  4 2000    12  --88\r\n", " 3  4 2000    12  - 88\r\n",
-                                " 3  4 2000   -12-  88\r\n", " 3  4 2000    1 2   -88\r\n", " 3  4 2000  1 12   -88\r\n",
-                                " 3  4 200012   -88\r\n", " 3  4 2000    12   -88 \r\n", " 3  4 2000    12   -8-\r\n",
-                                " 3  4 2000    12   +88\r\n", " 3  4 2000    12   -8.\r\n", " 3  4 2000    12    -0\r\n",
-                                " 3  4 2000    12   -88\n\n", " 3  4 2000    12\t  -88\r\n", " 3  4 2000 12345   -88\r\n"};
-    for (const char* line : nearLayout) {
-        for (int at : {1, 100, 365}) {
-            std::string s;
-            for (int l = 0; l < 366; ++l) s += l == at ? std::string(line) : " 3  4 2000    12   -88\r\n";
-            ASSERT_EQ(readOutcome(s, true), readOutcome(s, false)) << line << " at " << at;
-            ++compared;
-        }
-    }
-    EXPECT_EQ(compared, 400 + 3 * static_cast<int>(std::size(nearLayout)));
-    EXPECT_GT(errors, 30);   // odd lines that are errors were reached
-    EXPECT_LT(errors, 370);  // and so were whole readable texts
 }
