@@ -169,6 +169,7 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
         case ProtocolMode::Write:
             if (GRRT_CHECK == 0) {
                 buffer_.clear();
+                if (blocks_) blocks_->flush();  // nothing of an earlier start still on its way
                 file_->create({});  // a file that cannot be made stops the run at its first year
                 created_ = true;
             }

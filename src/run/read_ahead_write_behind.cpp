@@ -54,7 +54,6 @@ void ReadAheadWriteBehind::append(StagedFile& file, std::string& block) {
         if (writeError_) std::rethrow_exception(writeError_);
         file_ = &file;
         blocks_.push_back(std::move(block));
-        handed_.fetch_add(1, std::memory_order_relaxed);
     }
     blockWake_.notify_one();
     block = takeProtocolBlock();
@@ -95,7 +94,6 @@ void ReadAheadWriteBehind::writeBlocks(bool wait) {
 void ReadAheadWriteBehind::run() noexcept {
     ARRAY366 TEM, PRE;  // carried from year to year, as one reader would leave them
     std::string buffer;  // reused from year to year
-    int written = 0;
     for (std::size_t i = 0; i < years_.size() && !stop_.load(std::memory_order_relaxed); ++i) {
         ClimateYear& year = years_[i];
         try {
@@ -120,12 +118,8 @@ void ReadAheadWriteBehind::run() noexcept {
         ready_.store(static_cast<int>(i) + 1, std::memory_order_release);
         ready_.notify_one();
         if (year.error) break;  // the model stops at this year
-        const int handed = handed_.load(std::memory_order_relaxed);
-        if (handed > written &&
-            static_cast<int>(i) + 1 - taken_.load(std::memory_order_relaxed) >= YEARS_AHEAD_TO_WRITE) {
+        if (static_cast<int>(i) + 1 - taken_.load(std::memory_order_relaxed) >= YEARS_AHEAD_TO_WRITE)
             writeBlocks(false);
-            written = handed;
-        }
     }
     writeBlocks(true);  // until the run ends
 }

@@ -37,8 +37,6 @@ public:
     ReadAheadWriteBehind(const ReadAheadWriteBehind&) = delete;
     ReadAheadWriteBehind& operator=(const ReadAheadWriteBehind&) = delete;
 
-    // The file name of year y.
-    std::string fileOf(int y) const;
     // Year y once it is read (years are read in order, and taken in order);
     // throws what reading it threw.
     const ClimateYear& take(int y);
@@ -47,6 +45,7 @@ public:
     void flush() override;
 
 private:
+    std::string fileOf(int y) const;
     void run() noexcept;
     // Writes the blocks handed over so far; with `wait`, goes on until the
     // run ends.
@@ -65,7 +64,6 @@ private:
     std::condition_variable blockWake_, blockDone_;
     std::deque<std::string> blocks_;  // handed over, not yet written
     StagedFile* file_ = nullptr;
-    std::atomic<int> handed_{0};
     bool writing_ = false;
     std::exception_ptr writeError_;
 
