@@ -15,6 +15,7 @@
 
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/statistics.hpp"
@@ -22,17 +23,63 @@
 #include "run/growth.hpp"
 #include "run/run_state.hpp"
 #include "run/sample_generator.hpp"
+#include "run/site_inputs.hpp"
+#include "io/chronology_sources.hpp"
+#include "io/climate_record.hpp"
 #include "run/tunables.hpp"
 
 namespace {
 
 using namespace arbolab;
 
+ClimateUnits unitsOf(const std::string& text) {
+    return text == "metric" ? ClimateUnits::Metric : text == "standard" ? ClimateUnits::Standard : ClimateUnits::Unstated;
+}
+
+// How foreign climate and chronology files are read.
+void addReadingOptions(CLI::App* cmd, SiteOptions& o) {
+    cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
+                                           "Units of a NOAA Climate Data Online CSV: metric (°C, mm) or standard (°F, inches)")
+        ->check(CLI::IsMember({"metric", "standard"}));
+    cmd->add_option("--chronology-series", o.chronologySeries,
+                    "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
+    cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
+        o.detrending = v == "negexp" ? Detrending::NegativeExponential : Detrending::Spline;
+    }, "Detrending of ring widths: spline (cubic smoothing spline, 50 % response at 2/3 of each series' length; "
+       "the default) or negexp (modified negative exponential)")->check(CLI::IsMember({"spline", "negexp"}));
+    cmd->add_option("--min-depth", o.minDepth, "Years of a ring-width chronology with fewer series are left out")
+        ->capture_default_str()->check(CLI::Range(1, 100000));
+}
+
 struct RunArgs {
     std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots;
     bool soilMelting = false, meanRates = false;
     std::vector<std::string> tuned;
+    SiteOptions site;
 };
+
+// The options that name a site's input files and how to read them, shared
+// by every command that runs a site.
+void addSiteOptions(CLI::App* cmd, RunArgs& r) {
+    cmd->add_option("--parameters", r.parameters, "Model parameter file (.par)")->required();
+    cmd->add_option("--climate", r.climate,
+                    "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
+                    "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
+                    "or a CSV of date, prcp and tmean or tmax and tmin)")->required();
+    cmd->add_option("--chronology", r.chronology,
+                    "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
+                    "or Tucson .rwl ring widths (a chronology is built from them)")->required();
+    cmd->add_option("--latitude", r.latitude, "Site latitude in degrees, north positive, as typed in the window; "
+                    "default: the station file's latitude, where it carries one");
+    cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
+    cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
+    cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
+    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31); repeatable");
+    addReadingOptions(cmd, r.site);
+    cmd->add_option("--first-year", r.site.firstYear,
+                    "First year of the period; default: the climate file's year, or for a station record its "
+                    "first whole year (not before the chronology, at most 100 years before --end-year)");
+}
 
 // KEY=VALUE sets a tuned value and its mark, as moving a trackbar does.
 void applyTuned(RunState& st, const std::string& item) {
@@ -66,12 +113,28 @@ std::vector<std::string> renderFigures(RunState& st, const std::string& dir) {
 #endif
 }
 
+void printLines(const std::string& heading, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += "arbolab-cli: " + heading + l + "\n";
+    std::fputs(text.c_str(), stderr);
+}
+
+// What reading the inputs found that the user should know: where the
+// latitude came from, the chronology built from ring widths, the gaps.
+void reportSite(const PreparedSite& site) {
+    if (site.latitudeFromStation)
+        printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
+    if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));
+    printLines("gap: ", site.gaps);
+}
+
 int runCommand(const RunArgs& a, RunState& st) {
     for (const std::string& item : a.tuned) applyTuned(st, item);
     st.K1 = a.soilMelting ? 1 : 0;
     st.MEAN_RATES = a.meanRates ? 1 : 0;
-    const RunOutcome run =
-        calculationRun(st, {a.parameters, a.climate, a.chronology, a.latitude, a.endYear});
+    const PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
+    reportSite(site);
+    const RunOutcome run = calculationRun(st, site.inputs, site.options());
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
     std::vector<std::string> figures;
@@ -99,6 +162,41 @@ int runCommand(const RunArgs& a, RunState& st) {
     return 0;
 }
 
+struct ImportArgs {
+    std::string file, area, out;
+    SiteOptions site;
+};
+
+int importClimateCommand(const ImportArgs& a) {
+    const ClimateRecord record = readClimateRecord(a.file, a.site.climateUnits);
+    if (a.area.empty() || a.area.find('/') != std::string::npos)
+        throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
+    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    std::string out;
+    for (int y = record.firstYear(); y <= record.lastYear(); ++y) {
+        if (!record.hasYear(y)) continue;
+        const std::string path = a.out + "/" + a.area + std::to_string(y) + ".cli";
+        writeFileAtomically(path, yearFileText(record, y));
+        out += path + "\n";
+    }
+    std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
+                          std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
+    if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);
+    printLines("", {summary});
+    printLines("gap: ", climateGaps(record, record.firstYear(), record.lastYear()));
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+int importChronologyCommand(const ImportArgs& a) {
+    const LoadedChronology loaded = loadChronology(a.file, a.site);
+    if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
+    if (loaded.report) printLines("chronology ", reportLines(*loaded.report));
+    writeFileAtomically(a.out, yearIndexText(loaded.series));
+    std::puts(a.out.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,14 +208,7 @@ int main(int argc, char** argv) {
 
     RunArgs r;
     CLI::App* run = app.add_subcommand("run", "Run the calculation over all years and print the agreement figures");
-    run->add_option("--parameters", r.parameters, "Model parameter file (.par)")->required();
-    run->add_option("--climate", r.climate, "Climate file of the first year, e.g. site1990.cli; later years are found by name")->required();
-    run->add_option("--chronology", r.chronology, "Observed chronology file (.crn): year and index per line")->required();
-    run->add_option("--latitude", r.latitude, "Site latitude in degrees, north positive, as typed in the window")->required();
-    run->add_option("--end-year", r.endYear, "Last year to calculate")->required();
-    run->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
-    run->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
-    run->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31); repeatable");
+    addSiteOptions(run, r);
     run->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
     run->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
 
@@ -128,6 +219,17 @@ int main(int argc, char** argv) {
     synth->add_option("--seed", sample.seed, "Seed of the weather and noise generator")->capture_default_str();
     synth->add_option("--first-year", sample.firstYear, "First year")->capture_default_str();
     synth->add_option("--years", sample.years, "Number of years (2 to 100)")->capture_default_str();
+
+    ImportArgs im;
+    CLI::App* importClimate = app.add_subcommand("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)");
+    importClimate->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
+    importClimate->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
+    importClimate->add_option("--out", im.out, "Folder to write into")->required();
+    addReadingOptions(importClimate, im.site);
+    CLI::App* importChronology = app.add_subcommand("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines");
+    importChronology->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
+    importChronology->add_option("--out", im.out, "The year-index file to write (.crn)")->required();
+    addReadingOptions(importChronology, im.site);
 
     try {
         app.parse(argc, argv);
@@ -144,6 +246,8 @@ int main(int argc, char** argv) {
             }
             return runCommand(r, state);
         }
+        if (importClimate->parsed()) return importClimateCommand(im);
+        if (importChronology->parsed()) return importChronologyCommand(im);
         for (const std::string& path : writeSampleData(synthDir, sample)) std::puts(path.c_str());
         return 0;
     } catch (const CLI::ValidationError& e) {

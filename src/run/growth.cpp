@@ -135,7 +135,10 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     st.NUM = 0;
 
     INTEGER100 chronologyYears;
-    READING(FILENAME_4, st.BEGYEAR, st.ENDYEAR, chronologyYears, st.GR_INI);
+    if (options.chronology)
+        parseChronology(*options.chronology, FILENAME_4, st.BEGYEAR, st.ENDYEAR, chronologyYears, st.GR_INI);
+    else
+        READING(FILENAME_4, st.BEGYEAR, st.ENDYEAR, chronologyYears, st.GR_INI);
 
     for (const Tunable& t : TUNABLES)
         if (st.*t.mark) parameterOf(t, set) = st.*t.value;

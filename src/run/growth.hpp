@@ -13,6 +13,7 @@ using ClimateCache = std::unordered_map<std::string, std::string>;
 
 struct GrowthOptions {
     const ClimateCache* climate = nullptr;  // read climate files from here
+    const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
     bool writeFiles = true;                 // result table and protocol
 };
 

@@ -1,5 +1,9 @@
 #include "run/sample_generator.hpp"
 
+#include "io/calendar.hpp"
+#include "io/climate_file.hpp"
+#include "io/climate_record.hpp"
+
 #include <cmath>
 
 #include "io/parameter_file.hpp"
@@ -67,12 +71,7 @@ std::string climateYear(Random& rnd, int year, double& anomaly, bool& wet) {
         long tenthsT = std::lround(temp * 10);
         long tenthsP = std::lround(prec * 10);
         if (rnd.uniform() < 0.0015) tenthsT = -9999;  // a rare gap, as real station data have
-        appendInt(out, dayOfMonth, 2);
-        appendInt(out, month + 1, 3);
-        appendInt(out, year, 5);
-        appendInt(out, tenthsP, 6);
-        appendInt(out, tenthsT, 6);
-        out += "\r\n";
+        appendClimateLine(out, dayOfMonth, month + 1, year, tenthsP, tenthsT);
     }
     return out;
 }
@@ -142,6 +141,41 @@ ClimateCache makeSampleClimate(const std::string& dir, const SampleOptions& o) {
     return cache;
 }
 
+namespace {
+
+// The key of a year in the sample's climate.
+std::string yearPaths(const ClimateCache& climate, int year) {
+    const std::string suffix = std::to_string(year) + ".cli";
+    for (const auto& entry : climate)
+        if (entry.first.ends_with(suffix)) return entry.first;
+    throw InputError("The sample climate has no year " + std::to_string(year));
+}
+
+}  // namespace
+
+std::string stationCsvText(const ClimateCache& climate, const SampleOptions& o) {
+    std::string out = "\"STATION\",\"DATE\",\"LATITUDE\",\"LONGITUDE\",\"ELEVATION\",\"NAME\",\"PRCP\",\"PRCP_ATTRIBUTES\",\"TAVG\",\"TAVG_ATTRIBUTES\"\r\n";
+    const std::string fixedFields = "\"" + formatGeneral15(o.latitude, '.') + "\",\"0.0\",\"150.0\",\"ARBOLAB SYNTHETIC SAMPLE SITE\",";
+    for (int year = o.firstYear; year < o.firstYear + o.years; ++year) {
+        const std::string path = yearPaths(climate, year);
+        ARRAY366 PREC, TEMP;
+        readDayColumns(climate.at(path), path, modelYearLength(year), PREC, TEMP);
+        // A century year's 366th model day has no calendar date: its Feb 29 is left out.
+        const bool extraLeapDay = modelYearLength(year) == 366 && !isGregorianLeap(year);
+        for (int d = 1; d <= modelYearLength(year); ++d) {
+            if (extraLeapDay && d == 60) continue;
+            const CivilDate c = civilDate(dayNumber(year, 1, 1) + d - 1 - (extraLeapDay && d > 60));
+            out += "\"ZZ000SAMPLE\",\"" + std::to_string(c.year) + (c.month < 10 ? "-0" : "-") + std::to_string(c.month) +
+                   (c.day < 10 ? "-0" : "-") + std::to_string(c.day) + "\"," + fixedFields;
+            auto value = [&](double tenths) {
+                return tenths == MISSING_TENTHS ? std::string("\"\",\"\"") : "\"" + std::to_string(static_cast<long>(tenths)) + "\",\",,S\"";
+            };
+            out += value(PREC[d]) + "," + value(TEMP[d]) + "\r\n";
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> writeSampleData(const std::string& dir, const SampleOptions& o) {
     if (o.years < 2 || o.years > 100) throw InputError("The sample covers 2 to 100 years");
     if (!createDirectories(dir)) throw InputOutputError("Cannot create directory \"" + dir + "\"");
@@ -151,6 +185,9 @@ std::vector<std::string> writeSampleData(const std::string& dir, const SampleOpt
         writeFileAtomically(path, text);
         written.push_back(path);
     }
+    const std::string station = dir + "/" + o.areaName + ".csv";
+    writeFileAtomically(station, stationCsvText(climate, o));
+    written.push_back(station);
     const std::string truthPar = dir + "/truth.par";
     const std::string samplePar = dir + "/sample.par";
     const std::string crn = dir + "/sample.crn";

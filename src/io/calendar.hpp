@@ -1,0 +1,46 @@
+#pragma once
+// Calendar dates as day numbers (days since 1970-01-01, proleptic
+// Gregorian), for records that run across years.
+namespace arbolab {
+
+struct CivilDate {
+    int year, month, day;
+};
+
+constexpr bool isGregorianLeap(int y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The model's year length: every fourth year has 366 days, centuries included.
+constexpr int modelYearLength(int y) noexcept { return y % 4 == 0 ? 366 : 365; }
+
+constexpr int daysInMonth(int y, int m) noexcept {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isGregorianLeap(y) ? 29 : days[m - 1];
+}
+
+constexpr bool isValidDate(int y, int m, int d) noexcept {
+    return m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+}
+
+// Days from 1970-01-01 (after H. Hinnant's public-domain algorithms).
+constexpr int dayNumber(int y, int m, int d) noexcept {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+constexpr CivilDate civilDate(int z) noexcept {
+    z += 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp < 10 ? mp + 3 : mp - 9;
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+}  // namespace arbolab

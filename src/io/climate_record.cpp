@@ -1,0 +1,420 @@
+#include "io/climate_record.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "io/calendar.hpp"
+#include "io/climate_file.hpp"
+#include "io/csv_table.hpp"
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
+#include "platform/text_cursor.hpp"
+
+namespace arbolab {
+namespace {
+
+enum Element { TMAX, TMIN, TAVG, PRCP, ELEMENTS };
+constexpr std::array<std::string_view, ELEMENTS> ELEMENT_NAMES{"TMAX", "TMIN", "TAVG", "PRCP"};
+
+// How a form's numbers become tenths: values are held as millionths of the
+// file's own unit, and tenths = (value - offset) * factor / divisor, rounded
+// once. The mean of two temperatures uses the same line with both summed.
+struct Scale {
+    std::int64_t tempOffset, tempFactor, tempDivisor;
+    std::int64_t precFactor, precDivisor;
+};
+constexpr Scale TENTHS{0, 1, 1'000'000, 1, 1'000'000};               // GHCN-Daily
+constexpr Scale METRIC{0, 1, 100'000, 1, 100'000};                   // °C, mm
+constexpr Scale STANDARD{32'000'000, 50, 9'000'000, 254, 1'000'000};  // °F, inches
+
+struct RawDay {
+    std::array<std::int64_t, ELEMENTS> value{};
+    std::array<bool, ELEMENTS> has{};
+};
+
+std::string dateText(int dayNumber) {
+    const CivilDate d = civilDate(dayNumber);
+    std::string s = std::to_string(d.year) + "-";
+    appendInt(s, d.month, 2);
+    s += "-";
+    appendInt(s, d.day, 2);
+    for (char& c : s)
+        if (c == ' ') c = '0';
+    return s;
+}
+
+class RecordBuilder {
+public:
+    RecordBuilder(std::string name, std::string kind) : name_(std::move(name)) { record_.kind = std::move(kind); }
+
+    std::string where(int line) const { return "The climate file \"" + name_ + "\", line " + std::to_string(line); }
+
+    RawDay& day(int dayNumber) {
+        if (days_.empty()) record_.firstDay = dayNumber;
+        const int index = dayNumber - record_.firstDay;
+        if (index >= static_cast<int>(days_.size())) days_.resize(static_cast<std::size_t>(index) + 1);
+        return days_[static_cast<std::size_t>(index)];
+    }
+    bool started() const noexcept { return !days_.empty(); }
+    ClimateRecord& record() noexcept { return record_; }
+
+    ClimateRecord finish(const Scale& s) {
+        if (days_.empty()) throw InputError("The climate file \"" + name_ + "\" holds no day of data");
+        record_.prec.assign(days_.size(), MISSING_TENTHS);
+        record_.temp.assign(days_.size(), MISSING_TENTHS);
+        for (std::size_t i = 0; i < days_.size(); ++i) {
+            const RawDay& d = days_[i];
+            if (d.has[PRCP]) record_.prec[i] = tenths(d.value[PRCP] * s.precFactor, s.precDivisor);
+            if (d.has[TAVG])
+                record_.temp[i] = tenths((d.value[TAVG] - s.tempOffset) * s.tempFactor, s.tempDivisor);
+            else if (d.has[TMAX] && d.has[TMIN])
+                record_.temp[i] = tenths((d.value[TMAX] + d.value[TMIN] - 2 * s.tempOffset) * s.tempFactor,
+                                         2 * s.tempDivisor);
+        }
+        return std::move(record_);
+    }
+
+private:
+    static int tenths(std::int64_t n, std::int64_t d) {
+        const std::int64_t v = roundedQuotient(n, d);
+        // The marker itself and anything past the per-year file's fields is
+        // no measured value.
+        return v <= MISSING_TENTHS || v >= 1'000'000 ? MISSING_TENTHS : static_cast<int>(v);
+    }
+    std::string name_;
+    ClimateRecord record_;
+    std::vector<RawDay> days_;
+};
+
+bool digits(std::string_view s) noexcept {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int number(std::string_view s) noexcept {
+    int v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+bool looksLikeDly(std::string_view firstLine) noexcept {
+    if (firstLine.size() < 21 || firstLine.find(',') != std::string_view::npos) return false;
+    if (!digits(firstLine.substr(11, 4)) || !digits(firstLine.substr(15, 2))) return false;
+    for (char c : firstLine.substr(17, 4))
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+int elementOf(std::string_view name) noexcept {
+    for (int e = 0; e < ELEMENTS; ++e)
+        if (ELEMENT_NAMES[static_cast<std::size_t>(e)] == name) return e;
+    return -1;
+}
+
+std::string invalidDay(const std::string& where, int y, int m, int d) {
+    return where + ": a value for " + std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d) +
+           ", a day the calendar does not have";
+}
+
+// GHCN-Daily .dly: one line per station, month and element; 31 day groups of
+// a 5-column value and three flags from column 22 on.
+ClimateRecord parseDly(std::string_view content, const std::string& name) {
+    RecordBuilder b(name, "GHCN-Daily .dly file");
+    LineReader lines(content);
+    int lastMonth = -1;            // year * 12 + month of the line before
+    std::array<bool, ELEMENTS> seen{};
+    while (std::optional<std::string_view> line = lines.next()) {
+        if (trimmed(*line).empty()) continue;
+        const std::string where = b.where(lines.number());
+        if (!looksLikeDly(*line))
+            throw InputError(where + " is not a GHCN-Daily line (station, year, month, element)");
+        const int year = number(line->substr(11, 4)), month = number(line->substr(15, 2));
+        if (month < 1 || month > 12) throw InputError(where + ": month " + std::to_string(month) + " does not exist");
+        const int key = year * 12 + month;
+        if (key < lastMonth) throw InputError(where + ": the months are out of order");
+        if (key != lastMonth) seen = {};
+        lastMonth = key;
+        if (b.record().station.empty()) b.record().station = std::string(trimmed(line->substr(0, 11)));
+        const int e = elementOf(line->substr(17, 4));
+        if (e < 0) continue;  // snow, wind and the rest: not used by the model
+        if (seen[static_cast<std::size_t>(e)])
+            throw InputError(where + ": " + std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of " +
+                             std::to_string(year) + "-" + std::to_string(month) + " is repeated");
+        seen[static_cast<std::size_t>(e)] = true;
+        if (line->size() < 21 + 30 * 8 + 5)
+            throw InputError(where + " is cut short: a GHCN-Daily line has 31 day groups");
+        for (int d = 1; d <= 31; ++d) {
+            const std::string_view field = trimmed(line->substr(21 + static_cast<std::size_t>(d - 1) * 8, 5));
+            const char qflag = 21 + (d - 1) * 8 + 6 < static_cast<int>(line->size())
+                                   ? (*line)[21 + static_cast<std::size_t>(d - 1) * 8 + 6] : ' ';
+            const std::optional<std::int32_t> v = parseIntToken(field);
+            if (!v) throw InputError(where + ": \"" + std::string(field) + "\" is not a value of day " + std::to_string(d));
+            if (*v == -9999) continue;
+            if (!isValidDate(year, month, d)) throw InputError(invalidDay(where, year, month, d));
+            if (qflag != ' ') continue;  // failed a quality check
+            RawDay& day = b.day(dayNumber(year, month, d));
+            day.value[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(*v) * 1'000'000;
+            day.has[static_cast<std::size_t>(e)] = true;
+        }
+    }
+    return b.finish(TENTHS);
+}
+
+bool parseDate(std::string_view s, int& y, int& m, int& d) noexcept {
+    s = trimmed(s);
+    if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) && digits(s.substr(5, 2)) &&
+        digits(s.substr(8, 2))) {
+        y = number(s.substr(0, 4)), m = number(s.substr(5, 2)), d = number(s.substr(8, 2));
+        return true;
+    }
+    if (s.size() == 8 && digits(s)) {
+        y = number(s.substr(0, 4)), m = number(s.substr(4, 2)), d = number(s.substr(6, 2));
+        return true;
+    }
+    return false;
+}
+
+struct CsvForm {
+    std::string_view kind;
+    std::string_view dateColumn;
+    const Scale* scale;
+    std::array<std::string_view, ELEMENTS> columns;  // header names of the elements
+};
+
+// The CSV forms: a header, then one line per day in date order.
+ClimateRecord parseCsv(std::string_view content, const std::string& name, const CsvForm& form) {
+    RecordBuilder b(name, std::string(form.kind));
+    LineReader lines(content);
+    const std::vector<std::string> header = splitCsvLine(*lines.next(), b.where(1));
+    const int dateCol = columnOf(header, form.dateColumn);
+    const int latCol = columnOf(header, "latitude");
+    int nameCol = columnOf(header, "name");
+    if (nameCol < 0) nameCol = columnOf(header, "station");
+    std::array<int, ELEMENTS> col{}, flagCol{};
+    for (int e = 0; e < ELEMENTS; ++e) {
+        const std::string_view c = form.columns[static_cast<std::size_t>(e)];
+        col[static_cast<std::size_t>(e)] = c.empty() ? -1 : columnOf(header, c);
+        flagCol[static_cast<std::size_t>(e)] = c.empty() ? -1 : columnOf(header, std::string(c) + "_ATTRIBUTES");
+    }
+    if (dateCol < 0 || col[PRCP] < 0 || (col[TAVG] < 0 && (col[TMAX] < 0 || col[TMIN] < 0))) {
+        const auto c = [&](int e) { return std::string(form.columns[static_cast<std::size_t>(e)]); };
+        throw InputError("The climate file \"" + name + "\" (" + std::string(form.kind) + ") needs the columns " +
+                         std::string(form.dateColumn) + ", " + c(PRCP) + " and " + c(TAVG) + " or both " + c(TMAX) +
+                         " and " + c(TMIN));
+    }
+    int lastDay = 0;
+    bool any = false;
+    while (std::optional<std::string_view> line = lines.next()) {
+        if (trimmed(*line).empty()) continue;
+        const std::string where = b.where(lines.number());
+        const std::vector<std::string> f = splitCsvLine(*line, where);
+        auto field = [&](int c) -> std::string_view {
+            return c >= 0 && c < static_cast<int>(f.size()) ? std::string_view(f[static_cast<std::size_t>(c)]) : std::string_view();
+        };
+        int y = 0, m = 0, d = 0;
+        if (!parseDate(field(dateCol), y, m, d))
+            throw InputError(where + ": \"" + std::string(field(dateCol)) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
+        if (!isValidDate(y, m, d)) throw InputError(invalidDay(where, y, m, d));
+        const int day = dayNumber(y, m, d);
+        if (any && day == lastDay) throw InputError(where + ": the date " + dateText(day) + " is repeated");
+        if (any && day < lastDay) throw InputError(where + ": the date " + dateText(day) + " comes after " + dateText(lastDay) + ": dates out of order");
+        any = true;
+        lastDay = day;
+        if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(trimmed(field(latCol)));
+        if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
+        RawDay& raw = b.day(day);
+        for (int e = 0; e < ELEMENTS; ++e) {
+            const std::string_view text = trimmed(field(col[static_cast<std::size_t>(e)]));
+            if (text.empty()) continue;
+            const std::optional<std::int64_t> v = parseMillionths(text);
+            if (!v)
+                throw InputError(where + ": \"" + std::string(text) + "\" in column " +
+                                 std::string(form.columns[static_cast<std::size_t>(e)]) + " is not a number");
+            if (form.scale == &TENTHS && *v == -9999'000'000) continue;
+            // Attributes are "measurement,quality,source,time": a quality flag marks a failed check.
+            const std::vector<std::string> attributes = splitCsvLine(field(flagCol[static_cast<std::size_t>(e)]), where);
+            if (attributes.size() >= 2 && !trimmed(attributes[1]).empty()) continue;
+            raw.value[static_cast<std::size_t>(e)] = *v;
+            raw.has[static_cast<std::size_t>(e)] = true;
+        }
+    }
+    return b.finish(*form.scale);
+}
+
+std::string unitsRequired(const std::string& name) {
+    return "The climate file \"" + name +
+           "\" is a NOAA Climate Data Online daily CSV, whose units are chosen at download and not written "
+           "in the file: say which with --climate-units metric (°C, mm) or --climate-units standard (°F, inches)";
+}
+
+std::string unitsFixed(const std::string& name, std::string_view kind, std::string_view units) {
+    return "The climate file \"" + name + "\" is a " + std::string(kind) + ", which holds " + std::string(units) +
+           " by its form: --climate-units standard does not apply to it";
+}
+
+}  // namespace
+
+int ClimateRecord::firstYear() const noexcept { return civilDate(firstDay).year; }
+int ClimateRecord::lastYear() const noexcept { return civilDate(firstDay + days() - 1).year; }
+
+int ClimateRecord::precOn(int dayNumber) const noexcept {
+    const int i = dayNumber - firstDay;
+    return i >= 0 && i < days() ? prec[static_cast<std::size_t>(i)] : MISSING_TENTHS;
+}
+int ClimateRecord::tempOn(int dayNumber) const noexcept {
+    const int i = dayNumber - firstDay;
+    return i >= 0 && i < days() ? temp[static_cast<std::size_t>(i)] : MISSING_TENTHS;
+}
+
+bool ClimateRecord::hasYear(int year) const noexcept {
+    for (int d = dayNumber(year, 1, 1), end = dayNumber(year + 1, 1, 1); d < end; ++d)
+        if (precOn(d) != MISSING_TENTHS || tempOn(d) != MISSING_TENTHS) return true;
+    return false;
+}
+
+bool looksLikeYearFile(std::string_view content) noexcept {
+    LineReader lines(content);
+    std::optional<std::string_view> first = lines.next();
+    while (first && trimmed(*first).empty()) first = lines.next();
+    if (!first) return false;
+    TextCursor cursor(*first);
+    for (int k = 0; k < 5; ++k) {
+        const std::optional<std::string_view> token = cursor.nextToken();
+        if (!token || !parseRealToken(*token)) return false;
+    }
+    return true;
+}
+
+ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units) {
+    LineReader lines(content);
+    std::optional<std::string_view> first = lines.next();
+    if (!first) throw InputError("The climate file \"" + name + "\" is empty");
+    if (looksLikeDly(*first)) {
+        if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
+        return parseDly(content, name);
+    }
+    if (first->find(',') != std::string_view::npos) {
+        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line 1");
+        if (columnOf(header, "station") == 0 && columnOf(header, "date") == 1) {
+            if (units == ClimateUnits::Standard)
+                throw InputError(unitsFixed(name, "GHCN-Daily station CSV", "tenths of °C and of mm"));
+            return parseCsv(content, name, {"GHCN-Daily station CSV", "DATE", &TENTHS, {"TMAX", "TMIN", "TAVG", "PRCP"}});
+        }
+        if (columnOf(header, "station") >= 0 && columnOf(header, "date") >= 0) {
+            if (units == ClimateUnits::Unstated) throw InputError(unitsRequired(name));
+            return parseCsv(content, name,
+                            {"NOAA Climate Data Online daily CSV", "DATE", units == ClimateUnits::Metric ? &METRIC : &STANDARD,
+                             {"TMAX", "TMIN", "TAVG", "PRCP"}});
+        }
+        if (columnOf(header, "date") >= 0) {
+            if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "plain climate CSV", "°C and mm"));
+            return parseCsv(content, name, {"plain climate CSV", "date", &METRIC, {"tmax", "tmin", "tmean", "prcp"}});
+        }
+        throw InputError("The climate file \"" + name + "\" has a header without a date column; Arbolab reads " +
+                         std::string(CLIMATE_KINDS));
+    }
+    throw InputError("The climate file \"" + name + "\" is none of the forms Arbolab reads: " + std::string(CLIMATE_KINDS));
+}
+
+ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units) {
+    return parseClimateRecord(readWholeFile(path), path, units);
+}
+
+void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths, long long tempTenths) {
+    appendInt(out, day, 2);
+    appendInt(out, month, 3);
+    appendInt(out, year, 5);
+    appendInt(out, precTenths, 6);
+    appendInt(out, tempTenths, 6);
+    out += "\r\n";
+}
+
+std::string yearFileText(const ClimateRecord& record, int year) {
+    std::string out;
+    out.reserve(24 * 366);
+    const int first = dayNumber(year, 1, 1);
+    const bool extraLeapDay = modelYearLength(year) == 366 && !isGregorianLeap(year);
+    for (int d = first, end = dayNumber(year + 1, 1, 1); d < end; ++d) {
+        const CivilDate c = civilDate(d);
+        if (extraLeapDay && c.month == 3 && c.day == 1) appendClimateLine(out, 29, 2, year, MISSING_TENTHS, MISSING_TENTHS);
+        appendClimateLine(out, c.day, c.month, c.year, record.precOn(d), record.tempOn(d));
+    }
+    return out;
+}
+
+namespace {
+
+// A per-year file's value as a record entry, where only whether it is there
+// matters: the value itself where it fits.
+int presence(double tenths) noexcept {
+    if (tenths == MISSING_TENTHS) return MISSING_TENTHS;
+    return tenths > -1e6 && tenths < 1e6 ? static_cast<int>(tenths) : 0;
+}
+
+}  // namespace
+
+ClimateRecord readYearFiles(const std::string& firstFile, int lastYear) {
+    std::string PATHCLI, FILECLI;
+    NOOF(firstFile, PATHCLI, FILECLI);
+    const int firstYear = climateFileYear(firstFile);
+    const std::string area = FILECLI.substr(0, FILECLI.size() - 4);
+    ClimateRecord record;
+    record.kind = "per-year climate files";
+    record.firstDay = dayNumber(firstYear, 1, 1);
+    const int days = dayNumber(lastYear + 1, 1, 1) - record.firstDay;
+    record.prec.assign(static_cast<std::size_t>(days > 0 ? days : 0), MISSING_TENTHS);
+    record.temp = record.prec;
+    std::string content;
+    for (int y = firstYear; y <= lastYear; ++y) {
+        const std::string path = y == firstYear ? firstFile : PATHCLI + area + std::to_string(y) + ".cli";
+        if (!readFileIfPresent(path, content)) continue;
+        ARRAY366 PREC, TEMP;
+        const int length = modelYearLength(y);
+        readDayColumns(content, path, length, PREC, TEMP);
+        const int realLength = dayNumber(y + 1, 1, 1) - dayNumber(y, 1, 1);
+        for (int d = 1; d <= length && d <= realLength; ++d) {
+            const std::size_t i = static_cast<std::size_t>(dayNumber(y, 1, 1) + d - 1 - record.firstDay);
+            record.prec[i] = presence(PREC[d]);
+            record.temp[i] = presence(TEMP[d]);
+        }
+    }
+    return record;
+}
+
+std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear) {
+    std::vector<std::string> gaps;
+    for (int y = firstYear; y <= lastYear; ++y)
+        if (!record.hasYear(y)) gaps.push_back("year " + std::to_string(y) + " is missing from the climate record");
+    // Runs are followed across the turn of the year; an absent year ends them.
+    for (int element = 0; element < 2; ++element) {
+        const std::string_view what = element == 0 ? "temperature" : "precipitation";
+        int runStart = 0, runLength = 0;
+        auto close = [&] {
+            if (runLength >= 7)
+                gaps.push_back(std::string(what) + " missing " + dateText(runStart) + " to " +
+                               dateText(runStart + runLength - 1) + " (" + std::to_string(runLength) + " days)");
+            runLength = 0;
+        };
+        for (int y = firstYear; y <= lastYear; ++y) {
+            if (!record.hasYear(y)) {
+                close();
+                continue;
+            }
+            for (int d = dayNumber(y, 1, 1), end = dayNumber(y + 1, 1, 1); d < end; ++d) {
+                const int v = element == 0 ? record.tempOn(d) : record.precOn(d);
+                if (v != MISSING_TENTHS) {
+                    close();
+                } else if (runLength++ == 0) {
+                    runStart = d;
+                }
+            }
+        }
+        close();
+    }
+    return gaps;
+}
+
+}  // namespace arbolab

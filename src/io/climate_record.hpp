@@ -1,0 +1,69 @@
+#pragma once
+// A daily station record that spans many years in one file, read from the
+// forms station data come in, and what the model's per-year climate files
+// are made of: precipitation and mean temperature in tenths per day.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arbolab {
+
+inline constexpr int MISSING_TENTHS = -9999;
+
+// The units a NOAA Climate Data Online file was downloaded in; its content
+// does not tell.
+enum class ClimateUnits { Unstated, Metric, Standard };
+
+struct ClimateRecord {
+    std::string kind;                 // the form it was read from, for messages
+    std::string station;              // id or name, where the file carries one
+    std::optional<double> latitude;   // degrees north, where the file carries it
+    int firstDay = 0;                 // day number (calendar.hpp) of entry 0
+    std::vector<int> prec, temp;      // tenths of mm and of °C, MISSING_TENTHS
+
+    int days() const noexcept { return static_cast<int>(prec.size()); }
+    int firstYear() const noexcept;
+    int lastYear() const noexcept;
+    // True when any day of the calendar year has a value of either element.
+    bool hasYear(int year) const noexcept;
+    int precOn(int dayNumber) const noexcept;  // MISSING_TENTHS outside the record
+    int tempOn(int dayNumber) const noexcept;
+};
+
+// The forms a one-file climate record is recognised in, for messages.
+inline constexpr std::string_view CLIMATE_KINDS =
+    "a per-year climate file (day month year precipitation temperature), a GHCN-Daily .dly file, "
+    "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
+    "date, prcp and tmean (or tmax and tmin)";
+
+// True when the text starts like a per-year climate file: its first line
+// holds five numbers.
+bool looksLikeYearFile(std::string_view content) noexcept;
+
+// Reads a record in any of the station forms, recognised by content. Mean
+// temperature is TAVG where the day has it, else (TMAX + TMIN) / 2 on days
+// with both. Values are turned into tenths exactly and rounded once, half
+// away from zero. A value whose quality flag is set counts as missing.
+// Throws InputError naming the file and line for anything it cannot take.
+ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units);
+ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units);
+
+// The per-year climate file text of one year of the record: every day of the
+// model's year, days without a value as -9999. In the century years the
+// model counts 366 days but the calendar 365, February 29 is a missing day.
+std::string yearFileText(const ClimateRecord& record, int year);
+
+// One line of a per-year climate file, as the model's files are laid out.
+void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
+                       long long tempTenths);
+
+// The record of classic per-year files: `firstFile` for its year, the later
+// years found by name up to `lastYear` (absent files are absent years).
+ClimateRecord readYearFiles(const std::string& firstFile, int lastYear);
+
+// Runs of 7 or more consecutive days missing one element, and years absent
+// from the record, between the two years: one line each with its dates.
+std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear);
+
+}  // namespace arbolab

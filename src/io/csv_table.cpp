@@ -1,0 +1,100 @@
+#include "io/csv_table.hpp"
+
+#include <charconv>
+
+#include "platform/errors.hpp"
+
+namespace arbolab {
+
+std::string_view trimmed(std::string_view s) noexcept {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false, wasQuoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"' && trimmed(field).empty()) {
+            field.clear();
+            quoted = wasQuoted = true;
+        } else if (c == ',') {
+            fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
+            field.clear();
+            wasQuoted = false;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted) throw InputError(where + ": a quoted field is not closed");
+    fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
+    return fields;
+}
+
+LineReader::LineReader(std::string_view text) : text_(text) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+std::optional<std::string_view> LineReader::next() noexcept {
+    if (pos_ >= text_.size()) return std::nullopt;
+    std::size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    std::string_view line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number_;
+    return line;
+}
+
+int columnOf(const std::vector<std::string>& header, std::string_view name) noexcept {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string_view h = trimmed(header[i]);
+        if (h.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < h.size() && same; ++k) {
+            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            same = lower(h[k]) == lower(name[k]);
+        }
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || whole.size() > 12 || fraction.size() > 6) return std::nullopt;
+    std::int64_t w = 0, f = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        w = w * 10 + (c - '0');
+    }
+    for (std::size_t k = 0; k < 6; ++k) {
+        const char c = k < fraction.size() ? fraction[k] : '0';
+        if (c < '0' || c > '9') return std::nullopt;
+        f = f * 10 + (c - '0');
+    }
+    const std::int64_t v = w * 1'000'000 + f;
+    return negative ? -v : v;
+}
+
+}  // namespace arbolab

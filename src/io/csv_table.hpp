@@ -1,0 +1,48 @@
+#pragma once
+// Comma-separated text with a header line, as station records and
+// chronology tables are served: fields may be quoted ("" inside quotes is
+// one quote), line ends may be LF or CR LF, a byte-order mark is skipped.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arbolab {
+
+// The fields of one line. Throws InputError naming `where` for a quote that
+// is never closed.
+std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where);
+
+// Lines of a text, line ends removed, a leading byte-order mark skipped.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    // The next line, nullopt at the end; `number()` is its 1-based number.
+    std::optional<std::string_view> next() noexcept;
+    int number() const noexcept { return number_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int number_ = 0;
+};
+
+// The index of the header field equal to `name` ignoring case and blanks
+// around it; -1 when there is none.
+int columnOf(const std::vector<std::string>& header, std::string_view name) noexcept;
+
+// A decimal number ("12", "-0.5", "+3.25") as an exact count of millionths;
+// nullopt for anything else, more than six decimals, or a magnitude of a
+// million millions or more.
+std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept;
+
+// n / d rounded half away from zero (d > 0).
+constexpr std::int64_t roundedQuotient(std::int64_t n, std::int64_t d) noexcept {
+    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
+
+// Blanks and tabs removed from both ends.
+std::string_view trimmed(std::string_view s) noexcept;
+
+}  // namespace arbolab

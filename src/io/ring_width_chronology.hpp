@@ -1,0 +1,59 @@
+#pragma once
+// A standard chronology from ring widths, as dendrochronologists build one:
+// each series detrended, ratio indices, a robust mean per year.
+#include <string>
+#include <vector>
+
+#include "io/chronology_sources.hpp"
+
+namespace arbolab {
+
+enum class Detrending {
+    Spline,               // cubic smoothing spline, 50 % response at 2/3 of the series length
+    NegativeExponential,  // modified negative exponential, a straight line where it does not fit
+};
+
+struct ChronologyReport {
+    int series = 0;                 // series used
+    int firstYear = 0, lastYear = 0;  // of the chronology kept
+    std::vector<int> depthYears, depth;  // sample depth per year, over every year with a value
+    double rbar = 0;                // mean inter-series correlation; NaN when no pair overlaps enough
+    int rbarPairs = 0;              // pairs that entered it
+    double meanDepth = 0;           // over the years kept
+    double eps = 0;                 // expressed population signal at the mean depth; NaN with rbar
+    int minDepth = 3;
+    std::vector<std::pair<int, int>> droppedYears;  // ranges left out for too few series
+    std::vector<std::string> straightLines;          // series a negative exponential did not fit
+    int missingRings = 0;                            // rings marked not measured
+};
+
+struct BuiltChronology {
+    ChronologySeries chronology;
+    ChronologyReport report;
+};
+
+// Pairs of series enter rbar when they overlap at least this many years.
+inline constexpr int RBAR_MIN_OVERLAP = 30;
+
+// The smoothing spline of a whole series: a cubic spline whose frequency
+// response is 50 % at a wavelength of `period` years (Cook & Peters 1981).
+std::vector<double> smoothingSpline(const std::vector<double>& y, double period);
+
+// The modified negative exponential a * exp(-b t) + k fitted by least
+// squares; where no such curve with a, b > 0 and k >= 0 fits, the least-squares
+// line, or the mean where that line rises. `straight` tells which.
+std::vector<double> negativeExponentialCurve(const std::vector<double>& y, bool& straight);
+
+// Tukey's biweight robust mean (c = 9, one step from the median).
+double biweightMean(std::vector<double> values);
+
+// Detrends every series, takes ratio indices and their biweight mean per
+// year, and leaves out the years with fewer than `minDepth` series. Throws
+// InputError when no year keeps enough series.
+BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detrending detrending, int minDepth,
+                                const std::string& name);
+
+// The report as lines for a terminal.
+std::vector<std::string> reportLines(const ChronologyReport& report);
+
+}  // namespace arbolab

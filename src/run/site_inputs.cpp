@@ -1,0 +1,160 @@
+#include "run/site_inputs.hpp"
+
+#include <algorithm>
+
+#include "io/calendar.hpp"
+#include "io/chronology_sources.hpp"
+#include "io/climate_file.hpp"
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
+#include "platform/text_cursor.hpp"
+
+namespace arbolab {
+namespace {
+
+std::string listNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + std::to_string(i + 1) + " " + names[i];
+    return s;
+}
+
+// The series `wanted` names, by number from 1 or by name.
+std::size_t pickSeries(const std::vector<std::string>& names, const std::string& wanted, const std::string& file) {
+    if (wanted.empty()) return 0;
+    if (const std::optional<std::int32_t> n = parseIntToken(wanted); n && *n >= 1 && static_cast<std::size_t>(*n) <= names.size())
+        return static_cast<std::size_t>(*n - 1);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == wanted) return i;
+    throw InputError("The chronology file \"" + file + "\" has no series \"" + wanted + "\"; it holds " +
+                     std::to_string(names.size()) + ": " + listNames(names));
+}
+
+// The first year of a "year index" file, from its first line.
+std::optional<int> firstYearOfYearIndex(std::string_view content) {
+    TextCursor cursor(content);
+    const std::optional<std::string_view> token = cursor.nextToken();
+    if (!token) return std::nullopt;
+    return parseIntToken(*token);
+}
+
+std::string yearFileName(const std::string& dir, const std::string& area, int year) {
+    return dir + area + std::to_string(year) + ".cli";
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t sep = path.find_last_of('/');
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+}  // namespace
+
+std::string areaOfRecord(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt) {
+    LoadedChronology out;
+    const std::string content = readWholeFile(path);
+    const ChronologyKind kind = chronologyKindOf(content, path);
+    if (kind == ChronologyKind::YearIndex) {
+        out.kind = "year-index chronology";
+        out.yearIndex = true;
+        out.names = {"index"};
+        (void)pickSeries(out.names, opt.chronologySeries, path);
+        out.firstYear = firstYearOfYearIndex(content);
+        return out;
+    }
+    if (kind == ChronologyKind::TucsonRwl) {
+        out.kind = "Tucson ring widths";
+        BuiltChronology built = buildChronology(parseTucsonRwl(content, path), opt.detrending, opt.minDepth, path);
+        out.series = std::move(built.chronology);
+        out.report = std::move(built.report);
+        out.names = {out.series.name};
+        (void)pickSeries(out.names, opt.chronologySeries, path);
+    } else {
+        const bool crn = kind == ChronologyKind::TucsonCrn;
+        out.kind = crn ? "Tucson chronology" : "CSV chronology";
+        std::vector<ChronologySeries> all = crn ? parseTucsonCrn(content, path) : parseChronologyCsv(content, path);
+        for (const ChronologySeries& s : all) out.names.push_back(s.name);
+        out.series = std::move(all[pickSeries(out.names, opt.chronologySeries, path)]);
+        if (out.series.years.empty())
+            throw InputError("The chronology \"" + out.series.name + "\" of \"" + path + "\" holds no value");
+    }
+    out.firstYear = out.series.years.front();
+    return out;
+}
+
+GrowthOptions PreparedSite::options(bool writeFiles) const {
+    GrowthOptions o;
+    o.climate = climate.empty() ? nullptr : &climate;
+    o.chronology = chronologyText.empty() ? nullptr : &chronologyText;
+    o.writeFiles = writeFiles;
+    return o;
+}
+
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
+    PreparedSite site;
+    site.inputs = typed;
+    const int endYear = textToInt(typed.endYear);
+
+    // The chronology first: a record's default first year depends on it.
+    LoadedChronology chronology = loadChronology(typed.chronology, opt);
+    site.chronologyKind = chronology.kind;
+    site.chronologyNames = chronology.names;
+    site.chronologyReport = std::move(chronology.report);
+    if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
+    const std::optional<int> chronologyFirst = chronology.firstYear;
+
+    const std::string climateContent = readWholeFile(typed.climate);
+    if (looksLikeYearFile(climateContent)) {
+        site.climateKind = "per-year climate files";
+        if (opt.firstYear) {
+            std::string PATHCLI, FILECLI;
+            NOOF(typed.climate, PATHCLI, FILECLI);
+            (void)climateFileYear(typed.climate);
+            site.inputs.climate = yearFileName(PATHCLI, FILECLI.substr(0, FILECLI.size() - 4), *opt.firstYear);
+        }
+        if (typed.latitude.empty())
+            throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
+        site.gaps = climateGaps(readYearFiles(site.inputs.climate, endYear), climateFileYear(site.inputs.climate), endYear);
+        return site;
+    }
+
+    const ClimateRecord record = parseClimateRecord(climateContent, typed.climate, opt.climateUnits);
+    site.climateKind = record.kind;
+    int firstYear = 0;
+    if (opt.firstYear) {
+        firstYear = *opt.firstYear;
+    } else {
+        firstYear = record.firstDay == dayNumber(record.firstYear(), 1, 1) ? record.firstYear() : record.firstYear() + 1;
+        firstYear = std::max(firstYear, endYear - 99);
+        if (chronologyFirst) firstYear = std::max(firstYear, *chronologyFirst);
+    }
+    bool overlap = false;
+    const std::string dir = directoryOf(typed.climate), area = areaOfRecord(typed.climate);
+    for (int y = firstYear; y <= endYear; ++y)
+        if (record.hasYear(y)) {
+            site.climate[yearFileName(dir, area, y)] = yearFileText(record, y);
+            overlap = true;
+        }
+    if (!overlap)
+        throw InputError("The climate record \"" + typed.climate + "\" covers " + std::to_string(record.firstYear()) +
+                         "-" + std::to_string(record.lastYear()) + ", none of the period " + std::to_string(firstYear) +
+                         "-" + std::to_string(endYear));
+    site.inputs.climate = yearFileName(dir, area, firstYear);
+    if (typed.latitude.empty()) {
+        if (!record.latitude)
+            throw InputError("No latitude: the climate file \"" + typed.climate + "\" carries none, so give the site's latitude");
+        site.inputs.latitude = shortestRoundTrip(*record.latitude);
+        if (site.inputs.latitude.find('.') == std::string::npos) site.inputs.latitude += ".0";
+        site.latitudeFromStation = true;
+    }
+    site.gaps = climateGaps(record, firstYear, endYear);
+    return site;
+}
+
+}  // namespace arbolab

@@ -1,0 +1,58 @@
+#pragma once
+// A site's inputs as the user names them, in any form Arbolab reads, turned
+// into what a run takes: per-year climate texts made from a one-file station
+// record, a "year index" text made from another chronology form, the
+// latitude a station file carries, and the reports that go with them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/climate_record.hpp"
+#include "io/ring_width_chronology.hpp"
+#include "run/commands.hpp"
+#include "run/growth.hpp"
+
+namespace arbolab {
+
+struct SiteOptions {
+    ClimateUnits climateUnits = ClimateUnits::Unstated;
+    std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year
+    std::string chronologySeries;   // a name or a number from 1; empty: the first
+    Detrending detrending = Detrending::Spline;
+    int minDepth = 3;
+};
+
+struct PreparedSite {
+    RunInputs inputs;              // what the run gets; latitude filled from the station where it was empty
+    ClimateCache climate;          // per-year texts made from a record; empty for per-year files
+    std::string chronologyText;    // "year index" text made from another form; empty for that form itself
+    std::string climateKind, chronologyKind;
+    bool latitudeFromStation = false;
+    std::vector<std::string> chronologyNames;        // every series the chronology file holds
+    std::optional<ChronologyReport> chronologyReport; // for ring widths
+    std::vector<std::string> gaps;                    // of the climate over the period
+
+    // Options that make a run read from the texts above; valid while this lives.
+    GrowthOptions options(bool writeFiles = true) const;
+};
+
+// A chronology file read in whatever form it is, with the series chosen.
+struct LoadedChronology {
+    std::string kind;
+    bool yearIndex = false;           // already "year index" lines: `series` stays empty
+    std::optional<int> firstYear;
+    ChronologySeries series;          // the chosen one
+    std::vector<std::string> names;   // every series the file holds
+    std::optional<ChronologyReport> report;  // for ring widths
+};
+LoadedChronology loadChronology(const std::string& path, const SiteOptions& options);
+
+// Reads and converts the inputs; throws InputError (or ConversionError,
+// InputOutputError) naming the file and what is wrong, before any run.
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options);
+
+// The area name a one-file record's per-year files get: its file name
+// without the extension.
+std::string areaOfRecord(const std::string& path);
+
+}  // namespace arbolab
