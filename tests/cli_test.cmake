@@ -26,6 +26,42 @@ endif()
 
 expect_run(0 run ${base} --end-year 1994 --soil-melting --mean-rates --tuned P13=100)
 
+# A one-file station record: the latitude comes from it, and the run equals
+# the run on the per-year files that import-climate writes from it, byte for
+# byte, here with the record starting mid-year and a year absent.
+file(READ "${WORK}/site/site.csv" record)
+string(REGEX REPLACE "\"ZZ000SAMPLE\",\"1990-0[1-6]-[^\n]*\n" "" record "${record}")
+string(REGEX REPLACE "\"ZZ000SAMPLE\",\"1992-[^\n]*\n" "" record "${record}")
+file(WRITE "${WORK}/station/rec.csv" "${record}")
+set(recordRun --parameters "${WORK}/site/sample.par" --chronology "${WORK}/site/sample.crn" --end-year 1994)
+expect_run(0 run ${recordRun} --climate "${WORK}/station/rec.csv" --first-year 1990)
+if(NOT ERR MATCHES "latitude 55.0 from the station file" OR NOT ERR MATCHES "gap: year 1992 is missing"
+   OR NOT ERR MATCHES "gap: temperature missing 1990-01-01 to 1990-06-30")
+  message(FATAL_ERROR "latitude or gaps not reported: ${ERR}")
+endif()
+file(READ "${WORK}/site/sample result/rec 1990 - 1994.dat" recordTable)
+file(READ "${WORK}/site/sample result/rec rate 1990 - 1994.dat" recordProtocol)
+expect_run(0 import-climate "${WORK}/station/rec.csv" --area imp --out "${WORK}/imported")
+if(EXISTS "${WORK}/imported/imp1992.cli" OR NOT EXISTS "${WORK}/imported/imp1990.cli")
+  message(FATAL_ERROR "import-climate wrote the wrong years: ${OUT}")
+endif()
+expect_run(0 run ${recordRun} --climate "${WORK}/imported/imp1990.cli" --latitude 55.0)
+file(READ "${WORK}/site/sample result/imp 1990 - 1994.dat" importedTable)
+file(READ "${WORK}/site/sample result/imp rate 1990 - 1994.dat" importedProtocol)
+if(NOT recordTable STREQUAL importedTable OR NOT recordProtocol STREQUAL importedProtocol)
+  message(FATAL_ERROR "the run on the record and on its imported files differ")
+endif()
+expect_run(1 run ${recordRun} --climate "${WORK}/station/rec.csv" --first-year 1990 --climate-units standard)
+if(NOT ERR MATCHES "--climate-units standard does not apply")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+
+# Ring widths: a chronology built and its report printed.
+expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/co021.rwl" --out "${WORK}/co021.crn" --detrend negexp)
+if(NOT ERR MATCHES "chronology series: 35\n.*span: 1204-1963" OR NOT EXISTS "${WORK}/co021.crn")
+  message(FATAL_ERROR "no chronology report: ${ERR}")
+endif()
+
 # Input errors: one sentence on standard error, exit 1.
 expect_run(1 run ${base} --end-year 2200)
 expect_run(1 run --parameters "${WORK}/none.par" --climate "${WORK}/site/site1990.cli"

@@ -1,0 +1,189 @@
+// One-file station records: each form's main path, its units and flags, the
+// calendar's edges, the gap report, and bad inputs as one table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "io/calendar.hpp"
+#include "io/climate_record.hpp"
+#include "platform/errors.hpp"
+#include "test_support.hpp"
+
+using namespace arbolab;
+
+namespace {
+
+// A .dly line: station, year, month, element, then 31 groups of value and
+// flags; day d holds firstValue + d, days the month lacks hold -9999.
+std::string dlyLine(int year, int month, const std::string& element, int firstValue, char qflagOnDay3 = ' ') {
+    std::string line = "USW00023183" + std::to_string(year) + (month < 10 ? "0" : "") + std::to_string(month) + element;
+    for (int d = 1; d <= 31; ++d) {
+        const int v = d > daysInMonth(year, month) ? -9999 : firstValue + d;
+        line += test::rightAligned(std::to_string(v), 5) + ' ' + (d == 3 ? qflagOnDay3 : ' ') + 'S';
+    }
+    return line + "\n";
+}
+
+std::string isoDate(CivilDate c) {
+    auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    return std::to_string(c.year) + "-" + two(c.month) + "-" + two(c.day);
+}
+
+int tempOn(const ClimateRecord& r, int y, int m, int d) { return r.tempOn(dayNumber(y, m, d)); }
+int precOn(const ClimateRecord& r, int y, int m, int d) { return r.precOn(dayNumber(y, m, d)); }
+
+std::string errorOf(const std::string& text, ClimateUnits units = ClimateUnits::Unstated) {
+    try {
+        (void)parseClimateRecord(text, "bad.csv", units);
+    } catch (const InputError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+const std::string GHCN_HEADER =
+    "\"STATION\",\"DATE\",\"LATITUDE\",\"LONGITUDE\",\"ELEVATION\",\"NAME\",\"PRCP\",\"PRCP_ATTRIBUTES\",\"TMAX\",\"TMAX_ATTRIBUTES\",\"TMIN\",\"TMIN_ATTRIBUTES\"\r\n";
+const std::string CDO_HEADER = "STATION,NAME,LATITUDE,LONGITUDE,ELEVATION,DATE,PRCP,TMAX,TMIN\n";
+
+}  // namespace
+
+TEST(StationRecord, GhcnDailyDlyTenthsFlagsAndLeapDay) {
+    // February of a leap year with TMAX/TMIN, a precipitation value that
+    // failed a quality check, and a March with TAVG, which wins.
+    const std::string text = dlyLine(2000, 2, "TMAX", 100) + dlyLine(2000, 2, "TMIN", -51) + dlyLine(2000, 2, "PRCP", 0, 'X') +
+                             dlyLine(2000, 2, "SNOW", 0) + dlyLine(2000, 3, "TMAX", 100) + dlyLine(2000, 3, "TMIN", 0) +
+                             dlyLine(2000, 3, "TAVG", 7) + dlyLine(2000, 3, "PRCP", 0);
+    const ClimateRecord r = parseClimateRecord(text, "x.dly", ClimateUnits::Unstated);
+    EXPECT_EQ(r.station, "USW00023183");
+    EXPECT_FALSE(r.latitude);
+    EXPECT_EQ(tempOn(r, 2000, 2, 1), 26);   // (101 - 50) / 2 = 25.5, half away from zero
+    EXPECT_EQ(tempOn(r, 2000, 2, 29), 54);  // (129 - 22) / 2 = 53.5
+    EXPECT_EQ(precOn(r, 2000, 2, 2), 2);
+    EXPECT_EQ(precOn(r, 2000, 2, 3), MISSING_TENTHS);
+    EXPECT_EQ(tempOn(r, 2000, 3, 5), 12);
+    const std::string year = yearFileText(r, 2000);
+    EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 366);
+    EXPECT_NE(year.find("29  2 2000    29    54\r\n"), std::string::npos);
+    EXPECT_NE(year.find(" 1  1 2000 -9999 -9999\r\n"), std::string::npos);  // before the record: missing
+}
+
+TEST(StationRecord, GhcnStationCsvLatitudeAndQualityFlag) {
+    const std::string text = GHCN_HEADER +
+                             "\"USW1\",\"1999-12-31\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"12\",\",,W,\",\"-31\",\",,W\",\"-60\",\",,W\"\r\n"
+                             "\"USW1\",\"2000-01-01\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"0\",\"T,,W\",\"20\",\",I,W\",\"-10\",\",,W\"\r\n";
+    const ClimateRecord r = parseClimateRecord(text, "x.csv", ClimateUnits::Unstated);
+    EXPECT_EQ(r.kind, "GHCN-Daily station CSV");
+    ASSERT_TRUE(r.latitude);
+    EXPECT_DOUBLE_EQ(*r.latitude, 39.5);
+    EXPECT_EQ(tempOn(r, 1999, 12, 31), -46);  // -45.5 away from zero
+    EXPECT_EQ(precOn(r, 1999, 12, 31), 12);
+    EXPECT_EQ(precOn(r, 2000, 1, 1), 0);                 // a trace flag is no quality flag
+    EXPECT_EQ(tempOn(r, 2000, 1, 1), MISSING_TENTHS);    // TMAX failed a check: no mean
+    EXPECT_EQ(r.firstYear(), 1999);
+    EXPECT_EQ(r.lastYear(), 2000);
+}
+
+TEST(StationRecord, CdoCsvInEitherUnits) {
+    // 12.3 and 12.0 °C: 12.15 -> 122 tenths; 0.05 mm -> 1 tenth (0.5 up).
+    const std::string metric = CDO_HEADER + "USW1,\"DENVER, CO US\",39.5,-105,1650,2001-07-01,0.05,12.3,12.0\n"
+                                            "USW1,\"DENVER, CO US\",39.5,-105,1650,20010702,,-0.1,-0.0\n";
+    ClimateRecord r = parseClimateRecord(metric, "x.csv", ClimateUnits::Metric);
+    EXPECT_EQ(r.station, "DENVER, CO US");
+    EXPECT_EQ(tempOn(r, 2001, 7, 1), 122);
+    EXPECT_EQ(precOn(r, 2001, 7, 1), 1);
+    EXPECT_EQ(tempOn(r, 2001, 7, 2), -1);  // -0.05 °C, away from zero
+    EXPECT_EQ(precOn(r, 2001, 7, 2), MISSING_TENTHS);
+    // 50 and 33 °F: 41.5 °F = 5.2777... °C -> 53 tenths; 0.01 in = 2.54 tenths of mm -> 3.
+    const std::string standard = CDO_HEADER + "USW1,DENVER,39.5,-105,1650,2001-07-01,0.01,50,33\n"
+                                              "USW1,DENVER,39.5,-105,1650,2001-07-02,1.00,32,32\n";
+    r = parseClimateRecord(standard, "x.csv", ClimateUnits::Standard);
+    EXPECT_EQ(tempOn(r, 2001, 7, 1), 53);
+    EXPECT_EQ(precOn(r, 2001, 7, 1), 3);
+    EXPECT_EQ(tempOn(r, 2001, 7, 2), 0);
+    EXPECT_EQ(precOn(r, 2001, 7, 2), 254);
+    EXPECT_NE(errorOf(standard).find("--climate-units metric (°C, mm) or --climate-units standard"), std::string::npos);
+}
+
+TEST(StationRecord, PlainCsvMeanOrExtremes) {
+    ClimateRecord r = parseClimateRecord("date,prcp,tmean\n2003-01-01,1.2,-3.45\n", "p.csv", ClimateUnits::Unstated);
+    EXPECT_EQ(tempOn(r, 2003, 1, 1), -35);
+    EXPECT_EQ(precOn(r, 2003, 1, 1), 12);
+    r = parseClimateRecord("Date,PRCP,Tmax,Tmin\r\n2003-01-01,0,5,-2\r\n", "p.csv", ClimateUnits::Metric);
+    EXPECT_EQ(tempOn(r, 2003, 1, 1), 15);
+}
+
+TEST(StationRecord, MidYearStartAbsentYearAndAMonthGap) {
+    std::string text = "date,prcp,tmean\n";
+    for (int day = dayNumber(1990, 7, 1); day < dayNumber(1993, 1, 1); ++day) {
+        const CivilDate c = civilDate(day);
+        if (c.year == 1991) continue;                   // a year absent
+        if (c.year == 1992 && c.month == 4) continue;   // a month missing
+        text += isoDate(c) + ",1,5\n";
+    }
+    const ClimateRecord r = parseClimateRecord(text, "gaps.csv", ClimateUnits::Unstated);
+    EXPECT_TRUE(r.hasYear(1990));
+    EXPECT_FALSE(r.hasYear(1991));
+    const std::vector<std::string> gaps = climateGaps(r, 1990, 1992);
+    const std::vector<std::string> expected = {
+        "year 1991 is missing from the climate record",
+        "temperature missing 1990-01-01 to 1990-06-30 (181 days)",
+        "temperature missing 1992-04-01 to 1992-04-30 (30 days)",
+        "precipitation missing 1990-01-01 to 1990-06-30 (181 days)",
+        "precipitation missing 1992-04-01 to 1992-04-30 (30 days)",
+    };
+    EXPECT_EQ(gaps, expected);
+}
+
+TEST(StationRecord, GapsAcrossTheTurnOfTheYearAndSixDaysAreNone) {
+    std::string text = "date,prcp,tmean\n";
+    for (int day = dayNumber(2010, 1, 1); day < dayNumber(2012, 1, 1); ++day) {
+        const CivilDate c = civilDate(day);
+        const bool across = day >= dayNumber(2010, 12, 28) && day <= dayNumber(2011, 1, 3);  // 7 days
+        const bool six = day >= dayNumber(2011, 5, 1) && day <= dayNumber(2011, 5, 6);
+        text += isoDate(c) + (across || six ? ",1," : ",1,2") + "\n";
+    }
+    const ClimateRecord r = parseClimateRecord(text, "g.csv", ClimateUnits::Unstated);
+    EXPECT_EQ(climateGaps(r, 2010, 2011),
+              std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)"});
+}
+
+TEST(StationRecord, BadInputsSayWhatIsWrong) {
+    const std::string dly = dlyLine(1999, 1, "TMAX", 0);
+    const struct {
+        const char* name;
+        std::string text;
+        ClimateUnits units;
+        const char* says;
+    } cases[] = {
+        {"no form", "hello world\n", ClimateUnits::Unstated, "is none of the forms Arbolab reads"},
+        {"header without date", "day,prcp,tmean\n1,2,3\n", ClimateUnits::Unstated, "without a date column"},
+        {"missing columns", "date,prcp\n2000-01-01,1\n", ClimateUnits::Unstated, "needs the columns date, prcp and tmean"},
+        {"mixed units", GHCN_HEADER, ClimateUnits::Standard, "--climate-units standard does not apply"},
+        {"cdo without units", CDO_HEADER, ClimateUnits::Unstated, "units are chosen at download"},
+        {"out of order", "date,prcp,tmean\n2000-01-02,1,1\n2000-01-01,1,1\n", ClimateUnits::Unstated, "line 3: the date 2000-01-01 comes after 2000-01-02"},
+        {"repeated", "date,prcp,tmean\n2000-01-02,1,1\n2000-01-02,1,1\n", ClimateUnits::Unstated, "line 3: the date 2000-01-02 is repeated"},
+        {"feb 29 common year", "date,prcp,tmean\n1999-02-29,1,1\n", ClimateUnits::Unstated, "line 2: a value for 1999-2-29, a day the calendar does not have"},
+        {"not a date", "date,prcp,tmean\n2000/01/01,1,1\n", ClimateUnits::Unstated, "is not a date"},
+        {"not a number", "date,prcp,tmean\n2000-01-01,wet,1\n", ClimateUnits::Unstated, "\"wet\" in column prcp is not a number"},
+        {"truncated dly", dly.substr(0, 120), ClimateUnits::Unstated, "line 1 is cut short"},
+        {"repeated dly month", dly + dly, ClimateUnits::Unstated, "TMAX of 1999-1 is repeated"},
+        {"unclosed quote", "date,prcp,tmean\n\"2000-01-01,1,1\n", ClimateUnits::Unstated, "a quoted field is not closed"},
+        {"no data", "date,prcp,tmean\n", ClimateUnits::Unstated, "holds no day of data"},
+    };
+    for (const auto& c : cases) EXPECT_NE(errorOf(c.text, c.units).find(c.says), std::string::npos) << c.name << ": " << errorOf(c.text, c.units);
+}
+
+TEST(StationRecord, DlyValueOnADayTheMonthLacks) {
+    std::string line = dlyLine(1999, 2, "TMAX", 0);
+    line.replace(21 + 28 * 8, 5, "   12");  // day 29 of February 1999
+    EXPECT_NE(errorOf(line).find("1999-2-29, a day the calendar does not have"), std::string::npos) << errorOf(line);
+}
+
+TEST(StationRecord, YearFileTextOfACenturyYear) {
+    // 1900 has 365 calendar days but the model counts 366: Feb 29 is a missing line.
+    std::string text = "date,prcp,tmean\n1900-02-28,1,2\n1900-03-01,3,4\n";
+    const std::string year = yearFileText(parseClimateRecord(text, "c.csv", ClimateUnits::Unstated), 1900);
+    EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 366);
+    EXPECT_NE(year.find("28  2 1900    10    20\r\n29  2 1900 -9999 -9999\r\n 1  3 1900    30    40\r\n"), std::string::npos);
+}
