@@ -128,32 +128,32 @@ ClimateRecord parseDly(std::string_view content, const std::string& name) {
     std::array<bool, ELEMENTS> seen{};
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
-        const std::string where = b.where(lines.number());
+        const auto where = [&] { return b.where(lines.number()); };
         if (!looksLikeDly(*line))
-            throw InputError(where + " is not a GHCN-Daily line (station, year, month, element)");
+            throw InputError(where() + " is not a GHCN-Daily line (station, year, month, element)");
         const int year = number(line->substr(11, 4)), month = number(line->substr(15, 2));
-        if (month < 1 || month > 12) throw InputError(where + ": month " + std::to_string(month) + " does not exist");
+        if (month < 1 || month > 12) throw InputError(where() + ": month " + std::to_string(month) + " does not exist");
         const int key = year * 12 + month;
-        if (key < lastMonth) throw InputError(where + ": the months are out of order");
+        if (key < lastMonth) throw InputError(where() + ": the months are out of order");
         if (key != lastMonth) seen = {};
         lastMonth = key;
         if (b.record().station.empty()) b.record().station = std::string(trimmed(line->substr(0, 11)));
         const int e = elementOf(line->substr(17, 4));
         if (e < 0) continue;  // snow, wind and the rest: not used by the model
         if (seen[static_cast<std::size_t>(e)])
-            throw InputError(where + ": " + std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of " +
+            throw InputError(where() + ": " + std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of " +
                              std::to_string(year) + "-" + std::to_string(month) + " is repeated");
         seen[static_cast<std::size_t>(e)] = true;
         if (line->size() < 21 + 30 * 8 + 5)
-            throw InputError(where + " is cut short: a GHCN-Daily line has 31 day groups");
+            throw InputError(where() + " is cut short: a GHCN-Daily line has 31 day groups");
         for (int d = 1; d <= 31; ++d) {
             const std::string_view field = trimmed(line->substr(21 + static_cast<std::size_t>(d - 1) * 8, 5));
             const char qflag = 21 + (d - 1) * 8 + 6 < static_cast<int>(line->size())
                                    ? (*line)[21 + static_cast<std::size_t>(d - 1) * 8 + 6] : ' ';
             const std::optional<std::int32_t> v = parseIntToken(field);
-            if (!v) throw InputError(where + ": \"" + std::string(field) + "\" is not a value of day " + std::to_string(d));
+            if (!v) throw InputError(where() + ": \"" + std::string(field) + "\" is not a value of day " + std::to_string(d));
             if (*v == -9999) continue;
-            if (!isValidDate(year, month, d)) throw InputError(invalidDay(where, year, month, d));
+            if (!isValidDate(year, month, d)) throw InputError(invalidDay(where(), year, month, d));
             if (qflag != ' ') continue;  // failed a quality check
             RawDay& day = b.day(dayNumber(year, month, d));
             day.value[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(*v) * 1'000'000;
@@ -207,20 +207,19 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
     }
     int lastDay = 0;
     bool any = false;
+    CsvFields f;
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
-        const std::string where = b.where(lines.number());
-        const std::vector<std::string> f = splitCsvLine(*line, where);
-        auto field = [&](int c) -> std::string_view {
-            return c >= 0 && c < static_cast<int>(f.size()) ? std::string_view(f[static_cast<std::size_t>(c)]) : std::string_view();
-        };
+        const auto where = [&] { return b.where(lines.number()); };
+        if (!f.split(*line)) throw InputError(where() + ": a quoted field is not closed");
+        auto field = [&](int c) { return c >= 0 ? f[static_cast<std::size_t>(c)] : std::string_view(); };
         int y = 0, m = 0, d = 0;
         if (!parseDate(field(dateCol), y, m, d))
-            throw InputError(where + ": \"" + std::string(field(dateCol)) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
-        if (!isValidDate(y, m, d)) throw InputError(invalidDay(where, y, m, d));
+            throw InputError(where() + ": \"" + std::string(field(dateCol)) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
+        if (!isValidDate(y, m, d)) throw InputError(invalidDay(where(), y, m, d));
         const int day = dayNumber(y, m, d);
-        if (any && day == lastDay) throw InputError(where + ": the date " + dateText(day) + " is repeated");
-        if (any && day < lastDay) throw InputError(where + ": the date " + dateText(day) + " comes after " + dateText(lastDay) + ": dates out of order");
+        if (any && day == lastDay) throw InputError(where() + ": the date " + dateText(day) + " is repeated");
+        if (any && day < lastDay) throw InputError(where() + ": the date " + dateText(day) + " comes after " + dateText(lastDay) + ": dates out of order");
         any = true;
         lastDay = day;
         if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(trimmed(field(latCol)));
@@ -231,12 +230,14 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
             if (text.empty()) continue;
             const std::optional<std::int64_t> v = parseMillionths(text);
             if (!v)
-                throw InputError(where + ": \"" + std::string(text) + "\" in column " +
+                throw InputError(where() + ": \"" + std::string(text) + "\" in column " +
                                  std::string(form.columns[static_cast<std::size_t>(e)]) + " is not a number");
             if (form.scale == &TENTHS && *v == -9999'000'000) continue;
             // Attributes are "measurement,quality,source,time": a quality flag marks a failed check.
-            const std::vector<std::string> attributes = splitCsvLine(field(flagCol[static_cast<std::size_t>(e)]), where);
-            if (attributes.size() >= 2 && !trimmed(attributes[1]).empty()) continue;
+            const std::string_view attributes = field(flagCol[static_cast<std::size_t>(e)]);
+            const std::size_t q = attributes.find(',');
+            if (q != std::string_view::npos && !trimmed(attributes.substr(q + 1, attributes.find(',', q + 1) - q - 1)).empty())
+                continue;
             raw.value[static_cast<std::size_t>(e)] = *v;
             raw.has[static_cast<std::size_t>(e)] = true;
         }

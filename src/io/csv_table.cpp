@@ -12,35 +12,54 @@ std::string_view trimmed(std::string_view s) noexcept {
     return s;
 }
 
-std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where) {
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false, wasQuoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else {
-                quoted = false;
+bool CsvFields::split(std::string_view line) {
+    // One pass over the bytes: station records run to millions of short fields.
+    fields_.clear();
+    unescaped_.clear();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        const char* start = p;
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        if (p < end && *p == '"') {
+            start = ++p;
+            bool escaped = false;
+            for (;;) {
+                while (p < end && *p != '"') ++p;
+                if (p == end) return false;
+                if (p + 1 < end && p[1] == '"') {
+                    escaped = true;
+                    p += 2;
+                    continue;
+                }
+                break;
             }
-        } else if (c == '"' && trimmed(field).empty()) {
-            field.clear();
-            quoted = wasQuoted = true;
-        } else if (c == ',') {
-            fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
-            field.clear();
-            wasQuoted = false;
+            std::string_view field(start, static_cast<std::size_t>(p - start));
+            if (escaped) {
+                std::string& kept = unescaped_.emplace_back();
+                for (std::size_t k = 0; k < field.size(); ++k) {
+                    kept += field[k];
+                    if (field[k] == '"') ++k;
+                }
+                field = kept;
+            }
+            fields_.push_back(field);
+            while (p < end && *p != ',') ++p;
         } else {
-            field += c;
+            while (p < end && *p != ',') ++p;
+            fields_.push_back(trimmed(std::string_view(start, static_cast<std::size_t>(p - start))));
         }
+        if (p == end) return true;
+        ++p;
     }
-    if (quoted) throw InputError(where + ": a quoted field is not closed");
-    fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
-    return fields;
+}
+
+std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where) {
+    CsvFields fields;
+    if (!fields.split(line)) throw InputError(where + ": a quoted field is not closed");
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out.emplace_back(fields[i]);
+    return out;
 }
 
 LineReader::LineReader(std::string_view text) : text_(text) {

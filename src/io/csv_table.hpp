@@ -3,6 +3,7 @@
 // chronology tables are served: fields may be quoted ("" inside quotes is
 // one quote), line ends may be LF or CR LF, a byte-order mark is skipped.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,23 @@
 
 namespace arbolab {
 
-// The fields of one line. Throws InputError naming `where` for a quote that
-// is never closed.
+// The fields of one line, as views into the line where no quote is doubled
+// inside them; reused from line to line without allocating.
+class CsvFields {
+public:
+    // False for a quote that is never closed.
+    bool split(std::string_view line);
+    std::size_t size() const noexcept { return fields_.size(); }
+    // Field i, empty when the line has fewer fields.
+    std::string_view operator[](std::size_t i) const noexcept { return i < fields_.size() ? fields_[i] : std::string_view(); }
+
+private:
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> unescaped_;  // fields with a doubled quote, kept in place while views point at them
+};
+
+// The fields of one line as strings. Throws InputError naming `where` for a
+// quote that is never closed.
 std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where);
 
 // Lines of a text, line ends removed, a leading byte-order mark skipped.

@@ -40,18 +40,18 @@ double correlation(const std::vector<double>& x, const std::vector<double>& y) {
 // Least squares of y on a * e(t) + k; false when the basis is degenerate.
 bool fitScaleAndOffset(const std::vector<double>& y, double b, double& a, double& k, double& sse) {
     const double n = static_cast<double>(y.size());
-    double se = 0, see = 0, sy = 0, sey = 0;
-    for (std::size_t t = 0; t < y.size(); ++t) {
-        const double e = std::exp(-b * static_cast<double>(t));
-        se += e, see += e * e, sy += y[t], sey += e * y[t];
-    }
+    // e^(-b t) by repeated products: a fit costs multiplications, not exponentials.
+    const double q = std::exp(-b);
+    double se = 0, see = 0, sy = 0, sey = 0, e = 1;
+    for (std::size_t t = 0; t < y.size(); ++t, e *= q) se += e, see += e * e, sy += y[t], sey += e * y[t];
     const double det = n * see - se * se;
     if (!(det > 1e-12 * n * see)) return false;
     a = (n * sey - se * sy) / det;
     k = (sy - a * se) / n;
     sse = 0;
-    for (std::size_t t = 0; t < y.size(); ++t) {
-        const double r = y[t] - (a * std::exp(-b * static_cast<double>(t)) + k);
+    e = 1;
+    for (std::size_t t = 0; t < y.size(); ++t, e *= q) {
+        const double r = y[t] - (a * e + k);
         sse += r * r;
     }
     return true;

@@ -1,0 +1,82 @@
+// Reading real-data forms: a 100-year station record against the 100
+// per-year files it stands for, both into what a run takes; and a standard
+// chronology from a 100-series ring-width file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "io/climate_file.hpp"
+#include "io/climate_record.hpp"
+#include "io/chronology_sources.hpp"
+#include "io/ring_width_chronology.hpp"
+#include "platform/file_io.hpp"
+#include "run/sample_generator.hpp"
+
+namespace {
+
+using namespace arbolab;
+
+struct Record {
+    std::string dir;
+    SampleOptions o;
+    Record() {
+        dir = (std::filesystem::temp_directory_path() / "arbolab-bench-record").string();
+        std::filesystem::remove_all(dir);
+        o.firstYear = 1901;
+        o.years = 100;
+        writeSampleData(dir, o);
+    }
+};
+
+const Record& record() {
+    static const Record r;
+    return r;
+}
+
+// Reading and parsing every per-year file, as a run does.
+void BM_PerYearFiles100Years(benchmark::State& state) {
+    const Record& r = record();
+    std::string content;
+    ARRAY366 PREC, TEMP;
+    for (auto _ : state) {
+        for (int y = r.o.firstYear; y < r.o.firstYear + r.o.years; ++y) {
+            const std::string path = r.dir + "/site" + std::to_string(y) + ".cli";
+            readFileIfPresent(path, content);
+            readDayColumns(content, path, y % 4 == 0 ? 366 : 365, PREC, TEMP);
+        }
+        benchmark::DoNotOptimize(TEMP);
+    }
+}
+BENCHMARK(BM_PerYearFiles100Years)->Unit(benchmark::kMillisecond);
+
+// Reading the station CSV of the same 100 years and making the per-year texts a run reads.
+void BM_StationRecord100Years(benchmark::State& state) {
+    const Record& r = record();
+    for (auto _ : state) {
+        const ClimateRecord rec = readClimateRecord(r.dir + "/site.csv", ClimateUnits::Unstated);
+        std::size_t bytes = 0;
+        for (int y = rec.firstYear(); y <= rec.lastYear(); ++y) bytes += yearFileText(rec, y).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_StationRecord100Years)->Unit(benchmark::kMillisecond);
+
+// 100 series of 150-300 rings: detrending, indices, biweight means, rbar over all pairs.
+void BM_ChronologyFrom100Series(benchmark::State& state) {
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> normal;
+    std::vector<RingWidthSeries> series;
+    for (int k = 0; k < 100; ++k) {
+        RingWidthSeries s{"S" + std::to_string(k), 1700 + static_cast<int>(rng() % 100), {}};
+        const int n = 150 + static_cast<int>(rng() % 150);
+        for (int t = 0; t < n; ++t) s.widths.push_back((2 * std::exp(-0.02 * t) + 0.5) * (1 + 0.2 * normal(rng)));
+        series.push_back(s);
+    }
+    const Detrending d = state.range(0) ? Detrending::NegativeExponential : Detrending::Spline;
+    for (auto _ : state) benchmark::DoNotOptimize(buildChronology(series, d, 3, "bench"));
+}
+BENCHMARK(BM_ChronologyFrom100Series)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
