@@ -21,7 +21,7 @@
 #include "plots/statistics.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
 #include "io/chronology_sources.hpp"

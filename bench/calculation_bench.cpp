@@ -13,7 +13,7 @@
 
 #include "platform/file_io.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "model/daily_protocol.hpp"
 #include "model/grrt50.hpp"
 #include "model/response.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "ui/mainunit.hpp"
 

@@ -11,7 +11,7 @@
 #include "io/chronology_file.hpp"
 #include "io/climate_file.hpp"
 #include "platform/errors.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;

@@ -11,7 +11,7 @@
 #include "platform/file_io.hpp"
 #include "run/read_ahead_write_behind.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

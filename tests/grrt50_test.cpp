@@ -11,7 +11,7 @@
 #include "model/response.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;

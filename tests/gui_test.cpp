@@ -17,7 +17,7 @@
 #include "plots/graphunit.hpp"
 #include "plots/plots.hpp"
 #include "run/commands.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "ui/mainunit.hpp"
 #include "ui/tuning_rules.hpp"

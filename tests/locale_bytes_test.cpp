@@ -10,7 +10,7 @@
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

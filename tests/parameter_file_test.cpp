@@ -5,7 +5,7 @@
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;

@@ -4,7 +4,7 @@
 
 #include "platform/recording_canvas.hpp"
 #include "plots/plots.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 using namespace arbolab;
 

@@ -7,7 +7,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/text_cursor.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 

@@ -7,7 +7,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/number_text.hpp"
 #include "platform/truncate.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/errors.hpp"
 #include "plots/statistics.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

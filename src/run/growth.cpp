@@ -1,6 +1,7 @@
 #include "run/growth.hpp"
 
 #include <map>
+#include <optional>
 
 #include "io/chronology_file.hpp"
 #include "io/climate_file.hpp"
@@ -13,7 +14,7 @@
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
 #include "run/read_ahead_write_behind.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "run/tunables.hpp"
 
 namespace arbolab {
@@ -115,7 +116,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     std::string PATHCLI, FILECLI;
     NOOF(PATH, PATHCLI, FILECLI);
 
-    ParameterSet set = readParameterFile(FILENAME_1);
+    ParameterSet set = options.parameters ? *options.parameters : readParameterFile(FILENAME_1);
     ARRAY30& P = set.P;
     set.PC[16] = set.KC[8];
 
@@ -162,12 +163,19 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
-    DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Discard);
+    DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write
+                                               : options.skipProtocol ? ProtocolMode::Skip
+                                                                      : ProtocolMode::Discard);
     // Made after the protocol and gone before it: its thread has stopped
     // writing by the time a failed run drops the protocol's file.
-    ReadAheadWriteBehind climate(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR,
-                                 st.ENDYEAR, P);
-    protocol.writeBlocksWith(&climate);
+    std::optional<ReadAheadWriteBehind> readAhead;
+    ClimateYears* years = options.years;
+    if (!years) {
+        readAhead.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, st.ENDYEAR, P);
+        protocol.writeBlocksWith(&*readAhead);
+        years = &*readAhead;
+    }
+    ClimateYears& climate = *years;
     for (;;) {
         // A year without its climate file is skipped with its chronology value.
         const ClimateYear* year = &climate.take(y);

@@ -11,8 +11,15 @@ struct ParameterSet;
 // Climate file contents by path, for runs that should not touch the disk.
 using ClimateCache = std::unordered_map<std::string, std::string>;
 
+class ClimateYears;
+
 struct GrowthOptions {
     const ClimateCache* climate = nullptr;  // read climate files from here
+    // For many runs over the same inputs (calibration): the parameter file
+    // and the climate years as read once, and no protocol made at all.
+    const ParameterSet* parameters = nullptr;
+    ClimateYears* years = nullptr;
+    bool skipProtocol = false;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
     bool writeFiles = true;                 // result table and protocol
 };

@@ -33,10 +33,6 @@ ReadAheadWriteBehind::~ReadAheadWriteBehind() {
     thread_.join();
 }
 
-std::string ReadAheadWriteBehind::fileOf(int y) const {
-    return y == BEGYEAR_ ? firstFile_ : PATHCLI_ + AREANAME_ + std::to_string(y) + ".cli";
-}
-
 const ClimateYear& ReadAheadWriteBehind::take(int y) {
     const int index = y - BEGYEAR_;
     for (int done = ready_.load(std::memory_order_acquire); done <= index;
@@ -96,25 +92,8 @@ void ReadAheadWriteBehind::run() noexcept {
     std::string buffer;  // reused from year to year
     for (std::size_t i = 0; i < years_.size() && !stop_.load(std::memory_order_relaxed); ++i) {
         ClimateYear& year = years_[i];
-        try {
-            const std::string CLIMFILE = fileOf(BEGYEAR_ + static_cast<int>(i));
-            std::string_view text;
-            if (options_.climate) {
-                const auto it = options_.climate->find(CLIMFILE);
-                year.found = it != options_.climate->end();
-                if (year.found) text = it->second;
-            } else {
-                year.found = readFileIfPresent(CLIMFILE, buffer);  // one open: the check is the reading
-                text = buffer;
-            }
-            if (year.found) {
-                parseClimate(text, CLIMFILE, P_, TEM, PRE, year.M, year.NU, year.LEAP_YEAR);
-                year.TEM = TEM;
-                year.PRE = PRE;
-            }
-        } catch (...) {
-            year.error = std::current_exception();
-        }
+        readClimateYear(options_, climateFileOf(BEGYEAR_ + static_cast<int>(i), BEGYEAR_, firstFile_, PATHCLI_, AREANAME_),
+                        P_, TEM, PRE, buffer, year);
         ready_.store(static_cast<int>(i) + 1, std::memory_order_release);
         ready_.notify_one();
         if (year.error) break;  // the model stops at this year

@@ -14,20 +14,12 @@
 
 #include "model/daily_protocol.hpp"
 #include "platform/array1.hpp"
+#include "run/climate_years.hpp"
 #include "run/growth.hpp"
 
 namespace arbolab {
 
-struct ClimateYear {
-    bool found = false;  // false: no climate file, the year is skipped
-    int M = 0, NU = 0, LEAP_YEAR = 0;
-    // As reading the year left them: days a shorter year does not reach
-    // keep the values of the years before, from 0 at the start of the run.
-    ARRAY366 TEM, PRE;
-    std::exception_ptr error;  // reading or parsing failed
-};
-
-class ReadAheadWriteBehind : public BlockWriter {
+class ReadAheadWriteBehind : public BlockWriter, public ClimateYears {
 public:
     // Years BEGYEAR..ENDYEAR: the first from `firstFile`, the others from
     // PATHCLI + AREANAME + year + ".cli". P gives the corrections P[26..29].
@@ -39,13 +31,12 @@ public:
 
     // Year y once it is read (years are read in order, and taken in order);
     // throws what reading it threw.
-    const ClimateYear& take(int y);
+    const ClimateYear& take(int y) override;
 
     void append(StagedFile& file, std::string& block) override;
     void flush() override;
 
 private:
-    std::string fileOf(int y) const;
     void run() noexcept;
     // Writes the blocks handed over so far; with `wait`, goes on until the
     // run ends.

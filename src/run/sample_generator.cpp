@@ -10,7 +10,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 

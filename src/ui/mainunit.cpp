@@ -11,7 +11,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace arbolab {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/event_guard.hpp"
 #include "platform/qt_text.hpp"
 #include "platform/truncate.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 #include "ui/tuning_rules.hpp"
 
 namespace arbolab {

@@ -6,7 +6,7 @@
 #include "fuzz_input.hpp"
 #include "io/climate_file.hpp"
 #include "platform/errors.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace arbolab;

@@ -11,7 +11,7 @@
 #include "platform/file_io.hpp"
 #include "plots/statistics.hpp"
 #include "run/growth.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "fuzz_input.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
-#include "run/run_state.hpp"
+#include "platform/run_state.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace arbolab;

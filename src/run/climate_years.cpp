@@ -1,0 +1,57 @@
+#include "run/climate_years.hpp"
+
+#include "io/climate_file.hpp"
+#include "platform/file_io.hpp"
+
+namespace arbolab {
+
+void readClimateYear(const GrowthOptions& options, const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEM,
+                     ARRAY366& PRE, std::string& buffer, ClimateYear& year) {
+    try {
+        std::string_view text;
+        if (options.climate) {
+            const auto it = options.climate->find(CLIMFILE);
+            year.found = it != options.climate->end();
+            if (year.found) text = it->second;
+        } else {
+            year.found = readFileIfPresent(CLIMFILE, buffer);  // one open: the check is the reading
+            text = buffer;
+        }
+        if (year.found) {
+            parseClimate(text, CLIMFILE, P, TEM, PRE, year.M, year.NU, year.LEAP_YEAR);
+            year.TEM = TEM;
+            year.PRE = PRE;
+        }
+    } catch (...) {
+        year.error = std::current_exception();
+    }
+}
+
+std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,
+                          const std::string& AREANAME) {
+    return y == BEGYEAR ? firstFile : PATHCLI + AREANAME + std::to_string(y) + ".cli";
+}
+
+PreparedClimate::PreparedClimate(const GrowthOptions& options, const std::string& firstFile, int ENDYEAR,
+                                 const ARRAY30& P)
+    : BEGYEAR_(climateFileYear(firstFile)) {
+    std::string PATHCLI, FILECLI;
+    NOOF(firstFile, PATHCLI, FILECLI);
+    const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
+    ARRAY366 TEM, PRE;
+    std::string buffer;
+    years_.resize(static_cast<std::size_t>(ENDYEAR >= BEGYEAR_ ? ENDYEAR - BEGYEAR_ + 1 : 0));
+    for (std::size_t i = 0; i < years_.size(); ++i) {
+        const int y = BEGYEAR_ + static_cast<int>(i);
+        readClimateYear(options, climateFileOf(y, BEGYEAR_, firstFile, PATHCLI, AREANAME), P, TEM, PRE, buffer, years_[i]);
+        if (years_[i].error) break;  // a run stops at this year
+    }
+}
+
+const ClimateYear& PreparedClimate::take(int y) {
+    const ClimateYear& year = years_.at(static_cast<std::size_t>(y - BEGYEAR_));
+    if (year.error) std::rethrow_exception(year.error);
+    return year;
+}
+
+}  // namespace arbolab

@@ -1,0 +1,52 @@
+#pragma once
+// The climate years of a run as the model takes them, read either ahead on a
+// thread of the run's own or all at once for many runs over the same years.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/array1.hpp"
+#include "run/growth.hpp"
+
+namespace arbolab {
+
+struct ClimateYear {
+    bool found = false;  // false: no climate file, the year is skipped
+    int M = 0, NU = 0, LEAP_YEAR = 0;
+    // As reading the year left them: days a shorter year does not reach
+    // keep the values of the years before, from 0 at the start of the run.
+    ARRAY366 TEM, PRE;
+    std::exception_ptr error;  // reading or parsing failed
+};
+
+// Where the run takes its years from, in order.
+class ClimateYears {
+public:
+    virtual ~ClimateYears() = default;
+    // Year y; throws what reading it threw.
+    virtual const ClimateYear& take(int y) = 0;
+};
+
+// Reads one year into `year` from `CLIMFILE` (the cache in `options`, else
+// the disk, into `buffer`), carrying TEM and PRE from the years before.
+void readClimateYear(const GrowthOptions& options, const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEM,
+                     ARRAY366& PRE, std::string& buffer, ClimateYear& year);
+
+// The file of year y: `firstFile` for BEGYEAR, PATHCLI + AREANAME + y + ".cli" after it.
+std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,
+                          const std::string& AREANAME);
+
+// Every year BEGYEAR..ENDYEAR read at once; shared read-only by many runs.
+class PreparedClimate : public ClimateYears {
+public:
+    PreparedClimate(const GrowthOptions& options, const std::string& firstFile, int ENDYEAR, const ARRAY30& P);
+    const ClimateYear& take(int y) override;
+    int BEGYEAR() const noexcept { return BEGYEAR_; }
+    int ENDYEAR() const noexcept { return BEGYEAR_ + static_cast<int>(years_.size()) - 1; }
+
+private:
+    int BEGYEAR_;
+    std::vector<ClimateYear> years_;
+};
+
+}  // namespace arbolab
