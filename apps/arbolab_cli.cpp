@@ -8,6 +8,11 @@
 #include "plots/figures.hpp"
 #endif
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -19,6 +24,7 @@
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/statistics.hpp"
+#include "run/calibration.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
 #include "platform/run_state.hpp"
@@ -162,6 +168,94 @@ int runCommand(const RunArgs& a, RunState& st) {
     return 0;
 }
 
+std::optional<YearRange> yearRange(const std::string& text, const char* option) {
+    if (text.empty()) return std::nullopt;
+    const std::size_t dash = text.find('-', 1);
+    const std::optional<std::int32_t> a = dash == std::string::npos ? std::nullopt : parseIntToken(text.substr(0, dash));
+    const std::optional<std::int32_t> b = dash == std::string::npos ? std::nullopt : parseIntToken(text.substr(dash + 1));
+    if (!a || !b) throw CLI::ValidationError(option, "expected Y1-Y2, got \"" + text + "\"");
+    return YearRange{*a, *b};
+}
+
+std::atomic<bool> interrupted{false};
+
+struct CalibrateArgs {
+    RunArgs run;
+    std::string calibration, verification, free, report;
+    CalibrationSettings settings;
+};
+
+int calibrateCommand(CalibrateArgs& a, RunState& st) {
+    CalibrationSettings& s = a.settings;
+    s.calibration = yearRange(a.calibration, "--calibration");
+    s.noVerification = a.verification == "none";
+    if (!s.noVerification) s.verification = yearRange(a.verification, "--verification");
+    if (!a.free.empty()) {
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = a.free.find(',', from)) != std::string::npos || from <= a.free.size(); from = comma + 1) {
+            const std::string key = a.free.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            if (!key.empty()) s.freeKeys.push_back(key);
+            if (comma == std::string::npos) break;
+        }
+    }
+    for (const std::string& item : a.run.tuned) {
+        RunState probe;
+        applyTuned(probe, item);
+        const std::size_t eq = item.find('=');
+        s.tuned.push_back({item.substr(0, eq), *parseRealToken(item.substr(eq + 1))});
+    }
+    s.soilMelting = a.run.soilMelting;
+    s.meanRates = a.run.meanRates;
+    const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
+    reportSite(site);
+
+    // Ctrl-C ends the search; the outputs are written for the best set so far.
+    std::signal(SIGINT, [](int) { interrupted.store(true); });
+    const bool terminal = isatty(STDERR_FILENO);
+    std::string lastLine;
+    const CalibrationResult result = calibrate(site, s, &interrupted, [&](const CalibrationProgress& p) {
+        if (!terminal) return;
+        const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
+        std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
+                           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
+                           " s, about " + fixed(left, 0, 0) + " s left   ";
+        std::fputs(line.c_str(), stderr);
+        lastLine = line;
+    });
+    std::signal(SIGINT, SIG_DFL);
+    if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
+
+    // The best set run as `run` runs it: its result files, its figures.
+    applyTunedValues(st, result.bestTuned);
+    st.K1 = s.soilMelting ? 1 : 0;
+    st.MEAN_RATES = s.meanRates ? 1 : 0;
+    const RunOutcome run = calculationRun(st, site.inputs, site.options());
+    CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
+    SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
+    std::string out = calibrationSummary(result);
+    out += "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
+           "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+    out += "tuned:";
+    for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + shortestRoundTrip(value);
+    out += "\n";
+    if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
+    out += run.files.protocolFile + "\n";
+    if (!a.run.saveParameters.empty()) {
+        saveParameterFile(st, a.run.parameters, a.run.saveParameters);
+        out += a.run.saveParameters + "\n";
+    }
+    if (!a.report.empty()) {
+        writeFileAtomically(a.report, calibrationJson(result, site, s));
+        out += a.report + "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    if (!run.unwrittenTable.empty()) {
+        std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
+        return 1;
+    }
+    return result.stopped ? 130 : 0;
+}
+
 struct ImportArgs {
     std::string file, area, out;
     SiteOptions site;
@@ -220,6 +314,20 @@ int main(int argc, char** argv) {
     synth->add_option("--first-year", sample.firstYear, "First year")->capture_default_str();
     synth->add_option("--years", sample.years, "Number of years (2 to 100)")->capture_default_str();
 
+    CalibrateArgs cal;
+    CLI::App* calibrateCmd = app.add_subcommand("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years");
+    addSiteOptions(calibrateCmd, cal.run);
+    calibrateCmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
+    calibrateCmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
+    calibrateCmd->add_option("--free", cal.free, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned");
+    calibrateCmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
+    calibrateCmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
+    calibrateCmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+    calibrateCmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
+        ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
+    calibrateCmd->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
+    calibrateCmd->add_option("--report", cal.report, "Write everything the calibration found as JSON");
+
     ImportArgs im;
     CLI::App* importClimate = app.add_subcommand("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)");
     importClimate->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
@@ -246,12 +354,13 @@ int main(int argc, char** argv) {
             }
             return runCommand(r, state);
         }
+        if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (importClimate->parsed()) return importClimateCommand(im);
         if (importChronology->parsed()) return importChronologyCommand(im);
         for (const std::string& path : writeSampleData(synthDir, sample)) std::puts(path.c_str());
         return 0;
     } catch (const CLI::ValidationError& e) {
-        std::fprintf(stderr, "arbolab-cli: %s\n%s", e.what(), run->help().c_str());
+        std::fprintf(stderr, "arbolab-cli: %s\n%s", e.what(), (calibrateCmd->parsed() ? calibrateCmd : run)->help().c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "arbolab-cli: %s\n", e.what());

@@ -1,0 +1,93 @@
+#pragma once
+// Automatic calibration: the free trackbar parameters fitted to the
+// chronology over calibration years, judged on verification years it was
+// not fitted on, with the range of values the data cannot tell apart.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/run_state.hpp"
+#include "run/site_inputs.hpp"
+
+namespace arbolab {
+
+struct YearRange {
+    int first = 0, last = 0;
+    int years() const noexcept { return last - first + 1; }
+};
+
+struct CalibrationSettings {
+    std::vector<std::string> freeKeys;           // tunables keys; empty: all 21
+    std::vector<std::pair<std::string, double>> tuned;  // fixed tuned values (KEY, value)
+    bool soilMelting = false, meanRates = false;
+    std::optional<YearRange> calibration;        // default: the earlier half of the period
+    std::optional<YearRange> verification;       // default: the later half
+    bool noVerification = false;                 // fit on every year
+    long budget = 4000;                          // runs of the search
+    unsigned long long seed = 1;
+    int threads = 0;                             // 0: every core
+    std::string algorithm = "gaco";
+};
+
+// The agreement of one parameter set over some years.
+struct Agreement {
+    double r = 0;       // Pearson; NaN when undefined
+    double synch = 0;   // percent
+    int years = 0;
+};
+
+struct SetStatistics {
+    Agreement calibration, verification, whole;
+    double RE = 0, CE = 0;  // of the index rescaled over the calibration years; NaN without verification
+};
+
+struct ParameterResult {
+    std::string key;
+    int trackBar = 0;
+    int startPosition = 0, bestPosition = 0;
+    double start = 0, best = 0;
+    double low = 0, high = 0;       // range among sets not significantly worse than the best
+    double spanLow = 0, spanHigh = 0;  // the trackbar's whole range, in values
+    double sensitivity = 0;         // largest change of r moving it alone over its range
+    bool identifiable = true;
+};
+
+struct CalibrationResult {
+    YearRange calibration;
+    std::optional<YearRange> verification;
+    std::vector<ParameterResult> parameters;  // the free ones, in trackbar order
+    SetStatistics start, best;
+    long runs = 0;            // every evaluation, the search's and the sensitivity sweeps'
+    long undefinedRuns = 0;   // sets without any growth: scored as the worst
+    double seconds = 0;
+    bool stopped = false;     // interrupted: the best so far
+    bool overfitted = false;
+    int setsNotWorse = 0;     // sets whose r is not significantly below the best
+    std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
+};
+
+struct CalibrationProgress {
+    long runs = 0, budget = 0;
+    double bestR = 0, seconds = 0;
+};
+
+// Runs the calibration on the prepared site. Checks the settings first and
+// throws InputError before any work. `stop`, when set, ends the search early
+// with the best so far; `progress` is called now and then from a worker.
+CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings& settings,
+                            const std::atomic<bool>* stop = nullptr,
+                            const std::function<void(const CalibrationProgress&)>& progress = {});
+
+// Applies tuned values to a run state as moving trackbars does.
+void applyTunedValues(RunState& st, const std::vector<std::pair<std::string, double>>& tuned);
+
+// The calibration as JSON, for --report.
+std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings);
+
+// A few lines for a terminal.
+std::string calibrationSummary(const CalibrationResult& result);
+
+}  // namespace arbolab
