@@ -62,6 +62,34 @@ if(NOT ERR MATCHES "chronology series: 35\n.*span: 1204-1963" OR NOT EXISTS "${W
   message(FATAL_ERROR "no chronology report: ${ERR}")
 endif()
 
+# Calibration: the r it reports for its best set is what `run --tuned` prints for it.
+file(COPY "${SOURCE}/data/sample" DESTINATION "${WORK}")
+set(sample --parameters "${WORK}/sample/sample.par" --climate "${WORK}/sample/site1950.cli"
+           --chronology "${WORK}/sample/sample.crn" --latitude 55.0 --end-year 1999)
+expect_run(0 calibrate ${sample} --free P1,P22,P18 --verification none --budget 60 --seed 2
+                 --report "${WORK}/calibration.json" --save-parameters "${WORK}/calibrated.par")
+string(REGEX MATCH "correlation: [^\n]*" calibratedR "${OUT}")
+string(REGEX MATCH "tuned: [^\n]*" tunedLine "${OUT}")
+string(REPLACE "tuned: " "" tunedLine "${tunedLine}")
+string(REPLACE " " ";" tunedItems "${tunedLine}")
+set(tunedArgs)
+foreach(item ${tunedItems})
+  list(APPEND tunedArgs --tuned ${item})
+endforeach()
+expect_run(0 run ${sample} ${tunedArgs})
+string(REGEX MATCH "correlation: [^\n]*" rerunR "${OUT}")
+if(NOT calibratedR STREQUAL rerunR OR calibratedR STREQUAL "")
+  message(FATAL_ERROR "calibrate said '${calibratedR}', run --tuned said '${rerunR}'")
+endif()
+file(READ "${WORK}/calibration.json" report)
+if(NOT report MATCHES "\"uncertainty\"" OR NOT EXISTS "${WORK}/calibrated.par")
+  message(FATAL_ERROR "calibration report or parameters missing")
+endif()
+expect_run(1 calibrate ${base} --end-year 1994 --free P1 --budget 10)
+if(NOT ERR MATCHES "has 2 years; a fit needs at least 10")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+
 # Input errors: one sentence on standard error, exit 1.
 expect_run(1 run ${base} --end-year 2200)
 expect_run(1 run --parameters "${WORK}/none.par" --climate "${WORK}/site/site1990.cli"
