@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "io/calendar.hpp"
 #include "io/climate_file.hpp"
 #include "io/climate_record.hpp"
 #include "io/chronology_sources.hpp"
@@ -27,6 +28,20 @@ struct Record {
         o.firstYear = 1901;
         o.years = 100;
         writeSampleData(dir, o);
+        // The same record as a plain CSV of date, prcp and tmean.
+        const ClimateRecord rec = readClimateRecord(dir + "/site.csv", ClimateUnits::Unstated);
+        std::string plain = "date,prcp,tmean\n";
+        for (int d = 0; d < rec.days(); ++d) {
+            const CivilDate c = civilDate(rec.firstDay + d);
+            auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+            auto tenths = [](int v) {
+                if (v == MISSING_TENTHS) return std::string();
+                return (v < 0 ? "-" : "") + std::to_string(std::abs(v) / 10) + "." + std::to_string(std::abs(v) % 10);
+            };
+            plain += std::to_string(c.year) + "-" + two(c.month) + "-" + two(c.day) + "," + tenths(rec.prec[static_cast<std::size_t>(d)]) +
+                     "," + tenths(rec.temp[static_cast<std::size_t>(d)]) + "\n";
+        }
+        writeFileAtomically(dir + "/plain.csv", plain);
     }
 };
 
@@ -51,17 +66,20 @@ void BM_PerYearFiles100Years(benchmark::State& state) {
 }
 BENCHMARK(BM_PerYearFiles100Years)->Unit(benchmark::kMillisecond);
 
-// Reading the station CSV of the same 100 years and making the per-year texts a run reads.
+// Reading a station record of the same 100 years and making the per-year
+// texts a run reads: the GHCN-Daily station CSV (4.2 times the bytes, every
+// line repeating the station's name and place) and a plain CSV.
 void BM_StationRecord100Years(benchmark::State& state) {
     const Record& r = record();
+    const std::string file = r.dir + (state.range(0) ? "/plain.csv" : "/site.csv");
     for (auto _ : state) {
-        const ClimateRecord rec = readClimateRecord(r.dir + "/site.csv", ClimateUnits::Unstated);
+        const ClimateRecord rec = readClimateRecord(file, ClimateUnits::Unstated);
         std::size_t bytes = 0;
         for (int y = rec.firstYear(); y <= rec.lastYear(); ++y) bytes += yearFileText(rec, y).size();
         benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_StationRecord100Years)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationRecord100Years)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 100 series of 150-300 rings: detrending, indices, biweight means, rbar over all pairs.
 void BM_ChronologyFrom100Series(benchmark::State& state) {

@@ -7,6 +7,7 @@
 
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
+#include "run/site_inputs.hpp"
 #include "platform/errors.hpp"
 #include "test_support.hpp"
 
@@ -186,4 +187,17 @@ TEST(StationRecord, YearFileTextOfACenturyYear) {
     const std::string year = yearFileText(parseClimateRecord(text, "c.csv", ClimateUnits::Unstated), 1900);
     EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 366);
     EXPECT_NE(year.find("28  2 1900    10    20\r\n29  2 1900 -9999 -9999\r\n 1  3 1900    30    40\r\n"), std::string::npos);
+}
+
+TEST(StationRecord, ARecordOutsideThePeriodIsRefused) {
+    test::TempDir dir;
+    test::writeText(dir / "old.csv", "date,prcp,tmean\n1900-01-01,1,2\n1900-12-31,1,2\n");
+    test::writeText(dir / "c.crn", "1990 1.0\n1991 1.1\n");
+    std::string said;
+    try {
+        (void)prepareSite({dir / "none.par", dir / "old.csv", dir / "c.crn", "50", "1991"}, {});
+    } catch (const InputError& e) {
+        said = e.what();
+    }
+    EXPECT_NE(said.find("covers 1900-1900, none of the period 1990-1991"), std::string::npos) << said;
 }

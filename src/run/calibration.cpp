@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "io/climate_file.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -272,17 +273,7 @@ SetStatistics statisticsOf(const RunState& st, YearRange cal, std::optional<Year
 }
 
 YearRange periodOf(const PreparedSite& site) {
-    PreparedClimate* none = nullptr;
-    (void)none;
-    const int end = textToInt(site.inputs.endYear);
-    int first = 0;
-    std::string path = site.inputs.climate;
-    const std::size_t sep = path.find_last_of('/');
-    std::string_view name = sep == std::string::npos ? std::string_view(path) : std::string_view(path).substr(sep + 1);
-    if (name.size() >= 8) {
-        for (char c : name.substr(name.size() - 8, 4)) first = first * 10 + (c - '0');
-    }
-    return {first, end};
+    return {climateFileYear(site.inputs.climate), textToInt(site.inputs.endYear)};
 }
 
 }  // namespace
