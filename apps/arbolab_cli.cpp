@@ -139,8 +139,8 @@ int runCommand(const RunArgs& a, RunState& st) {
     st.K1 = a.soilMelting ? 1 : 0;
     st.MEAN_RATES = a.meanRates ? 1 : 0;
     const PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
-    reportSite(site);
     const RunOutcome run = calculationRun(st, site.inputs, site.options());
+    reportSite(site);  // after the run: a failed run says one sentence
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
     std::vector<std::string> figures;
@@ -207,7 +207,6 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     s.soilMelting = a.run.soilMelting;
     s.meanRates = a.run.meanRates;
     const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
-    reportSite(site);
 
     // Ctrl-C ends the search; the outputs are written for the best set so far.
     std::signal(SIGINT, [](int) { interrupted.store(true); });
@@ -224,6 +223,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     });
     std::signal(SIGINT, SIG_DFL);
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
+    reportSite(site);
 
     // The best set run as `run` runs it: its result files, its figures.
     applyTunedValues(st, result.bestTuned);

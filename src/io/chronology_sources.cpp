@@ -82,8 +82,7 @@ std::optional<RwlLine> rwlLine(std::string_view line) {
 bool classicLine(std::string_view line) {
     TextCursor cursor(line);
     const std::optional<std::string_view> year = cursor.nextToken();
-    const std::optional<std::string_view> value = cursor.nextToken();
-    return year && value && parseIntToken(*year) && parseRealToken(*value);
+    return year && parseIntToken(*year);
 }
 
 }  // namespace
@@ -237,7 +236,8 @@ ChronologyKind chronologyKindOf(std::string_view content, const std::string& nam
         if (rwlLine(*line)) return ChronologyKind::TucsonRwl;
         ++looked;
     }
-    if (first && classicLine(*first)) return ChronologyKind::YearIndex;
+    // Year-index lines, or nothing: the year-index reader says what is wrong.
+    if (!first || classicLine(*first)) return ChronologyKind::YearIndex;
     throw InputError("The chronology file \"" + name +
                      "\" is none of the forms Arbolab reads: year-index lines, a Tucson .crn chronology, "
                      "a Tucson .rwl ring-width file, or a CSV with a year column and index columns");

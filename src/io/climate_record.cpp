@@ -277,14 +277,17 @@ bool ClimateRecord::hasYear(int year) const noexcept {
 }
 
 bool looksLikeYearFile(std::string_view content) noexcept {
+    // A day line starts with day, month and year; the per-year reader itself
+    // then says precisely what is wrong with the rest. An empty file is its too.
     LineReader lines(content);
     std::optional<std::string_view> first = lines.next();
     while (first && trimmed(*first).empty()) first = lines.next();
-    if (!first) return false;
+    if (!first) return true;
+    if (first->find(',') != std::string_view::npos) return false;
     TextCursor cursor(*first);
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 3; ++k) {
         const std::optional<std::string_view> token = cursor.nextToken();
-        if (!token || !parseRealToken(*token)) return false;
+        if (!token || !parseIntToken(*token)) return false;
     }
     return true;
 }

@@ -37,8 +37,8 @@ inline constexpr std::string_view CLIMATE_KINDS =
     "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
     "date, prcp and tmean (or tmax and tmin)";
 
-// True when the text starts like a per-year climate file: its first line
-// holds five numbers.
+// True when the text starts like a per-year climate file (its first line
+// with day, month and year) or holds nothing.
 bool looksLikeYearFile(std::string_view content) noexcept;
 
 // Reads a record in any of the station forms, recognised by content. Mean
