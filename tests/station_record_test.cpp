@@ -69,6 +69,18 @@ TEST(StationRecord, GhcnDailyDlyTenthsFlagsAndLeapDay) {
     EXPECT_NE(year.find(" 1  1 2000 -9999 -9999\r\n"), std::string::npos);  // before the record: missing
 }
 
+TEST(StationRecord, DlyLaterElementWithEarlierDays) {
+    // TMAX has no value before the 10th, TMIN from the 1st: the record starts on the 1st.
+    std::string tmax = dlyLine(2001, 5, "TMAX", 200);
+    for (int d = 1; d < 10; ++d) tmax.replace(21 + static_cast<std::size_t>(d - 1) * 8, 5, "-9999");
+    const ClimateRecord r = parseClimateRecord(tmax + dlyLine(2001, 5, "TMIN", 100) + dlyLine(2001, 5, "PRCP", 0),
+                                               "x.dly", ClimateUnits::Unstated);
+    EXPECT_EQ(r.firstDay, dayNumber(2001, 5, 1));
+    EXPECT_EQ(precOn(r, 2001, 5, 1), 1);
+    EXPECT_EQ(tempOn(r, 2001, 5, 1), MISSING_TENTHS);  // no TMAX that day
+    EXPECT_EQ(tempOn(r, 2001, 5, 10), 160);            // (210 + 110) / 2
+}
+
 TEST(StationRecord, GhcnStationCsvLatitudeAndQualityFlag) {
     const std::string text = GHCN_HEADER +
                              "\"USW1\",\"1999-12-31\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"12\",\",,W,\",\"-31\",\",,W\",\"-60\",\",,W\"\r\n"

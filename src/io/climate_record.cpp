@@ -52,11 +52,16 @@ public:
 
     RawDay& day(int dayNumber) {
         if (days_.empty()) record_.firstDay = dayNumber;
+        // A .dly month's elements come one after another: a later element may
+        // have a value on an earlier day than the first value seen.
+        if (dayNumber < record_.firstDay) {
+            days_.insert(days_.begin(), static_cast<std::size_t>(record_.firstDay - dayNumber), RawDay{});
+            record_.firstDay = dayNumber;
+        }
         const int index = dayNumber - record_.firstDay;
         if (index >= static_cast<int>(days_.size())) days_.resize(static_cast<std::size_t>(index) + 1);
         return days_[static_cast<std::size_t>(index)];
     }
-    bool started() const noexcept { return !days_.empty(); }
     ClimateRecord& record() noexcept { return record_; }
 
     ClimateRecord finish(const Scale& s) {
