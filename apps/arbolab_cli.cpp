@@ -138,8 +138,10 @@ int runCommand(const RunArgs& a, RunState& st) {
     for (const std::string& item : a.tuned) applyTuned(st, item);
     st.K1 = a.soilMelting ? 1 : 0;
     st.MEAN_RATES = a.meanRates ? 1 : 0;
-    const PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
-    const RunOutcome run = calculationRun(st, site.inputs, site.options());
+    PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
+    MissingDaysByYear missing;
+    const RunOutcome run = calculationRun(st, site.inputs, site.options(missing));
+    site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
     reportSite(site);  // after the run: a failed run says one sentence
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
@@ -206,7 +208,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     }
     s.soilMelting = a.run.soilMelting;
     s.meanRates = a.run.meanRates;
-    const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
+    PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
 
     // Ctrl-C ends the search; the outputs are written for the best set so far.
     std::signal(SIGINT, [](int) { interrupted.store(true); });
@@ -223,13 +225,15 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     });
     std::signal(SIGINT, SIG_DFL);
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
-    reportSite(site);
 
     // The best set run as `run` runs it: its result files, its figures.
     applyTunedValues(st, result.bestTuned);
     st.K1 = s.soilMelting ? 1 : 0;
     st.MEAN_RATES = s.meanRates ? 1 : 0;
-    const RunOutcome run = calculationRun(st, site.inputs, site.options());
+    MissingDaysByYear missing;
+    const RunOutcome run = calculationRun(st, site.inputs, site.options(missing));
+    site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+    reportSite(site);
     CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
     SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
     std::string out = calibrationSummary(result);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
+#include "platform/run_state.hpp"
+#include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
 #include "platform/errors.hpp"
 #include "test_support.hpp"
@@ -212,4 +215,29 @@ TEST(StationRecord, ARecordOutsideThePeriodIsRefused) {
         said = e.what();
     }
     EXPECT_NE(said.find("covers 1900-1900, none of the period 1990-1991"), std::string::npos) << said;
+}
+
+TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
+    // Ten days of temperature missing in 1991 and no file for 1993.
+    test::TempDir dir;
+    SampleOptions o;
+    o.years = 5;
+    o.firstYear = 1990;
+    writeSampleData(dir.path(), o);
+    std::string y1991 = test::readText(dir / "site1991.cli");
+    for (int d = 1; d <= 10; ++d) {
+        const std::string head = (d < 10 ? " " : "") + std::to_string(d) + "  3 1991";
+        const std::size_t at = y1991.find(head);
+        y1991.replace(at + head.size() + 6, 6, " -9999");
+    }
+    test::writeText(dir / "site1991.cli", y1991);
+    std::filesystem::remove(dir / "site1993.cli");
+    PreparedSite site = prepareSite({dir / "sample.par", dir / "site1990.cli", dir / "sample.crn", "55.0", "1994"}, {});
+    EXPECT_TRUE(site.gaps.empty());  // nothing read twice before the run
+    RunState st;
+    MissingDaysByYear missing;
+    calculationRun(st, site.inputs, site.options(missing));
+    site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+    EXPECT_EQ(site.gaps, (std::vector<std::string>{"year 1993 is missing from the climate record",
+                                                   "temperature missing 1991-03-01 to 1991-03-10 (10 days)"}));
 }

@@ -149,10 +149,16 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
 }
 
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
-                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR) {
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR, MissingDays* missing) {
     LEAP_YEAR = yearLength(CLIMFILE);
     const int days = LEAP_YEAR;
     readDayColumns(content, CLIMFILE, days, PREC, TEMP);
+    if (missing) {
+        for (int d = 1; d <= days; ++d) {
+            missing->temperature[static_cast<std::size_t>(d)] = TEMP[d] == -9999;
+            missing->precipitation[static_cast<std::size_t>(d)] = PREC[d] == -9999;
+        }
+    }
 
     // Missing values filled and both columns scaled from tenths in one pass.
     // A missing temperature takes the mean of the two days before, as filled

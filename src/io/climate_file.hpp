@@ -1,8 +1,11 @@
 #pragma once
 // Daily climate files, one per year: "day month year precipitation
 // temperature" per line, precipitation and temperature in tenths.
+#include <bitset>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/array1.hpp"
 
@@ -48,9 +51,17 @@ void readDayColumns(std::string_view content, const std::string& CLIMFILE, int d
 // The same from content already in memory.
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state);
+// The days of a year a per-year file marks missing (-9999), by day number.
+struct MissingDays {
+    std::bitset<367> temperature, precipitation;
+};
+using MissingDaysByYear = std::vector<std::pair<int, MissingDays>>;
+
 // The same with the year length set in LEAP_YEAR instead of the run state:
-// free of the run state, for reading years on a thread of their own.
+// free of the run state, for reading years on a thread of their own. Where
+// `missing` is given, the days filled are marked in it.
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
-                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR);
+                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR,
+                  MissingDays* missing = nullptr);
 
 }  // namespace arbolab

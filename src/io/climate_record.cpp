@@ -354,40 +354,21 @@ std::string yearFileText(const ClimateRecord& record, int year) {
     return out;
 }
 
-namespace {
-
-// A per-year file's value as a record entry, where only whether it is there
-// matters: the value itself where it fits.
-int presence(double tenths) noexcept {
-    if (tenths == MISSING_TENTHS) return MISSING_TENTHS;
-    return tenths > -1e6 && tenths < 1e6 ? static_cast<int>(tenths) : 0;
-}
-
-}  // namespace
-
-ClimateRecord readYearFiles(const std::string& firstFile, int lastYear) {
-    std::string PATHCLI, FILECLI;
-    NOOF(firstFile, PATHCLI, FILECLI);
-    const int firstYear = climateFileYear(firstFile);
-    const std::string area = FILECLI.substr(0, FILECLI.size() - 4);
+ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear& years) {
     ClimateRecord record;
     record.kind = "per-year climate files";
     record.firstDay = dayNumber(firstYear, 1, 1);
     const int days = dayNumber(lastYear + 1, 1, 1) - record.firstDay;
     record.prec.assign(static_cast<std::size_t>(days > 0 ? days : 0), MISSING_TENTHS);
     record.temp = record.prec;
-    std::string content;
-    for (int y = firstYear; y <= lastYear; ++y) {
-        const std::string path = y == firstYear ? firstFile : PATHCLI + area + std::to_string(y) + ".cli";
-        if (!readFileIfPresent(path, content)) continue;
-        ARRAY366 PREC, TEMP;
-        const int length = modelYearLength(y);
-        readDayColumns(content, path, length, PREC, TEMP);
+    for (const auto& [y, missing] : years) {
+        if (y < firstYear || y > lastYear) continue;
+        // A century year's 366th model day has no calendar date.
         const int realLength = dayNumber(y + 1, 1, 1) - dayNumber(y, 1, 1);
-        for (int d = 1; d <= length && d <= realLength; ++d) {
+        for (int d = 1; d <= realLength; ++d) {
             const std::size_t i = static_cast<std::size_t>(dayNumber(y, 1, 1) + d - 1 - record.firstDay);
-            record.prec[i] = presence(PREC[d]);
-            record.temp[i] = presence(TEMP[d]);
+            record.prec[i] = missing.precipitation[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
+            record.temp[i] = missing.temperature[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
         }
     }
     return record;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/climate_file.hpp"
+
 namespace arbolab {
 
 inline constexpr int MISSING_TENTHS = -9999;
@@ -58,9 +60,9 @@ std::string yearFileText(const ClimateRecord& record, int year);
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
                        long long tempTenths);
 
-// The record of classic per-year files: `firstFile` for its year, the later
-// years found by name up to `lastYear` (absent files are absent years).
-ClimateRecord readYearFiles(const std::string& firstFile, int lastYear);
+// The record of per-year files as a run read them, for their gaps: which
+// days each year found marks missing (years not listed are absent).
+ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear& years);
 
 // Runs of 7 or more consecutive days missing one element, and years absent
 // from the record, between the two years: one line each with its dates.

@@ -18,7 +18,7 @@ void readClimateYear(const GrowthOptions& options, const std::string& CLIMFILE, 
             text = buffer;
         }
         if (year.found) {
-            parseClimate(text, CLIMFILE, P, TEM, PRE, year.M, year.NU, year.LEAP_YEAR);
+            parseClimate(text, CLIMFILE, P, TEM, PRE, year.M, year.NU, year.LEAP_YEAR, &year.missing);
             year.TEM = TEM;
             year.PRE = PRE;
         }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/climate_file.hpp"
 #include "platform/array1.hpp"
 #include "run/growth.hpp"
 
@@ -16,6 +17,7 @@ struct ClimateYear {
     // As reading the year left them: days a shorter year does not reach
     // keep the values of the years before, from 0 at the start of the run.
     ARRAY366 TEM, PRE;
+    MissingDays missing;       // as the file marked them, before filling
     std::exception_ptr error;  // reading or parsing failed
 };
 

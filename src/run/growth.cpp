@@ -191,6 +191,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
         if (!found) break;
         YEAR_NUMBER += 1;
         st.NUM = YEAR_NUMBER;
+        if (options.missingDays) options.missingDays->push_back({y, year->missing});
 
         const int M = year->M, NU = year->NU;
         st.LEAP_YEAR = year->LEAP_YEAR;

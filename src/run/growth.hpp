@@ -2,6 +2,8 @@
 // One complete calculation over all years of a period.
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace arbolab {
 
@@ -12,6 +14,7 @@ struct ParameterSet;
 using ClimateCache = std::unordered_map<std::string, std::string>;
 
 class ClimateYears;
+struct MissingDays;
 
 struct GrowthOptions {
     const ClimateCache* climate = nullptr;  // read climate files from here
@@ -20,6 +23,8 @@ struct GrowthOptions {
     const ParameterSet* parameters = nullptr;
     ClimateYears* years = nullptr;
     bool skipProtocol = false;
+    // Where given, each year read is listed with the days its file marks missing.
+    std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
     bool writeFiles = true;                 // result table and protocol
 };

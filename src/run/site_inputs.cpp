@@ -96,6 +96,16 @@ GrowthOptions PreparedSite::options(bool writeFiles) const {
     return o;
 }
 
+GrowthOptions PreparedSite::options(MissingDaysByYear& missing) const {
+    GrowthOptions o = options(true);
+    o.missingDays = &missing;
+    return o;
+}
+
+void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYear, int lastYear) {
+    if (climate.empty()) gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
+}
+
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     PreparedSite site;
     site.inputs = typed;
@@ -120,7 +130,6 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
         }
         if (typed.latitude.empty())
             throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
-        site.gaps = climateGaps(readYearFiles(site.inputs.climate, endYear), climateFileYear(site.inputs.climate), endYear);
         return site;
     }
 

@@ -30,10 +30,14 @@ struct PreparedSite {
     bool latitudeFromStation = false;
     std::vector<std::string> chronologyNames;        // every series the chronology file holds
     std::optional<ChronologyReport> chronologyReport; // for ring widths
-    std::vector<std::string> gaps;                    // of the climate over the period
+    std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
 
     // Options that make a run read from the texts above; valid while this lives.
     GrowthOptions options(bool writeFiles = true) const;
+    // Options that also list what the run reads as missing, for the gaps
+    // of per-year files, which come from the run's own reading.
+    GrowthOptions options(MissingDaysByYear& missing) const;
+    void takeGapsFromRun(const MissingDaysByYear& missing, int firstYear, int lastYear);
 };
 
 // A chronology file read in whatever form it is, with the series chosen.
