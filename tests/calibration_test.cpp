@@ -12,7 +12,7 @@
 #include "run/commands.hpp"
 #include "run/tunables.hpp"
 #include "test_support.hpp"
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 using namespace arbolab;
 

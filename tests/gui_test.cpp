@@ -20,7 +20,7 @@
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "ui/mainunit.hpp"
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 using namespace arbolab;
 

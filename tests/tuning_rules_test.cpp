@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 using namespace arbolab;
 

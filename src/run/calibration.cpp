@@ -33,7 +33,7 @@
 #include "run/climate_years.hpp"
 #include "run/growth.hpp"
 #include "run/tunables.hpp"
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab {
 

@@ -6,7 +6,7 @@
 #include "platform/qt_text.hpp"
 #include "platform/truncate.hpp"
 #include "platform/run_state.hpp"
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab {
 TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::string()> recalculate,

@@ -1,4 +1,4 @@
-#include "ui/tuning_rules.hpp"
+#include "run/tuning_rules.hpp"
 
 #include <cmath>
 #include <stdexcept>
