@@ -87,15 +87,20 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
                     "first whole year (not before the chronology, at most 100 years before --end-year)");
 }
 
-// KEY=VALUE sets a tuned value and its mark, as moving a trackbar does.
-void applyTuned(RunState& st, const std::string& item) {
+// KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
+std::pair<std::string, double> parseTuned(const std::string& item) {
     std::size_t eq = item.find('=');
     const Tunable* t = eq == std::string::npos ? nullptr : findTunable(item.substr(0, eq));
     if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31, got \"" + item + "\"");
     std::optional<double> v = parseRealToken(item.substr(eq + 1));
     if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
-    st.*t->value = *v;
-    st.*t->mark = true;
+    return {item.substr(0, eq), *v};
+}
+
+std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::string>& items) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const std::string& item : items) out.push_back(parseTuned(item));
+    return out;
 }
 
 std::vector<std::string> renderFigures(RunState& st, const std::string& dir) {
@@ -135,7 +140,7 @@ void reportSite(const PreparedSite& site) {
 }
 
 int runCommand(const RunArgs& a, RunState& st) {
-    for (const std::string& item : a.tuned) applyTuned(st, item);
+    applyTunedValues(st, parseTuned(a.tuned));
     st.K1 = a.soilMelting ? 1 : 0;
     st.MEAN_RATES = a.meanRates ? 1 : 0;
     PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
@@ -183,7 +188,7 @@ std::atomic<bool> interrupted{false};
 
 struct CalibrateArgs {
     RunArgs run;
-    std::string calibration, verification, free, report;
+    std::string calibration, verification, report;
     CalibrationSettings settings;
 };
 
@@ -192,20 +197,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     s.calibration = yearRange(a.calibration, "--calibration");
     s.noVerification = a.verification == "none";
     if (!s.noVerification) s.verification = yearRange(a.verification, "--verification");
-    if (!a.free.empty()) {
-        std::size_t from = 0;
-        for (std::size_t comma; (comma = a.free.find(',', from)) != std::string::npos || from <= a.free.size(); from = comma + 1) {
-            const std::string key = a.free.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-            if (!key.empty()) s.freeKeys.push_back(key);
-            if (comma == std::string::npos) break;
-        }
-    }
-    for (const std::string& item : a.run.tuned) {
-        RunState probe;
-        applyTuned(probe, item);
-        const std::size_t eq = item.find('=');
-        s.tuned.push_back({item.substr(0, eq), *parseRealToken(item.substr(eq + 1))});
-    }
+    s.tuned = parseTuned(a.run.tuned);
     s.soilMelting = a.run.soilMelting;
     s.meanRates = a.run.meanRates;
     PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
@@ -323,7 +315,7 @@ int main(int argc, char** argv) {
     addSiteOptions(calibrateCmd, cal.run);
     calibrateCmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
     calibrateCmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
-    calibrateCmd->add_option("--free", cal.free, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned");
+    calibrateCmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned")->delimiter(',');
     calibrateCmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
     calibrateCmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
     calibrateCmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
@@ -352,10 +344,7 @@ int main(int argc, char** argv) {
 
     try {
         if (run->parsed()) {
-            for (const std::string& item : r.tuned) {
-                RunState probe;
-                applyTuned(probe, item);
-            }
+            (void)parseTuned(r.tuned);  // a usage error before any work
             return runCommand(r, state);
         }
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);

@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -119,7 +118,7 @@ std::pair<double, double> reductionOfError(const RunState& st, YearRange cal, Ye
 class Search {
 public:
     Search(const PreparedSite& site, const CalibrationSettings& s, const std::atomic<bool>* stop)
-        : site_(site), settings_(s), stop_(stop) {
+        : site_(site), stop_(stop) {
         parameters_ = readParameterFile(site.inputs.parameters);
         parameters_.PC[16] = parameters_.KC[8];
         GrowthOptions read = site.options(false);
@@ -204,7 +203,6 @@ public:
 
 private:
     const PreparedSite& site_;
-    const CalibrationSettings& settings_;
     const std::atomic<bool>* stop_;
     ParameterSet parameters_;
     std::unique_ptr<PreparedClimate> climate_;
