@@ -24,7 +24,7 @@
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/statistics.hpp"
-#include "run/calibration.hpp"
+#include "run/calibration_module.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
 #include "platform/run_state.hpp"
@@ -206,7 +206,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     std::signal(SIGINT, [](int) { interrupted.store(true); });
     const bool terminal = isatty(STDERR_FILENO);
     std::string lastLine;
-    const CalibrationResult result = calibrate(site, s, &interrupted, [&](const CalibrationProgress& p) {
+    const CalibrationResult result = loadCalibration()(site, s, &interrupted, [&](const CalibrationProgress& p) {
         if (!terminal) return;
         const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
         std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +

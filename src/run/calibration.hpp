@@ -11,6 +11,7 @@
 
 #include "platform/run_state.hpp"
 #include "run/site_inputs.hpp"
+#include "run/tunables.hpp"
 
 namespace arbolab {
 
@@ -77,12 +78,13 @@ struct CalibrationProgress {
 // Runs the calibration on the prepared site. Checks the settings first and
 // throws InputError before any work. `stop`, when set, ends the search early
 // with the best so far; `progress` is called now and then from a worker.
+// The optimiser library costs a program about 80 ms to load, so the
+// calibration lives in a library of its own (arbolab_calibration), which
+// the headless command loads only to calibrate (calibration_module.hpp).
 CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings& settings,
                             const std::atomic<bool>* stop = nullptr,
                             const std::function<void(const CalibrationProgress&)>& progress = {});
-
-// Applies tuned values to a run state as moving trackbars does.
-void applyTunedValues(RunState& st, const std::vector<std::pair<std::string, double>>& tuned);
+using CalibrateFunction = decltype(&calibrate);
 
 // The calibration as JSON, for --report.
 std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings);

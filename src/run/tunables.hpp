@@ -2,8 +2,12 @@
 // The 21 tunable parameters: where each lives in the parameter set and which
 // run-state variables hold its tuned value, mark and previous value.
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/errors.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab {
@@ -46,6 +50,17 @@ inline const Tunable* findTunable(std::string_view key) {
     for (const Tunable& t : TUNABLES)
         if (t.key == key) return &t;
     return nullptr;
+}
+
+// Sets tuned values and their marks, as moving the trackbars does.
+// InputError for a key that is not one of the 21.
+inline void applyTunedValues(RunState& st, const std::vector<std::pair<std::string, double>>& tuned) {
+    for (const auto& [key, value] : tuned) {
+        const Tunable* t = findTunable(key);
+        if (!t) throw InputError("Unknown parameter key \"" + key + "\"");
+        st.*t->value = value;
+        st.*t->mark = true;
+    }
 }
 
 }  // namespace arbolab

@@ -1,0 +1,6 @@
+// The one symbol of the calibration library that a program looks up.
+#include "run/calibration.hpp"
+
+extern "C" __attribute__((visibility("default"))) arbolab::CalibrateFunction arbolab_calibration_entry() {
+    return &arbolab::calibrate;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The calibration, loaded when it is asked for: the optimiser library costs
+// a program about 80 ms to start, which every run would pay.
+#include "run/calibration.hpp"
+
+namespace arbolab {
+
+// `calibrate` of libarbolab_calibration.so beside the running program.
+// Throws InputOutputError naming the library when it cannot be loaded.
+CalibrateFunction loadCalibration();
+
+}  // namespace arbolab

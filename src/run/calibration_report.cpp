@@ -1,0 +1,97 @@
+// The calibration's findings as JSON and as lines for a terminal.
+#include <cmath>
+
+#include "platform/number_text.hpp"
+#include "run/calibration.hpp"
+
+namespace arbolab {
+
+namespace {
+
+std::string num(double v) { return std::isnan(v) ? "null" : shortestRoundTrip(v); }
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[(c >> 4) & 15];
+            out += "0123456789abcdef"[c & 15];
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string agreementJson(const Agreement& a) {
+    return "{\"r\": " + num(a.r) + ", \"synchronicity\": " + num(a.synch) + ", \"years\": " + std::to_string(a.years) + "}";
+}
+
+std::string setJson(const SetStatistics& s) {
+    return "{\"calibration\": " + agreementJson(s.calibration) + ", \"verification\": " + agreementJson(s.verification) +
+           ", \"whole\": " + agreementJson(s.whole) + ", \"RE\": " + num(s.RE) + ", \"CE\": " + num(s.CE) + "}";
+}
+
+std::string rangeText(const std::optional<YearRange>& r) {
+    return r ? "[" + std::to_string(r->first) + ", " + std::to_string(r->last) + "]" : "null";
+}
+
+}  // namespace
+
+std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site, const CalibrationSettings& s) {
+    std::string out = "{\n";
+    out += "  \"inputs\": {\"parameters\": " + quoted(site.inputs.parameters) + ", \"climate\": " + quoted(site.inputs.climate) +
+           ", \"climate_kind\": " + quoted(site.climateKind) + ", \"chronology\": " + quoted(site.inputs.chronology) +
+           ", \"chronology_kind\": " + quoted(site.chronologyKind) + ", \"latitude\": " + quoted(site.inputs.latitude) +
+           ", \"end_year\": " + quoted(site.inputs.endYear) + ", \"soil_melting\": " + (s.soilMelting ? "true" : "false") +
+           ", \"mean_rates\": " + (s.meanRates ? "true" : "false") + "},\n";
+    out += "  \"calibration\": " + rangeText(r.calibration) + ",\n  \"verification\": " + rangeText(r.verification) + ",\n";
+    out += "  \"search\": {\"algorithm\": " + quoted(s.algorithm) + ", \"budget\": " + std::to_string(s.budget) +
+           ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +
+           ", \"undefined_runs\": " + std::to_string(r.undefinedRuns) + ", \"seconds\": " + num(r.seconds) +
+           ", \"stopped\": " + (r.stopped ? "true" : "false") + "},\n";
+    out += "  \"start\": " + setJson(r.start) + ",\n  \"best\": " + setJson(r.best) + ",\n";
+    out += "  \"overfitted\": " + std::string(r.overfitted ? "true" : "false") + ",\n";
+    out += "  \"uncertainty\": {\"method\": \"range over every evaluated set whose calibration r is not significantly below "
+           "the best: one-sided test of the Fisher-z difference at 5 %, n = calibration years\", \"sets\": " +
+           std::to_string(r.setsNotWorse) + ", \"not_identifiable_when\": \"the range covers more than half of the trackbar, "
+           "or moving the parameter alone over its whole range changes r by less than 0.005\"},\n";
+    out += "  \"parameters\": [\n";
+    for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+        const ParameterResult& p = r.parameters[i];
+        out += "    {\"key\": " + quoted(p.key) + ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + num(p.start) +
+               ", \"best\": " + num(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
+               ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + num(p.low) + ", \"high\": " + num(p.high) +
+               ", \"span\": [" + num(p.spanLow) + ", " + num(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
+               ", \"identifiable\": " + (p.identifiable ? "true" : "false") + "}" + (i + 1 < r.parameters.size() ? "," : "") + "\n";
+    }
+    out += "  ],\n  \"gaps\": [";
+    for (std::size_t i = 0; i < site.gaps.size(); ++i) out += (i ? ", " : "") + quoted(site.gaps[i]);
+    out += "]\n}\n";
+    return out;
+}
+
+std::string calibrationSummary(const CalibrationResult& r) {
+    auto f = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
+    auto cell = [](double v, int width, int decimals) { return std::isnan(v) ? std::string(static_cast<std::size_t>(width - 1), ' ') + "-" : fixed(v, width, decimals); };
+    auto range = [](YearRange y) { return std::to_string(y.first) + "-" + std::to_string(y.last); };
+    std::string out = "calibration " + range(r.calibration) + (r.verification ? ", verification " + range(*r.verification) : ", no verification") +
+                      ": " + std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" + (r.stopped ? " (stopped: best so far)" : "") + "\n";
+    out += "                 r cal   r ver   synch cal  synch ver   RE      CE\n";
+    for (const auto& [name, s] : {std::pair{"start", &r.start}, {"best", &r.best}})
+        out += std::string(name) + std::string(14 - std::string(name).size(), ' ') + cell(s->calibration.r, 8, 3) +
+               cell(s->verification.r, 8, 3) + cell(s->calibration.synch, 10, 1) + cell(s->verification.synch, 11, 1) +
+               cell(s->RE, 8, 3) + cell(s->CE, 8, 3) + "\n";
+    for (const ParameterResult& p : r.parameters)
+        out += "  " + p.key + std::string(5 - std::min<std::size_t>(4, p.key.size()), ' ') + formatGeneral(p.start, 6, '.') + " -> " +
+               formatGeneral(p.best, 6, '.') + "  range " + formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
+               (p.identifiable ? "" : "  not identifiable") + "\n";
+    if (r.overfitted)
+        out += "overfitted: verification r " + f(r.best.verification.r) + " is significantly below calibration r " +
+               f(r.best.calibration.r) + " (one-sided Fisher-z test, 5 %)\n";
+    return out;
+}
+
+}  // namespace arbolab
