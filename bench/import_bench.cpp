@@ -66,17 +66,17 @@ void BM_PerYearFiles100Years(benchmark::State& state) {
 }
 BENCHMARK(BM_PerYearFiles100Years)->Unit(benchmark::kMillisecond);
 
-// Reading a station record of the same 100 years and making the per-year
-// texts a run reads: the GHCN-Daily station CSV (4.2 times the bytes, every
-// line repeating the station's name and place) and a plain CSV.
+// Reading a station record of the same 100 years into the day columns a run
+// takes: the GHCN-Daily station CSV (4.2 times the bytes, every line
+// repeating the station's name and place) and a plain CSV.
 void BM_StationRecord100Years(benchmark::State& state) {
     const Record& r = record();
     const std::string file = r.dir + (state.range(0) ? "/plain.csv" : "/site.csv");
     for (auto _ : state) {
         const ClimateRecord rec = readClimateRecord(file, ClimateUnits::Unstated);
-        std::size_t bytes = 0;
-        for (int y = rec.firstYear(); y <= rec.lastYear(); ++y) bytes += yearFileText(rec, y).size();
-        benchmark::DoNotOptimize(bytes);
+        ARRAY366 PREC, TEMP;
+        for (int y = rec.firstYear(); y <= rec.lastYear(); ++y) yearColumns(rec, y, PREC, TEMP);
+        benchmark::DoNotOptimize(TEMP);
     }
 }
 BENCHMARK(BM_StationRecord100Years)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -43,4 +43,17 @@ constexpr CivilDate civilDate(int z) noexcept {
     return {yoe + era * 400 + (m <= 2), m, d};
 }
 
+// The calendar date of day d (from 1) of the model's year: in the century
+// years the model counts 366 days but the calendar 365, and its day 60 is a
+// February 29 the calendar does not have (`exists` false).
+struct ModelDay {
+    CivilDate date;
+    bool exists;
+};
+constexpr ModelDay modelDay(int year, int d) noexcept {
+    const bool extra = modelYearLength(year) == 366 && !isGregorianLeap(year);
+    if (extra && d == 60) return {{year, 2, 29}, false};
+    return {civilDate(dayNumber(year, 1, 1) + d - 1 - (extra && d > 60 ? 1 : 0)), true};
+}
+
 }  // namespace arbolab

@@ -151,8 +151,12 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR, MissingDays* missing) {
     LEAP_YEAR = yearLength(CLIMFILE);
-    const int days = LEAP_YEAR;
-    readDayColumns(content, CLIMFILE, days, PREC, TEMP);
+    readDayColumns(content, CLIMFILE, LEAP_YEAR, PREC, TEMP);
+    prepareDayColumns(CLIMFILE, LEAP_YEAR, P, TEMP, PREC, M, NU, missing);
+}
+
+void prepareDayColumns(const std::string& CLIMFILE, int days, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC,
+                       int& M, int& NU, MissingDays* missing) {
     if (missing) {
         for (int d = 1; d <= days; ++d) {
             missing->temperature[static_cast<std::size_t>(d)] = TEMP[d] == -9999;

@@ -64,4 +64,11 @@ void parseClimate(std::string_view content, const std::string& CLIMFILE, const A
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR,
                   MissingDays* missing = nullptr);
 
+// What the reading does after the columns of days 1..days are read (tenths,
+// -9999 missing): marks and fills missing values, scales, finds the usable
+// days M after NU and applies the corrections P[26..29]. The same for a
+// year from a file and from a station record.
+void prepareDayColumns(const std::string& CLIMFILE, int days, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC,
+                       int& M, int& NU, MissingDays* missing);
+
 }  // namespace arbolab

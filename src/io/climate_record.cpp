@@ -341,15 +341,23 @@ void appendClimateLine(std::string& out, int day, int month, int year, long long
     out += "\r\n";
 }
 
+void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366& TEMP) {
+    for (int d = 1, days = modelYearLength(year); d <= days; ++d) {
+        const ModelDay m = modelDay(year, d);
+        const int n = dayNumber(m.date.year, m.date.month, m.date.day);
+        PREC[d] = m.exists ? record.precOn(n) : MISSING_TENTHS;
+        TEMP[d] = m.exists ? record.tempOn(n) : MISSING_TENTHS;
+    }
+}
+
 std::string yearFileText(const ClimateRecord& record, int year) {
+    ARRAY366 PREC, TEMP;
+    yearColumns(record, year, PREC, TEMP);
     std::string out;
     out.reserve(24 * 366);
-    const int first = dayNumber(year, 1, 1);
-    const bool extraLeapDay = modelYearLength(year) == 366 && !isGregorianLeap(year);
-    for (int d = first, end = dayNumber(year + 1, 1, 1); d < end; ++d) {
-        const CivilDate c = civilDate(d);
-        if (extraLeapDay && c.month == 3 && c.day == 1) appendClimateLine(out, 29, 2, year, MISSING_TENTHS, MISSING_TENTHS);
-        appendClimateLine(out, c.day, c.month, c.year, record.precOn(d), record.tempOn(d));
+    for (int d = 1, days = modelYearLength(year); d <= days; ++d) {
+        const CivilDate c = modelDay(year, d).date;
+        appendClimateLine(out, c.day, c.month, c.year, static_cast<long long>(PREC[d]), static_cast<long long>(TEMP[d]));
     }
     return out;
 }
@@ -363,10 +371,10 @@ ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear
     record.temp = record.prec;
     for (const auto& [y, missing] : years) {
         if (y < firstYear || y > lastYear) continue;
-        // A century year's 366th model day has no calendar date.
-        const int realLength = dayNumber(y + 1, 1, 1) - dayNumber(y, 1, 1);
-        for (int d = 1; d <= realLength; ++d) {
-            const std::size_t i = static_cast<std::size_t>(dayNumber(y, 1, 1) + d - 1 - record.firstDay);
+        for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
+            const ModelDay m = modelDay(y, d);
+            if (!m.exists) continue;
+            const std::size_t i = static_cast<std::size_t>(dayNumber(m.date.year, m.date.month, m.date.day) - record.firstDay);
             record.prec[i] = missing.precipitation[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
             record.temp[i] = missing.temperature[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
         }

@@ -56,6 +56,10 @@ ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units);
 // model counts 366 days but the calendar 365, February 29 is a missing day.
 std::string yearFileText(const ClimateRecord& record, int year);
 
+// The columns of one year as a per-year file of it would read: days
+// 1..model year length in tenths, -9999 missing; the days after are left.
+void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366& TEMP);
+
 // One line of a per-year climate file, as the model's files are laid out.
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
                        long long tempTenths);

@@ -1,13 +1,27 @@
 #include "run/climate_years.hpp"
 
+#include "io/calendar.hpp"
 #include "io/climate_file.hpp"
+#include "io/climate_record.hpp"
 #include "platform/file_io.hpp"
 
 namespace arbolab {
 
-void readClimateYear(const GrowthOptions& options, const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEM,
-                     ARRAY366& PRE, std::string& buffer, ClimateYear& year) {
+void readClimateYear(const GrowthOptions& options, int y, const std::string& CLIMFILE, const ARRAY30& P,
+                     ARRAY366& TEM, ARRAY366& PRE, std::string& buffer, ClimateYear& year) {
     try {
+        if (options.record) {
+            // The columns a per-year file of the year would hold, without the text.
+            year.found = options.record->hasYear(y);
+            if (year.found) {
+                year.LEAP_YEAR = modelYearLength(y);
+                yearColumns(*options.record, y, PRE, TEM);
+                prepareDayColumns(CLIMFILE, year.LEAP_YEAR, P, TEM, PRE, year.M, year.NU, &year.missing);
+                year.TEM = TEM;
+                year.PRE = PRE;
+            }
+            return;
+        }
         std::string_view text;
         if (options.climate) {
             const auto it = options.climate->find(CLIMFILE);
@@ -43,7 +57,7 @@ PreparedClimate::PreparedClimate(const GrowthOptions& options, const std::string
     years_.resize(static_cast<std::size_t>(ENDYEAR >= BEGYEAR_ ? ENDYEAR - BEGYEAR_ + 1 : 0));
     for (std::size_t i = 0; i < years_.size(); ++i) {
         const int y = BEGYEAR_ + static_cast<int>(i);
-        readClimateYear(options, climateFileOf(y, BEGYEAR_, firstFile, PATHCLI, AREANAME), P, TEM, PRE, buffer, years_[i]);
+        readClimateYear(options, y, climateFileOf(y, BEGYEAR_, firstFile, PATHCLI, AREANAME), P, TEM, PRE, buffer, years_[i]);
         if (years_[i].error) break;  // a run stops at this year
     }
 }

@@ -29,10 +29,11 @@ public:
     virtual const ClimateYear& take(int y) = 0;
 };
 
-// Reads one year into `year` from `CLIMFILE` (the cache in `options`, else
-// the disk, into `buffer`), carrying TEM and PRE from the years before.
-void readClimateYear(const GrowthOptions& options, const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEM,
-                     ARRAY366& PRE, std::string& buffer, ClimateYear& year);
+// Reads year y into `year` from `CLIMFILE` (the station record or the cache
+// in `options`, else the disk, into `buffer`), carrying TEM and PRE from the
+// years before.
+void readClimateYear(const GrowthOptions& options, int y, const std::string& CLIMFILE, const ARRAY30& P,
+                     ARRAY366& TEM, ARRAY366& PRE, std::string& buffer, ClimateYear& year);
 
 // The file of year y: `firstFile` for BEGYEAR, PATHCLI + AREANAME + y + ".cli" after it.
 std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,

@@ -14,10 +14,12 @@ struct ParameterSet;
 using ClimateCache = std::unordered_map<std::string, std::string>;
 
 class ClimateYears;
+struct ClimateRecord;
 struct MissingDays;
 
 struct GrowthOptions {
     const ClimateCache* climate = nullptr;  // read climate files from here
+    const ClimateRecord* record = nullptr;  // or take the years from a station record; file names only name them
     // For many runs over the same inputs (calibration): the parameter file
     // and the climate years as read once, and no protocol made at all.
     const ParameterSet* parameters = nullptr;

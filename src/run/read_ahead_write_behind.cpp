@@ -92,8 +92,8 @@ void ReadAheadWriteBehind::run() noexcept {
     std::string buffer;  // reused from year to year
     for (std::size_t i = 0; i < years_.size() && !stop_.load(std::memory_order_relaxed); ++i) {
         ClimateYear& year = years_[i];
-        readClimateYear(options_, climateFileOf(BEGYEAR_ + static_cast<int>(i), BEGYEAR_, firstFile_, PATHCLI_, AREANAME_),
-                        P_, TEM, PRE, buffer, year);
+        const int y = BEGYEAR_ + static_cast<int>(i);
+        readClimateYear(options_, y, climateFileOf(y, BEGYEAR_, firstFile_, PATHCLI_, AREANAME_), P_, TEM, PRE, buffer, year);
         ready_.store(static_cast<int>(i) + 1, std::memory_order_release);
         ready_.notify_one();
         if (year.error) break;  // the model stops at this year

@@ -90,7 +90,7 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
 
 GrowthOptions PreparedSite::options(bool writeFiles) const {
     GrowthOptions o;
-    o.climate = climate.empty() ? nullptr : &climate;
+    o.record = record ? &*record : nullptr;
     o.chronology = chronologyText.empty() ? nullptr : &chronologyText;
     o.writeFiles = writeFiles;
     return o;
@@ -103,7 +103,7 @@ GrowthOptions PreparedSite::options(MissingDaysByYear& missing) const {
 }
 
 void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYear, int lastYear) {
-    if (climate.empty()) gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
+    if (!record) gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
 }
 
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
@@ -133,7 +133,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
         return site;
     }
 
-    const ClimateRecord record = parseClimateRecord(climateContent, typed.climate, opt.climateUnits);
+    const ClimateRecord& record = site.record.emplace(parseClimateRecord(climateContent, typed.climate, opt.climateUnits));
     site.climateKind = record.kind;
     int firstYear = 0;
     if (opt.firstYear) {
@@ -146,10 +146,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     bool overlap = false;
     const std::string dir = directoryOf(typed.climate), area = areaOfRecord(typed.climate);
     for (int y = firstYear; y <= endYear; ++y)
-        if (record.hasYear(y)) {
-            site.climate[yearFileName(dir, area, y)] = yearFileText(record, y);
-            overlap = true;
-        }
+        overlap = overlap || record.hasYear(y);
     if (!overlap)
         throw InputError("The climate record \"" + typed.climate + "\" covers " + std::to_string(record.firstYear()) +
                          "-" + std::to_string(record.lastYear()) + ", none of the period " + std::to_string(firstYear) +

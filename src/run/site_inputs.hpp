@@ -24,7 +24,7 @@ struct SiteOptions {
 
 struct PreparedSite {
     RunInputs inputs;              // what the run gets; latitude filled from the station where it was empty
-    ClimateCache climate;          // per-year texts made from a record; empty for per-year files
+    std::optional<ClimateRecord> record;  // a one-file station record; none for per-year files
     std::string chronologyText;    // "year index" text made from another form; empty for that form itself
     std::string climateKind, chronologyKind;
     bool latitudeFromStation = false;

@@ -22,9 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)climateGaps(r, first, last);
         for (int y = first; y <= last; ++y) {
             if (!r.hasYear(y)) continue;
-            ARRAY366 PREC, TEMP;
+            // A run on the record takes the columns its per-year file would hold.
+            ARRAY366 PREC, TEMP, prec, temp;
             const std::string name = "site" + std::to_string(y) + ".cli";
             readDayColumns(yearFileText(r, y), name, y % 4 == 0 ? 366 : 365, PREC, TEMP);
+            yearColumns(r, y, prec, temp);
+            for (int d = 1; d <= (y % 4 == 0 ? 366 : 365); ++d)
+                if (PREC[d] != prec[d] || TEMP[d] != temp[d]) __builtin_trap();
         }
     }
     return 0;
