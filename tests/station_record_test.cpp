@@ -8,6 +8,7 @@
 
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
+#include "io/csv_table.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -51,6 +52,18 @@ const std::string GHCN_HEADER =
 const std::string CDO_HEADER = "STATION,NAME,LATITUDE,LONGITUDE,ELEVATION,DATE,PRCP,TMAX,TMIN\n";
 
 }  // namespace
+
+TEST(StationRecord, DecimalTextAsExactMillionths) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> millionths;
+    } cases[] = {{"12", 12'000'000}, {"-0.5", -500'000}, {"+3.25", 3'250'000}, {" 7. ", 7'000'000}, {".125", 125'000},
+                 {"0.000001", 1}, {"999999999999", 999'999'999'999'000'000}, {"0.0000001", std::nullopt},
+                 {"1234567890123", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt},
+                 {"1e3", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt}, {"0x10", std::nullopt},
+                 {"1.00000000000000000000001", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(parseMillionths(c.text), c.millionths) << c.text;
+}
 
 TEST(StationRecord, GhcnDailyDlyTenthsFlagsAndLeapDay) {
     // February of a leap year with TMAX/TMIN, a precipitation value that

@@ -50,10 +50,14 @@ struct ModelDay {
     CivilDate date;
     bool exists;
 };
+constexpr bool hasExtraModelDay(int year) noexcept { return modelYearLength(year) == 366 && !isGregorianLeap(year); }
+// The day number of day d (from 1) of the model's year, where it exists.
+constexpr int modelDayNumber(int year, int d) noexcept {
+    return dayNumber(year, 1, 1) + d - 1 - (hasExtraModelDay(year) && d > 60 ? 1 : 0);
+}
 constexpr ModelDay modelDay(int year, int d) noexcept {
-    const bool extra = modelYearLength(year) == 366 && !isGregorianLeap(year);
-    if (extra && d == 60) return {{year, 2, 29}, false};
-    return {civilDate(dayNumber(year, 1, 1) + d - 1 - (extra && d > 60 ? 1 : 0)), true};
+    if (hasExtraModelDay(year) && d == 60) return {{year, 2, 29}, false};
+    return {civilDate(modelDayNumber(year, d)), true};
 }
 
 }  // namespace arbolab

@@ -63,6 +63,7 @@ public:
         return days_[static_cast<std::size_t>(index)];
     }
     ClimateRecord& record() noexcept { return record_; }
+    void reserve(std::size_t days) { days_.reserve(days); }
 
     ClimateRecord finish(const Scale& s) {
         if (days_.empty()) throw InputError("The climate file \"" + name_ + "\" holds no day of data");
@@ -193,7 +194,8 @@ struct CsvForm {
 ClimateRecord parseCsv(std::string_view content, const std::string& name, const CsvForm& form) {
     RecordBuilder b(name, std::string(form.kind));
     LineReader lines(content);
-    const std::vector<std::string> header = splitCsvLine(*lines.next(), b.where(1));
+    const std::string_view first = *lines.next();
+    const std::vector<std::string> header = splitCsvLine(first, b.where(1));
     const int dateCol = columnOf(header, form.dateColumn);
     const int latCol = columnOf(header, "latitude");
     int nameCol = columnOf(header, "name");
@@ -213,6 +215,7 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
     int lastDay = 0;
     bool any = false;
     CsvFields f;
+    b.reserve(content.size() / (first.size() + 1) + 1);  // about a day a line
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
@@ -231,7 +234,7 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
         RawDay& raw = b.day(day);
         for (int e = 0; e < ELEMENTS; ++e) {
-            const std::string_view text = trimmed(field(col[static_cast<std::size_t>(e)]));
+            const std::string_view text = field(col[static_cast<std::size_t>(e)]);  // trimmed by the splitter
             if (text.empty()) continue;
             const std::optional<std::int64_t> v = parseMillionths(text);
             if (!v)
@@ -342,11 +345,12 @@ void appendClimateLine(std::string& out, int day, int month, int year, long long
 }
 
 void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366& TEMP) {
+    const bool extra = hasExtraModelDay(year);
     for (int d = 1, days = modelYearLength(year); d <= days; ++d) {
-        const ModelDay m = modelDay(year, d);
-        const int n = dayNumber(m.date.year, m.date.month, m.date.day);
-        PREC[d] = m.exists ? record.precOn(n) : MISSING_TENTHS;
-        TEMP[d] = m.exists ? record.tempOn(n) : MISSING_TENTHS;
+        const int n = modelDayNumber(year, d);
+        const bool exists = !(extra && d == 60);
+        PREC[d] = exists ? record.precOn(n) : MISSING_TENTHS;
+        TEMP[d] = exists ? record.tempOn(n) : MISSING_TENTHS;
     }
 }
 
@@ -372,9 +376,8 @@ ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear
     for (const auto& [y, missing] : years) {
         if (y < firstYear || y > lastYear) continue;
         for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
-            const ModelDay m = modelDay(y, d);
-            if (!m.exists) continue;
-            const std::size_t i = static_cast<std::size_t>(dayNumber(m.date.year, m.date.month, m.date.day) - record.firstDay);
+            if (hasExtraModelDay(y) && d == 60) continue;
+            const std::size_t i = static_cast<std::size_t>(modelDayNumber(y, d) - record.firstDay);
             record.prec[i] = missing.precipitation[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
             record.temp[i] = missing.temperature[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
         }

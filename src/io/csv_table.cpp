@@ -98,21 +98,21 @@ std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    const std::size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || whole.size() > 12 || fraction.size() > 6) return std::nullopt;
+    // Whole digits, then at most six decimals, scaled to millionths.
+    constexpr std::int64_t SCALE[] = {1'000'000, 100'000, 10'000, 1'000, 100, 10, 1};
+    std::size_t i = 0, wholeDigits = 0, decimals = 0;
     std::int64_t w = 0, f = 0;
-    for (char c : whole) {
-        if (c < '0' || c > '9') return std::nullopt;
-        w = w * 10 + (c - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
+        if (wholeDigits == 12) return std::nullopt;
+        w = w * 10 + (text[i] - '0');
     }
-    for (std::size_t k = 0; k < 6; ++k) {
-        const char c = k < fraction.size() ? fraction[k] : '0';
-        if (c < '0' || c > '9') return std::nullopt;
-        f = f * 10 + (c - '0');
-    }
-    const std::int64_t v = w * 1'000'000 + f;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
+            if (decimals == 6) return std::nullopt;
+            f = f * 10 + (text[i] - '0');
+        }
+    if (i != text.size() || wholeDigits + decimals == 0) return std::nullopt;
+    const std::int64_t v = w * 1'000'000 + f * SCALE[decimals];
     return negative ? -v : v;
 }
 
