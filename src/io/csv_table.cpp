@@ -6,16 +6,10 @@
 
 namespace arbolab {
 
-std::string_view trimmed(std::string_view s) noexcept {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 bool CsvFields::split(std::string_view line) {
     // One pass over the bytes: station records run to millions of short fields.
     fields_.clear();
-    unescaped_.clear();
+    if (!unescaped_.empty()) unescaped_.clear();
     const char* p = line.data();
     const char* const end = p + line.size();
     for (;;) {

@@ -59,6 +59,10 @@ constexpr std::int64_t roundedQuotient(std::int64_t n, std::int64_t d) noexcept 
 }
 
 // Blanks and tabs removed from both ends.
-std::string_view trimmed(std::string_view s) noexcept;
+inline std::string_view trimmed(std::string_view s) noexcept {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
 
 }  // namespace arbolab
