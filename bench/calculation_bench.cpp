@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_site.hpp"
 #include "platform/file_io.hpp"
 #include "run/growth.hpp"
 #include "platform/run_state.hpp"
@@ -24,13 +25,8 @@ struct Site {
     std::string dir;
     ClimateCache climate;
     Site() {
-        dir = (std::filesystem::temp_directory_path() / "arbolab-bench-site").string();
-        std::filesystem::remove_all(dir);
-        SampleOptions o;
-        o.firstYear = 1901;
-        o.years = 100;
-        writeSampleData(dir, o);
-        climate = makeSampleClimate(dir, o);
+        dir = bench::hundredYearSite("arbolab-bench-site");
+        climate = makeSampleClimate(dir, {.firstYear = 1901, .years = 100});
     }
     std::string par() const { return dir + "/sample.par"; }
     std::string cli() const { return dir + "/site1901.cli"; }

@@ -2,25 +2,15 @@
 // thread, and two (the search's islands run side by side).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
+#include "bench_site.hpp"
 #include "run/calibration.hpp"
-#include "run/sample_generator.hpp"
 
 namespace {
 
 using namespace arbolab;
 
 void BM_CalibrationRuns100Years(benchmark::State& state) {
-    static const std::string dir = [] {
-        const std::string d = (std::filesystem::temp_directory_path() / "arbolab-bench-calibration").string();
-        std::filesystem::remove_all(d);
-        SampleOptions o;
-        o.firstYear = 1901;
-        o.years = 100;
-        writeSampleData(d, o);
-        return d;
-    }();
+    static const std::string dir = bench::hundredYearSite("arbolab-bench-calibration");
     const PreparedSite site = prepareSite({dir + "/sample.par", dir + "/site1901.cli", dir + "/sample.crn", "55.0", "2000"}, {});
     CalibrationSettings s;
     s.threads = static_cast<int>(state.range(0));

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "bench_site.hpp"
 #include "io/calendar.hpp"
 #include "io/climate_file.hpp"
 #include "io/climate_record.hpp"
@@ -20,14 +21,9 @@ namespace {
 using namespace arbolab;
 
 struct Record {
-    std::string dir;
-    SampleOptions o;
+    std::string dir = bench::hundredYearSite("arbolab-bench-record");
+    SampleOptions o{.firstYear = 1901, .years = 100};
     Record() {
-        dir = (std::filesystem::temp_directory_path() / "arbolab-bench-record").string();
-        std::filesystem::remove_all(dir);
-        o.firstYear = 1901;
-        o.years = 100;
-        writeSampleData(dir, o);
         // The same record as a plain CSV of date, prcp and tmean.
         const ClimateRecord rec = readClimateRecord(dir + "/site.csv", ClimateUnits::Unstated);
         std::string plain = "date,prcp,tmean\n";

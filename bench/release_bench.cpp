@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_site.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
@@ -29,15 +30,7 @@ struct SilentDialogs : Dialogs {
 };
 
 const std::string& siteDir() {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / "arbolab-release-bench").string();
-        std::filesystem::remove_all(d);
-        SampleOptions o;
-        o.firstYear = 1901;
-        o.years = 100;
-        writeSampleData(d, o);
-        return d;
-    }();
+    static const std::string dir = bench::hundredYearSite("arbolab-release-bench");
     return dir;
 }
 
