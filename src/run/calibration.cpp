@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "io/climate_file.hpp"
@@ -184,6 +185,12 @@ public:
         return std::isnan(r) ? WORST : -r;
     }
 
+    void putBack(std::vector<Evaluated> earlier) {
+        std::lock_guard lock(mutex_);
+        for (Evaluated& e : log_) earlier.push_back(std::move(e));
+        log_ = std::move(earlier);
+    }
+
     std::vector<Evaluated> takeLog() {
         std::lock_guard lock(mutex_);
         return std::move(log_);
@@ -261,6 +268,74 @@ SetStatistics statisticsOf(const RunState& st, YearRange cal, std::optional<Year
     return s;
 }
 
+// r of each candidate, run on the given number of threads; the order of the
+// answers is the order of the candidates, whatever thread ran them.
+std::vector<double> evaluateAll(Search& search, const std::vector<std::vector<int>>& candidates, int threads) {
+    std::vector<double> r(candidates.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < threads; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t c; (c = next.fetch_add(1)) < candidates.size();) r[c] = -search.evaluate(candidates[c]);
+        });
+    for (std::thread& w : workers) w.join();
+    return r;
+}
+
+// The ant colonies find the region of the best fit but are slow to climb its
+// last steps. A compass search on whole trackbar steps does that cheaply:
+// every free trackbar moved up and down by its step, the best move taken,
+// the steps halved when none improves, until moves of one step fail too.
+// Returns the top it reached; spends at most budget runs.
+Evaluated climb(Search& search, Evaluated at, int divisor, long& budget, int threads) {
+    const auto& free = search.free();
+    while (budget > 0 && !search.stopped()) {
+        std::vector<std::vector<int>> moves;
+        bool unitSteps = true;
+        for (std::size_t f = 0; f < free.size(); ++f) {
+            const int step = std::max(1, (free[f]->max - free[f]->min) / divisor);
+            unitSteps = unitSteps && step == 1;
+            for (int sign : {-1, 1}) {
+                std::vector<int> p = at.positions;
+                p[f] = std::clamp(p[f] + sign * step, free[f]->min, free[f]->max);
+                if (p[f] != at.positions[f]) moves.push_back(std::move(p));
+            }
+        }
+        if (static_cast<long>(moves.size()) > budget) moves.resize(static_cast<std::size_t>(budget));
+        budget -= static_cast<long>(moves.size());
+        const std::vector<double> rs = evaluateAll(search, moves, threads);
+        std::size_t bestMove = moves.size();
+        for (std::size_t m = 0; m < moves.size(); ++m)
+            if (rs[m] > at.r) at.r = rs[m], bestMove = m;
+        if (bestMove < moves.size()) at.positions = moves[bestMove];
+        else if (unitSteps) break;
+        else divisor *= 2;
+    }
+    return at;
+}
+
+// Climbs from the islands' best, then, while budget is left, kicks the top
+// (a few trackbars moved at random) and climbs again, keeping what is better:
+// the fit's surface has many small tops near the best one.
+void polish(Search& search, Evaluated best, long budget, int threads, unsigned seed) {
+    const auto& free = search.free();
+    std::mt19937 random(seed);
+    best = climb(search, std::move(best), 8, budget, threads);
+    while (budget > 0 && !search.stopped()) {
+        Evaluated kicked = best;
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t f = std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(random);
+            const int reach = std::max(1, (free[f]->max - free[f]->min) / 8);
+            kicked.positions[f] = std::clamp(kicked.positions[f] + std::uniform_int_distribution<int>(-reach, reach)(random),
+                                             free[f]->min, free[f]->max);
+        }
+        kicked.r = -search.evaluate(kicked.positions);
+        --budget;
+        Evaluated top = climb(search, std::move(kicked), 32, budget, threads);
+        if (top.r > best.r) best = std::move(top);
+    }
+}
+
 YearRange periodOf(const PreparedSite& site) {
     return {climateFileYear(site.inputs.climate), textToInt(site.inputs.endYear)};
 }
@@ -319,12 +394,14 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     result.start = startDefined ? statisticsOf(startState, result.calibration, result.verification) : SetStatistics{};
     if (!startDefined) result.start.calibration.r = result.start.verification.r = std::numeric_limits<double>::quiet_NaN();
 
-    // The search: one island per thread, each with its share of the budget and its own seed.
+    // The search: one island per thread, each with its share of the budget and
+    // its own seed; a fifth of the budget is kept to polish the islands' best.
     const int threads = settings.threads > 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     const unsigned population = 24;
+    const long polishBudget = settings.budget / 2, islandBudget = settings.budget - polishBudget;
     pagmo::archipelago islands;
     for (int i = 0; i < threads; ++i) {
-        const long share = settings.budget / threads + (i < settings.budget % threads ? 1 : 0);
+        const long share = islandBudget / threads + (i < islandBudget % threads ? 1 : 0);
         if (share < 1) continue;
         Problem problem{&search, share};
         const unsigned seed = static_cast<unsigned>(settings.seed * 1000003ULL + static_cast<unsigned long long>(i));
@@ -345,6 +422,12 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             progress({search.runs(), settings.budget, search.bestR(), std::chrono::duration<double>(Clock::now() - started).count()});
     }
     islands.wait_check();
+    {
+        std::vector<Evaluated> found = search.takeLog();
+        const auto top = std::min_element(found.begin(), found.end(), better);
+        if (top != found.end() && !std::isnan(top->r)) polish(search, *top, polishBudget, threads, static_cast<unsigned>(settings.seed));
+        search.putBack(std::move(found));
+    }
 
     // Every parameter moved alone over its whole range, the others at the best.
     std::vector<Evaluated> log = search.takeLog();
@@ -357,25 +440,25 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const Evaluated searchBest = log.front();
     std::vector<double> sensitivity(free.size(), 0);
     if (!search.stopped()) {
-        std::vector<std::thread> workers;
-        std::vector<std::vector<Evaluated>> sweeps(free.size());
-        std::atomic<std::size_t> next{0};
-        for (int w = 0; w < threads; ++w)
-            workers.emplace_back([&] {
-                for (std::size_t f; (f = next.fetch_add(1)) < free.size();) {
-                    const TrackBarRule& rule = *free[f];
-                    const int steps = std::min(10, rule.max - rule.min);
-                    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-                    for (int s = 0; s <= steps; ++s) {
-                        std::vector<int> p = searchBest.positions;
-                        p[f] = rule.min + (rule.max - rule.min) * s / steps;
-                        const double v = -search.evaluate(p);
-                        lo = std::min(lo, v), hi = std::max(hi, v);
-                    }
-                    sensitivity[f] = hi - lo;
-                }
-            });
-        for (std::thread& w : workers) w.join();
+        std::vector<std::vector<int>> sweep;
+        std::vector<std::size_t> ofParameter;
+        for (std::size_t f = 0; f < free.size(); ++f) {
+            const TrackBarRule& rule = *free[f];
+            const int steps = std::min(10, rule.max - rule.min);
+            for (int s = 0; s <= steps; ++s) {
+                std::vector<int> p = searchBest.positions;
+                p[f] = rule.min + (rule.max - rule.min) * s / steps;
+                sweep.push_back(std::move(p));
+                ofParameter.push_back(f);
+            }
+        }
+        const std::vector<double> rs = evaluateAll(search, sweep, threads);
+        std::vector<double> lo(free.size(), std::numeric_limits<double>::infinity()), hi(free.size(), -lo[0]);
+        for (std::size_t c = 0; c < sweep.size(); ++c) {
+            const std::size_t f = ofParameter[c];
+            lo[f] = std::min(lo[f], rs[c]), hi[f] = std::max(hi[f], rs[c]);
+        }
+        for (std::size_t f = 0; f < free.size(); ++f) sensitivity[f] = hi[f] - lo[f];
         for (Evaluated& e : search.takeLog()) log.push_back(std::move(e));
         std::sort(log.begin(), log.end(), better);
     }

@@ -27,7 +27,7 @@ struct CalibrationSettings {
     std::optional<YearRange> calibration;        // default: the earlier half of the period
     std::optional<YearRange> verification;       // default: the later half
     bool noVerification = false;                 // fit on every year
-    long budget = 12000;                          // runs of the search
+    long budget = 24000;                          // runs of the search
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";
