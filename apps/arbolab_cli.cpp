@@ -2,12 +2,6 @@
 // checks; and the generator of the synthetic sample site.
 #include <CLI/CLI.hpp>
 
-#ifdef ARBOLAB_FIGURES
-#include <QGuiApplication>
-
-#include "plots/figures.hpp"
-#endif
-
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +17,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
+#include "plots/figures_module.hpp"
 #include "plots/statistics.hpp"
 #include "run/calibration_module.hpp"
 #include "run/commands.hpp"
@@ -103,27 +98,6 @@ std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::st
     return out;
 }
 
-std::vector<std::string> renderFigures(RunState& st, const std::string& dir) {
-#ifdef ARBOLAB_FIGURES
-    // Drawing text needs a GUI application; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "arbolab-cli";
-    char* argv[] = {name, nullptr};
-    // Qt's notes about the session (no runtime folder, no display) are no
-    // business of a batch run; its real problems still reach standard error.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    QGuiApplication app(argc, argv);
-    return writeFigures(st, dir);
-#else
-    (void)st;
-    (void)dir;
-    throw InputError("This arbolab-cli was built without Qt and cannot draw figures");
-#endif
-}
-
 void printLines(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += "arbolab-cli: " + heading + l + "\n";
@@ -152,7 +126,7 @@ int runCommand(const RunArgs& a, RunState& st) {
     const std::string& warning = run.unwrittenTable;
     std::vector<std::string> figures;
     if (!a.plots.empty()) {
-        figures = renderFigures(st, a.plots);  // computes the two figures as it draws them
+        figures = loadFigures()(st, a.plots);  // computes the two figures as it draws them
     } else {
         CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
         SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
