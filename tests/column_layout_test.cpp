@@ -68,17 +68,49 @@ TEST(ColumnLayout, TakesTheLinesThatKeepTheLayout) {
     EXPECT_EQ(taken, 38);  // the last line has fewer than 32 bytes left: the general way
 
     // Layouts that are not learned: a field wider than eight, a rest after
-    // the last number, a line longer than 32 bytes.
-    for (const std::string& line : {std::string("          1 1 1951 10 -88\r\n"), std::string("1 1 1951 10 -88 x\r\n"),
-                                   std::string(" 1 1   1951       10       -88   \r\n")}) {
+    // the last number that does not start with a blank, fields reaching
+    // past 32 bytes.
+    for (const std::string& line : {std::string("          1 1 1951 10 -88\r\n"), std::string("1 1 1951 10 -88x\r\n"),
+                                   std::string("       1       1    1951      10     -88\r\n")}) {
         TokenEnds e;
         int k = 0;
         for (std::size_t i = 0; i < line.size() && k < 5; ++i)
-            if (line[i] != ' ' && (line[i + 1] == ' ' || line[i + 1] == '\r')) e.at[k++] = static_cast<int>(i + 1);
+            if (line[i] != ' ' && (line[i + 1] == ' ' || line[i + 1] == '\r' || line[i + 1] == 'x'))
+                e.at[k++] = static_cast<int>(i + 1);
         ColumnLayout l;
         l.learn(line.data(), e, static_cast<int>(line.size()));
         const std::string again = std::string(8, ' ') + line + line + std::string(40, ' ');
         double p = 0, t = 0;
         EXPECT_EQ(l.read(again.data() + 8, again.data() + again.size(), p, t), nullptr) << line;
+    }
+}
+
+// Text after the temperature, which the format allows, keeps a line on the
+// layout path: remarks of any length after a blank or a tab, with LF or
+// CR LF, each line read with its values and the next found after its end.
+TEST(ColumnLayout, TakesLinesWithARemarkAfterTheTemperature) {
+    const char* remarks[] = {"  checked", "\tstation moved", " x", "", "   a much longer remark than the 32 bytes"};
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        std::string text(8, ' ');
+        for (int d = 1; d <= 20; ++d)
+            text += rightAligned(std::to_string(d), 2) + rightAligned("1", 3) + rightAligned("1951", 5) +
+                    rightAligned(std::to_string(d * 3), 6) + rightAligned(std::to_string(-d * 11), 6) + remarks[d % 5] +
+                    lineEnd;
+        text += std::string(40, ' ');
+        TokenEnds ends;
+        ends.at[0] = 2, ends.at[1] = 5, ends.at[2] = 10, ends.at[3] = 16, ends.at[4] = 22;
+        const char* line = text.data() + 8;
+        ColumnLayout layout;
+        layout.learn(line, ends, static_cast<int>(std::string_view(line).find('\n') + 1));
+        const char* const end = text.data() + text.size();
+        for (int d = 1; d <= 20; ++d) {
+            double p = 0, t = 0;
+            const char* next = layout.read(line, end, p, t);
+            ASSERT_NE(next, nullptr) << d << lineEnd;
+            EXPECT_EQ(p, d * 3);
+            EXPECT_EQ(t, -d * 11);
+            EXPECT_EQ(next[-1], '\n');
+            line = next;
+        }
     }
 }

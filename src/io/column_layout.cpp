@@ -71,10 +71,10 @@ void ColumnLayout::learn(const char* line, const TokenEnds& ends, int length) no
         if (width < 1 || width > 8) return;
         start = fieldEnd;
     }
-    const int rest = length - start;
-    const bool lf = rest == 1 && line[start] == '\n';
-    const bool crlf = rest == 2 && line[start] == '\r' && line[start + 1] == '\n';
-    if ((!lf && !crlf) || length > WINDOW) return;
+    // After the last number: the line end, or a blank and a remark of any
+    // length (the format allows text after the temperature).
+    const char after = start < length ? line[start] : '\0';
+    if ((after != '\n' && after != '\r' && after != ' ' && after != '\t') || start > WINDOW) return;
     // Every field end is below 32 from here on.
     runEnds_ = separated_ = 0;
     for (int k = 0; k < 5; ++k) {
@@ -83,15 +83,21 @@ void ColumnLayout::learn(const char* line, const TokenEnds& ends, int length) no
         if (k > 0) separated_ |= std::uint32_t{1} << fieldEnd_[k - 1];
     }
     inLine_ = (std::uint32_t{1} << start) - 1;
-    crlf_ = crlf;
-    length_ = length;
     valid_ = true;
 }
 
 const char* ColumnLayout::read(const char* line, const char* end, double& prec, double& temp) const noexcept {
     if (!valid_ || end - line < WINDOW) return nullptr;  // the last lines go the general way
-    const char* const rest = line + fieldEnd_[4];
-    if (crlf_ ? (rest[0] != '\r' || rest[1] != '\n') : rest[0] != '\n') return nullptr;
+    // The next line starts after the line end that follows the numbers and
+    // any remark; a last line without a line end goes the general way.
+    const char* next = line + fieldEnd_[4];
+    if (*next == ' ' || *next == '\t') {
+        while (next < end && *next != '\r' && *next != '\n') ++next;
+        if (next == end) return nullptr;
+    } else if (*next != '\r' && *next != '\n') {
+        return nullptr;
+    }
+    next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
     const ByteClasses c = classifyBytes(line);
     const std::uint32_t known = c.digits | c.blanks | c.minus;
     const std::uint32_t nextIsDigit = c.digits >> 1;
@@ -109,7 +115,7 @@ const char* ColumnLayout::read(const char* line, const char* end, double& prec, 
     const int p = firstDigit(fieldEnd_[3]), t = firstDigit(fieldEnd_[4]);
     prec = fieldValue(line, p, fieldEnd_[3], p > 0 && (c.minus >> (p - 1) & 1));
     temp = fieldValue(line, t, fieldEnd_[4], t > 0 && (c.minus >> (t - 1) & 1));
-    return line + length_;
+    return next;
 }
 
 }  // namespace arbolab

@@ -25,8 +25,8 @@ class ColumnLayout {
 public:
     // The layout of a line the general way read; `length` includes its line
     // end. Only whole numbers in fields of one to eight bytes, blanks before
-    // them, nothing but LF or CR LF after the last and at most 32 bytes in
-    // all make a layout; any other line leaves none.
+    // them, within the first 32 bytes, then the line end or a blank (and a
+    // remark up to the line end) make a layout; any other line leaves none.
     void learn(const char* line, const TokenEnds& ends, int length) noexcept;
 
     // Reads the line at `line` when it keeps the layout: precipitation and
@@ -40,8 +40,6 @@ private:
     std::uint32_t runEnds_ = 0;      // the last byte of each field: a digit
     std::uint32_t separated_ = 0;    // the first byte of fields 2..5: a blank
     int fieldEnd_[5] = {};
-    int length_ = 0;
-    bool crlf_ = false;
     bool valid_ = false;
 };
 
