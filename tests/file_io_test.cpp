@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,9 +31,9 @@ std::vector<std::string> namesIn(const std::string& dir) {
 
 }  // namespace
 
-// Small and large contents, over nothing, over a file (which goes to the
-// background remover), and twice in a row over the same name: the new bytes
-// are in place at once and only the file itself stays.
+// Small and large contents, over nothing, over a file, and twice in a row
+// over the same name: the new bytes are in place at once and only the file
+// itself stays.
 TEST(ReplacingFiles, NewContentInPlaceAndNothingLeftBeside) {
     TempDir dir;
     const std::string path = dir / "out.dat";
@@ -46,7 +51,6 @@ TEST(ReplacingFiles, NewContentInPlaceAndNothingLeftBeside) {
         staged.commit();
         ASSERT_EQ(readText(path), "again");
     }
-    removeReplacedFiles();
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.dat"});
 }
 
@@ -66,46 +70,63 @@ TEST(ReplacingFiles, FailuresKeepWhatWasThere) {
     std::filesystem::create_directory(folder);
     writeText(folder + "/inside.txt", "kept");
     EXPECT_THROW(writeFileAtomically(folder, std::string(1 << 20, 'x')), InputOutputError);
-    removeReplacedFiles();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(readText(folder + "/inside.txt"), "kept");
     EXPECT_EQ(namesIn(dir.path()).size(), 2u);
 }
 
-// Result files are rewritten run after run: the file a commit replaces is
-// kept, hidden, and the next file for the same name is written over it.
-// Longer and shorter contents come out exact, a file somebody linked to is
-// never written over, and nothing but the results is left at the end.
-TEST(ReplacingFiles, KeptFilesAreWrittenOverButNeverALinkedOne) {
+// A reader that opened a result file keeps reading the bytes it opened,
+// however often the file is written again; a file somebody linked to keeps
+// its content; nothing but the files is left.
+TEST(ReplacingFiles, ReadersAndLinksKeepTheOldBytes) {
     TempDir dir;
     const std::string path = dir / "out.dat";
-    auto inode = [](const std::string& p) {
-        struct stat st {};
-        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-    };
-    std::vector<ino_t> inodes;
-    for (const std::size_t size : {std::size_t{3} << 20, std::size_t{10}, std::size_t{2} << 20,
-                                   (std::size_t{3} << 20) + 5, std::size_t{1}}) {
-        const std::string content(size, static_cast<char>('a' + inodes.size()));
-        writeFileAtomically(path, content, Replaced::KeepForReuse);
-        ASSERT_EQ(readText(path), content);
-        inodes.push_back(inode(path));
-        for (const std::string& name : namesIn(dir.path()))
-            EXPECT_TRUE(name == "out.dat" || name[0] == '.') << name;  // the kept one is hidden
-    }
-    EXPECT_EQ(inodes[2], inodes[0]);  // written over the file of two runs before
-    EXPECT_EQ(inodes[3], inodes[1]);
-
+    const std::string first(3 << 20, 'a');
+    writeFileAtomically(path, first);
+    const int reader = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
     const std::string backup = dir / "backup.dat";
     std::filesystem::create_hard_link(path, backup);
-    for (const char* content : {"one", "two", "three"}) {
-        writeFileAtomically(path, content, Replaced::KeepForReuse);
+    for (const std::size_t size : {std::size_t{10}, std::size_t{4} << 20, std::size_t{1}, std::size_t{3} << 20}) {
+        const std::string content(size, static_cast<char>('b' + size % 7));
+        writeFileAtomically(path, content);
         ASSERT_EQ(readText(path), content);
     }
-    EXPECT_EQ(readText(backup), "e");
-
-    removeReplacedFiles();
+    std::string seen(first.size() + 1, '\0');
+    EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), static_cast<ssize_t>(first.size()));
+    seen.resize(first.size());
+    EXPECT_EQ(seen, first);
+    ::close(reader);
+    EXPECT_EQ(readText(backup), first);
     std::vector<std::string> names = namesIn(dir.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"backup.dat", "out.dat"}));
+}
+
+// A process killed while it writes leaves nothing beside the files: killed
+// at several points of its writing, three times, then the folder holds only
+// what was committed before.
+TEST(ReplacingFiles, AKilledWriterLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = dir / "out.dat";
+    writeFileAtomically(path, "committed");
+    for (const int microseconds : {200, 2000, 20000}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string block(1 << 16, 'x');
+            for (;;) {
+                StagedFile staged(path + ".big");
+                staged.create(block);
+                for (int k = 0; k < 1000; ++k) staged.append(block);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(microseconds));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(readText(path), "committed");
 }

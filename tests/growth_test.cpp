@@ -9,7 +9,7 @@
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
-#include "run/read_ahead_write_behind.hpp"
+#include "run/climate_years.hpp"
 #include "run/growth.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -79,7 +79,6 @@ TEST(Driver, ThreeYearsNamesFilesAndCounts) {
 
     std::string protocol = readText(f.protocolFile);
     EXPECT_EQ(protocol.size(), 116u * (1 + 365 + 365 + 366));  // 1992 has 366 days
-    removeReplacedFiles();
     for (const auto& e : fs::directory_iterator(site.dir / "D/grrt50 result"))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos);
 }
@@ -248,8 +247,8 @@ TEST(Driver, LaterClimateErrorsEndTheRunAtTheirYear) {
 
 // Days a shorter year does not reach keep what the years before left there,
 // from 0 at the start of the run, as one reader going from year to year
-// leaves them.
-TEST(Driver, ClimateReadAheadCarriesDaysBeyondTheYear) {
+// leaves them; the years read at once for many runs hold the same.
+TEST(Driver, ClimateYearsCarryDaysBeyondTheYear) {
     SampleOptions o;
     o.firstYear = 1991;
     o.years = 3;
@@ -258,7 +257,7 @@ TEST(Driver, ClimateReadAheadCarriesDaysBeyondTheYear) {
     options.climate = &cache;
     ARRAY30 P;
     P[26] = 1, P[28] = 1;
-    ReadAheadWriteBehind ahead(options, "C/site1991.cli", "C/", "site", 1991, 1993, P);
+    PreparedClimate ahead(options, "C/site1991.cli", 1993, P);
     const ClimateYear& y1991 = ahead.take(1991);
     const ClimateYear& y1992 = ahead.take(1992);
     const ClimateYear& y1993 = ahead.take(1993);
@@ -270,7 +269,11 @@ TEST(Driver, ClimateReadAheadCarriesDaysBeyondTheYear) {
     EXPECT_EQ(y1993.PRE[366], y1992.PRE[366]);
 
     ARRAY366 TEM, PRE;  // the same years read one after the other
+    ClimateReader reader(options, "C/site1991.cli", "C/", "site", 1991, P);
     for (int y = 1991; y <= 1993; ++y) {
+        const ClimateYear& one = reader.take(y);
+        EXPECT_EQ(one.TEM, ahead.take(y).TEM) << y;
+        EXPECT_EQ(one.PRE, ahead.take(y).PRE) << y;
         int M = 0, NU = 0, days = 0;
         const std::string name = "C/site" + std::to_string(y) + ".cli";
         parseClimate(cache.at(name), name, P, TEM, PRE, M, NU, days);
@@ -298,9 +301,8 @@ TEST(Driver, InMemoryRunMatchesTheFileRun) {
 }
 
 // A write that fails after the protocol's first large write (here: a file
-// size limit, as a full disk would) fails the run, over the kept file of the
-// run before too; the files of that run stay as they were, and the next run
-// writes them whole again.
+// size limit, as a full disk would) fails the run; the files of the run
+// before stay as they were, and the next run writes them whole again.
 TEST(Driver, LateWriteErrorsFailTheRun) {
     TempDir dir;
     SampleOptions o;
@@ -330,7 +332,6 @@ TEST(Driver, LateWriteErrorsFailTheRun) {
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
     run();
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
-    removeReplacedFiles();  // kept or on their way out
     for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }

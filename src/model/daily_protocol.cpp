@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/fixed_field.hpp"
@@ -105,52 +103,25 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 
 namespace {
 
-// Blocks are a megabyte each and a run has two or three at a time. Made
-// anew for every run they would cost a page fault every 4 KB whenever the
-// allocator has handed the last run's back to the system, so they are kept
-// for the next run.
-class BlockPool {
-public:
-    static BlockPool& instance() {
-        static BlockPool pool;
-        return pool;
-    }
-    std::string take() {
-        std::string block;
-        {
-            std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                block = std::move(free_.back());
-                free_.pop_back();
-            }
-        }
-        block.reserve(PROTOCOL_BLOCK_CAPACITY);
-        return block;
-    }
-    void give(std::string&& block) {
-        block.clear();
-        std::lock_guard lock(mutex_);
-        if (free_.size() < KEPT && block.capacity() >= PROTOCOL_BLOCK_CAPACITY) free_.push_back(std::move(block));
-    }
-
-private:
-    static constexpr std::size_t KEPT = 4;
-    std::mutex mutex_;
-    std::vector<std::string> free_;
-};
+// The composing buffer of the thread's last protocol, kept for its next: a
+// fresh one would cost a page fault every 4 KB of its first use.
+thread_local std::string spareBuffer;
 
 }  // namespace
 
-std::string takeProtocolBlock() { return BlockPool::instance().take(); }
-void returnProtocolBlock(std::string&& block) { BlockPool::instance().give(std::move(block)); }
-
 DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode)
     : path_(std::move(path)), mode_(mode), series_(std::make_unique<ProtocolSeries>()) {
-    if (mode_ == ProtocolMode::Write) file_ = std::make_unique<StagedFile>(path_, Replaced::KeepForReuse);
-    if (mode_ != ProtocolMode::Skip) buffer_ = takeProtocolBlock();
+    if (mode_ == ProtocolMode::Write) file_ = std::make_unique<StagedFile>(path_);
+    if (mode_ != ProtocolMode::Skip) {
+        buffer_ = std::move(spareBuffer);
+        buffer_.clear();
+        buffer_.reserve(PROTOCOL_BLOCK_BYTES + 64 * 1024);  // and a year at its longest
+    }
 }
 
-DailyProtocol::~DailyProtocol() { returnProtocolBlock(std::move(buffer_)); }
+DailyProtocol::~DailyProtocol() {
+    if (buffer_.capacity() > spareBuffer.capacity()) spareBuffer = std::move(buffer_);
+}
 
 ProtocolSeries& DailyProtocol::series() {
 #if defined(ARBOLAB_CHECK_INDEX)
@@ -169,7 +140,6 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
         case ProtocolMode::Write:
             if (GRRT_CHECK == 0) {
                 buffer_.clear();
-                if (blocks_) blocks_->flush();  // nothing of an earlier start still on its way
                 file_->create({});  // a file that cannot be made stops the run at its first year
                 created_ = true;
             }
@@ -185,19 +155,14 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
 }
 
 void DailyProtocol::appendBlock() {
-    if (blocks_) {
-        blocks_->append(*file_, buffer_);
-    } else {
-        file_->append(buffer_);
-        buffer_.clear();
-    }
+    file_->append(buffer_);
+    buffer_.clear();
 }
 
 void DailyProtocol::commit() {
     if (mode_ != ProtocolMode::Write) return;
     if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
     appendBlock();
-    if (blocks_) blocks_->flush();
     file_->commit();
     created_ = false;
 }

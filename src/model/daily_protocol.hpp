@@ -34,29 +34,13 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 // alone).
 enum class ProtocolMode { Write, Discard, Compose, Skip };
 
-// Write mode writes its text in blocks of about a megabyte: few system
-// calls, each costs more than its bytes. A block's memory is taken from and
-// returned to a pool the runs of the program share.
-inline constexpr std::size_t PROTOCOL_BLOCK_BYTES = 1 << 20;
-inline constexpr std::size_t PROTOCOL_BLOCK_CAPACITY = PROTOCOL_BLOCK_BYTES + 64 * 1024;  // and one year
-std::string takeProtocolBlock();
-void returnProtocolBlock(std::string&& block);
-
-// Writes Write mode's blocks on another thread, in the order handed over.
-class BlockWriter {
-public:
-    virtual ~BlockWriter() = default;
-    // Takes `block` to append it to `file` (and return it to the pool), and
-    // leaves a block taken from the pool in its place. Throws the error of an
-    // earlier block.
-    virtual void append(StagedFile& file, std::string& block) = 0;
-    // Returns once every block is appended; throws the first error.
-    virtual void flush() = 0;
-};
+// Write mode writes its text whenever this much is composed: few system
+// calls, each costs more than its bytes, and a small buffer reused run after
+// run, which costs no fresh memory.
+inline constexpr std::size_t PROTOCOL_BLOCK_BYTES = 64 * 1024;
 
 // Each year's lines are made right after the model computed the year, while
-// its series are still in the processor's cache, and written in blocks, by
-// the caller or by a BlockWriter.
+// its series are still in the processor's cache, and written in blocks.
 class DailyProtocol {
 public:
     explicit DailyProtocol(std::string path, ProtocolMode mode = ProtocolMode::Write);
@@ -65,9 +49,6 @@ public:
     DailyProtocol& operator=(const DailyProtocol&) = delete;
 
     const std::string& path() const noexcept { return path_; }
-    // Blocks go to `blocks` from now on; it must stop writing before the
-    // protocol goes.
-    void writeBlocksWith(BlockWriter* blocks) noexcept { blocks_ = blocks; }
     // The storage for the next year's series. Reused from year to year: a
     // day the model does not set holds a value of an earlier year.
     ProtocolSeries& series();
@@ -88,7 +69,6 @@ private:
     std::string buffer_;
     std::unique_ptr<ProtocolSeries> series_;
     std::unique_ptr<StagedFile> file_;  // Write mode
-    BlockWriter* blocks_ = nullptr;
     bool created_ = false;
 };
 

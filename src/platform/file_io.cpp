@@ -6,14 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "platform/errors.hpp"
 
@@ -22,11 +17,8 @@ namespace {
 
 std::string reason() { return std::strerror(errno); }
 
-std::FILE* asFile(void* p) { return static_cast<std::FILE*>(p); }
-
-// Hidden, beside the target (same directory, so the final rename or
-// exchange cannot cross file systems), and unique within the program too: a
-// replaced file waiting for removal or reuse keeps its staging name.
+// Hidden, beside the target (same directory, so the final rename cannot
+// cross file systems), and unique within the program too.
 std::string tempBeside(const std::string& path) {
     static std::atomic<unsigned> serial{0};
     const std::size_t slash = path.find_last_of('/');
@@ -35,157 +27,9 @@ std::string tempBeside(const std::string& path) {
            std::to_string(serial++);
 }
 
-// A replaced file kept under its staging name for the next file written to
-// the same target. Its identity is checked again before it is reused.
-struct Spare {
-    std::string target, path;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// The files commits replaced. Removed ones go to one background thread,
-// started on first use: freeing a file's blocks costs the file system more
-// than writing new ones, and nobody needs to wait for it. Kept ones wait to
-// be written over in place by the next run, which then needs no new blocks
-// and no freeing at all; they are removed when the program ends.
-class ReplacedFiles {
-public:
-    static ReplacedFiles& instance() {
-        static ReplacedFiles files;
-        return files;
-    }
-
-    void remove(std::string path) {
-        {
-            std::lock_guard lock(mutex_);
-            queueLocked(std::move(path));
-        }
-        wake_.notify_one();
-    }
-
-    // One spare per target and a few targets at most: a session that moves
-    // on to other years or sites does not keep its old files.
-    void keep(Spare spare) {
-        {
-            std::lock_guard lock(mutex_);
-            for (auto it = kept_.begin(); it != kept_.end();)
-                if (it->target == spare.target) {
-                    queueLocked(std::move(it->path));
-                    it = kept_.erase(it);
-                } else {
-                    ++it;
-                }
-            kept_.push_back(std::move(spare));
-            if (kept_.size() > MAX_KEPT) {
-                queueLocked(std::move(kept_.front().path));
-                kept_.pop_front();
-            }
-        }
-        wake_.notify_one();
-    }
-
-    std::optional<Spare> take(const std::string& target) {
-        std::lock_guard lock(mutex_);
-        for (auto it = kept_.begin(); it != kept_.end(); ++it)
-            if (it->target == target) {
-                Spare spare = std::move(*it);
-                kept_.erase(it);
-                return spare;
-            }
-        return std::nullopt;
-    }
-
-    void removeAll() {
-        std::unique_lock lock(mutex_);
-        releaseKeptLocked();
-        wake_.notify_one();
-        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
-    }
-
-    ~ReplacedFiles() {
-        {
-            std::lock_guard lock(mutex_);
-            releaseKeptLocked();
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    static constexpr std::size_t MAX_KEPT = 8;
-
-    ReplacedFiles() = default;
-
-    void queueLocked(std::string path) {
-        queue_.push_back(std::move(path));
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    }
-
-    void releaseKeptLocked() {
-        for (Spare& spare : kept_) queueLocked(std::move(spare.path));
-        kept_.clear();
-    }
-
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, all removed
-            std::string path = std::move(queue_.front());
-            queue_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            ::unlink(path.c_str());  // a file nobody else knows of: nothing to report
-            lock.lock();
-            busy_ = false;
-            if (queue_.empty()) idle_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::string> queue_;
-    std::deque<Spare> kept_;
-    bool busy_ = false, stopping_ = false;
-    std::thread thread_;
-};
-
-// The kept file for `target`, opened for writing over from its start, or
-// nullptr. Only a regular file that is still the one replaced and has no
-// other name is reused: a link somebody made to an old result keeps it.
-std::FILE* openSpare(const std::string& target, std::string& path) {
-    std::optional<Spare> spare = ReplacedFiles::instance().take(target);
-    if (!spare) return nullptr;
-    const int fd = ::open(spare->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
-    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                      st.st_dev == spare->device && st.st_ino == spare->inode;
-    std::FILE* f = same ? ::fdopen(fd, "wb") : nullptr;  // fdopen's "w" does not truncate
-    if (!f) {
-        if (fd >= 0) ::close(fd);
-        ReplacedFiles::instance().remove(std::move(spare->path));
-        return nullptr;
-    }
-    path = std::move(spare->path);
-    return f;
-}
-
-// Puts `from` in place of `to`. A regular file at `to` is exchanged with
-// `from` atomically and then removed or kept for reuse; anything else (no
-// file, a directory, a file system without exchange) takes the plain rename
-// and its errors.
-bool replaceFile(const std::string& from, const std::string& to, Replaced replaced) {
-    struct stat target {};
-    if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
-        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-        if (replaced == Replaced::KeepForReuse && target.st_nlink == 1)
-            ReplacedFiles::instance().keep({to, from, target.st_dev, target.st_ino});
-        else
-            ReplacedFiles::instance().remove(from);
-        return true;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 enum class ReadResult { Ok, Missing, Directory, Failed };
@@ -254,67 +98,87 @@ bool createDirectories(const std::string& path) noexcept {
     return std::filesystem::is_directory(path, ec);
 }
 
-void removeReplacedFiles() { ReplacedFiles::instance().removeAll(); }
-
-void writeFileAtomically(const std::string& path, std::string_view content, Replaced replaced) {
-    StagedFile file(path, replaced);
+void writeFileAtomically(const std::string& path, std::string_view content) {
+    StagedFile file(path);
     file.create(content);
     file.commit();
 }
 
-StagedFile::StagedFile(std::string path, Replaced replaced) : path_(std::move(path)), replaced_(replaced) {}
+StagedFile::StagedFile(std::string path) : path_(std::move(path)) {}
 
 StagedFile::~StagedFile() { discard(); }
 
 void StagedFile::discard() noexcept {
-    if (file_) {
-        std::fclose(asFile(file_));
-        file_ = nullptr;
-        std::remove(tempPath_.c_str());
-    }
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 void StagedFile::create(std::string_view content) {
     discard();
-    std::FILE* f = replaced_ == Replaced::KeepForReuse ? openSpare(path_, tempPath_) : nullptr;
-    reused_ = f != nullptr;
-    if (!f) {
+    // An unnamed file in the target's folder: a process killed before the
+    // commit leaves nothing behind. Where the file system has none, a
+    // hidden named file, removed on every failure this process sees.
+    tempPath_.clear();
+    fd_ = ::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         tempPath_ = tempBeside(path_);
-        f = std::fopen(tempPath_.c_str(), "wb");
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
-    if (!f) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
-    file_ = f;
-    written_ = 0;
+    if (fd_ < 0) throw InputOutputError("Cannot create file \"" + path_ + "\": " + reason());
     writeAll(content);
 }
 
 void StagedFile::append(std::string_view content) {
-    if (!file_) throw InputOutputError("Cannot append to file \"" + path_ + "\": it was not created");
+    if (fd_ < 0) throw InputOutputError("Cannot append to file \"" + path_ + "\": it was not created");
     writeAll(content);
 }
 
 void StagedFile::writeAll(std::string_view content) {
-    if (std::fwrite(content.data(), 1, content.size(), asFile(file_)) != content.size()) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd_, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = n < 0 ? reason() : std::string("nothing was written");
+            discard();
+            throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void StagedFile::commit() {
+    if (fd_ < 0) throw InputOutputError("Cannot write file \"" + path_ + "\": it was not created");
+    bool ok = true;
+    if (tempPath_.empty()) {
+        // The unnamed file gets a hidden name for the moment of the rename:
+        // a name cannot be linked over an existing file.
+        tempPath_ = tempBeside(path_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+             ::linkat(fd_, "", AT_FDCWD, tempPath_.c_str(), AT_EMPTY_PATH) == 0;
+        if (!ok) tempPath_.clear();
+    }
+    // Over a regular file, the two names are exchanged and the old file
+    // then removed: a plain rename over a file makes ext4 write the new
+    // file's data out at once (its guard for programs that never sync),
+    // which costs a run more than all its computing.
+    struct stat target {};
+    if (ok && ::lstat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(tempPath_.c_str());  // the old file, under the staging name now
+    } else {
+        ok = ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    }
+    if (!ok) {
         std::string why = reason();
         discard();
         throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
     }
-    written_ += content.size();
-}
-
-void StagedFile::commit() {
-    if (!file_) throw InputOutputError("Cannot write file \"" + path_ + "\": it was not created");
-    std::FILE* f = asFile(file_);
-    file_ = nullptr;
-    bool ok = std::fflush(f) == 0;
-    // A reused file may have been longer: its old tail goes.
-    if (ok && reused_) ok = ::ftruncate(::fileno(f), static_cast<off_t>(written_)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || !replaceFile(tempPath_, path_, replaced_)) {
-        std::string why = reason();
-        std::remove(tempPath_.c_str());
-        throw InputOutputError("Cannot write file \"" + path_ + "\": " + why);
-    }
+    tempPath_.clear();  // it is the file now
+    ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace arbolab

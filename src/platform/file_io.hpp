@@ -15,21 +15,10 @@ std::string readWholeFile(const std::string& path);
 // when it opens but cannot be read.
 bool readFileIfPresent(const std::string& path, std::string& content);
 
-// What becomes of the file a commit replaces. Remove: it goes at once, on a
-// background thread. KeepForReuse: for files rewritten run after run (the
-// results), it is kept hidden beside the target and the next file for the
-// same target is written over it in place, which costs the file system a
-// fraction of new blocks; it is removed when the program ends.
-enum class Replaced { Remove, KeepForReuse };
-
 // Writes `content` beside `path` and renames it over `path` once complete, so
-// a reader never sees a half-written file. InputOutputError naming `path`.
-void writeFileAtomically(const std::string& path, std::string_view content,
-                         Replaced replaced = Replaced::Remove);
-
-// Removes every replaced file, kept ones too, and waits until they are gone
-// (tests; the end of the program does the same).
-void removeReplacedFiles();
+// a reader never sees a half-written file, and one that holds the old file
+// open keeps reading the old bytes. InputOutputError naming `path`.
+void writeFileAtomically(const std::string& path, std::string_view content);
 
 // Creates a directory with its missing parents; false when it cannot.
 bool createDirectories(const std::string& path) noexcept;
@@ -38,7 +27,7 @@ bool createDirectories(const std::string& path) noexcept;
 // committed; dropped (the old file left as it was) if never committed.
 class StagedFile {
 public:
-    explicit StagedFile(std::string path, Replaced replaced = Replaced::Remove);
+    explicit StagedFile(std::string path);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -46,17 +35,13 @@ public:
     const std::string& path() const noexcept { return path_; }
     void create(std::string_view content);  // starts the file anew
     void append(std::string_view content);  // fails when not created
-    // Puts it in place under its name in one step; the file it replaces is
-    // removed or kept as `Replaced` says, never waited for.
+    // Puts it in place under its name in one step.
     void commit();
 
 private:
     std::string path_;
-    Replaced replaced_;
-    std::string tempPath_;
-    void* file_ = nullptr;  // std::FILE*, kept out of the header
-    bool reused_ = false;   // written over a kept file
-    std::size_t written_ = 0;
+    std::string tempPath_;  // empty while the file has no name
+    int fd_ = -1;
     void writeAll(std::string_view content);
     void discard() noexcept;
 };

@@ -1,7 +1,7 @@
 #include "plots/figures.hpp"
 
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -41,10 +41,13 @@ void drawLabel(QImage& image, int left, int top, const StatLabel& label) {
     p.drawText(QPoint(left, top + m.ascent()), toQ(label.caption));
 }
 
+// Encoded in memory, then written whole or not at all like every result file.
 void savePng(const QImage& image, const std::string& path) {
-    QSaveFile file(toQ(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        throw InputOutputError("Cannot write file \"" + path + "\": " + fromQ(file.errorString()));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        throw InputOutputError("Cannot write file \"" + path + "\": the image could not be encoded");
+    writeFileAtomically(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 }  // namespace

@@ -46,6 +46,22 @@ std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, cons
     return y == BEGYEAR ? firstFile : PATHCLI + AREANAME + std::to_string(y) + ".cli";
 }
 
+ClimateReader::ClimateReader(const GrowthOptions& options, std::string firstFile, std::string PATHCLI,
+                             std::string AREANAME, int BEGYEAR, const ARRAY30& P)
+    : options_(options),
+      firstFile_(std::move(firstFile)),
+      PATHCLI_(std::move(PATHCLI)),
+      AREANAME_(std::move(AREANAME)),
+      BEGYEAR_(BEGYEAR),
+      P_(P) {}
+
+const ClimateYear& ClimateReader::take(int y) {
+    year_ = ClimateYear{};
+    readClimateYear(options_, y, climateFileOf(y, BEGYEAR_, firstFile_, PATHCLI_, AREANAME_), P_, TEM_, PRE_, buffer_, year_);
+    if (year_.error) std::rethrow_exception(year_.error);
+    return year_;
+}
+
 PreparedClimate::PreparedClimate(const GrowthOptions& options, const std::string& firstFile, int ENDYEAR,
                                  const ARRAY30& P)
     : BEGYEAR_(climateFileYear(firstFile)) {

@@ -1,6 +1,6 @@
 #pragma once
-// The climate years of a run as the model takes them, read either ahead on a
-// thread of the run's own or all at once for many runs over the same years.
+// The climate years of a run as the model takes them, read either one at a
+// time as the model goes or all at once for many runs over the same years.
 #include <exception>
 #include <string>
 #include <vector>
@@ -38,6 +38,24 @@ void readClimateYear(const GrowthOptions& options, int y, const std::string& CLI
 // The file of year y: `firstFile` for BEGYEAR, PATHCLI + AREANAME + y + ".cli" after it.
 std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,
                           const std::string& AREANAME);
+
+// Each year read when the model takes it, into one slot reused from year to
+// year: a run reads every year once, in order.
+class ClimateReader : public ClimateYears {
+public:
+    ClimateReader(const GrowthOptions& options, std::string firstFile, std::string PATHCLI, std::string AREANAME,
+                  int BEGYEAR, const ARRAY30& P);
+    const ClimateYear& take(int y) override;
+
+private:
+    const GrowthOptions& options_;
+    const std::string firstFile_, PATHCLI_, AREANAME_;
+    const int BEGYEAR_;
+    const ARRAY30 P_;
+    ARRAY366 TEM_, PRE_;  // carried from year to year
+    std::string buffer_;
+    ClimateYear year_;
+};
 
 // Every year BEGYEAR..ENDYEAR read at once; shared read-only by many runs.
 class PreparedClimate : public ClimateYears {

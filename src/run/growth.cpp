@@ -13,7 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
-#include "run/read_ahead_write_behind.hpp"
+#include "run/climate_years.hpp"
 #include "platform/run_state.hpp"
 #include "run/tunables.hpp"
 
@@ -166,16 +166,9 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write
                                                : options.skipProtocol ? ProtocolMode::Skip
                                                                       : ProtocolMode::Discard);
-    // Made after the protocol and gone before it: its thread has stopped
-    // writing by the time a failed run drops the protocol's file.
-    std::optional<ReadAheadWriteBehind> readAhead;
-    ClimateYears* years = options.years;
-    if (!years) {
-        readAhead.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, st.ENDYEAR, P);
-        protocol.writeBlocksWith(&*readAhead);
-        years = &*readAhead;
-    }
-    ClimateYears& climate = *years;
+    std::optional<ClimateReader> reader;
+    if (!options.years) reader.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, P);
+    ClimateYears& climate = options.years ? *options.years : *reader;
     for (;;) {
         // A year without its climate file is skipped with its chronology value.
         const ClimateYear* year = &climate.take(y);
@@ -243,10 +236,10 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     for (const Tunable& t : TUNABLES) st.*t.previous = parameterOf(t, set);
     st.P10_TB_PREV = st.P10_TB;
 
-    protocol.commit();  // waits for its last blocks to be written
+    protocol.commit();
     if (options.writeFiles) {
         try {
-            writeFileAtomically(files.resultFile, table, Replaced::KeepForReuse);
+            writeFileAtomically(files.resultFile, table);
         } catch (const InputOutputError& e) {
             throw ResultFileError(e.what());
         }
