@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/carried_error.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "test_support.hpp"
@@ -129,4 +130,42 @@ TEST(ReplacingFiles, AKilledWriterLeavesNothingBehind) {
     }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.dat"});
     EXPECT_EQ(readText(path), "committed");
+}
+
+// Errors cross a module's boundary as data and come back as the same kind,
+// text and caption.
+TEST(CarriedErrors, ComeBackAsTheSameKind) {
+    auto carriedThrow = [](auto thrower) {
+        CarriedError error;
+        const int value = callCarryingErrors(error, [&] {
+            thrower();
+            return 7;
+        });
+        EXPECT_EQ(value, 0);
+        throwCarried(error);
+    };
+    auto check = [&](auto thrower, auto* kind) {
+        using Kind = std::remove_pointer_t<decltype(kind)>;
+        try {
+            carriedThrow(thrower);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const Kind& e) {
+            EXPECT_STREQ(e.what(), "the text");
+            EXPECT_EQ(e.caption(), "the caption");
+        }
+    };
+    check([] { throw ResultFileError("the text", "the caption"); }, static_cast<ResultFileError*>(nullptr));
+    check([] { throw InputOutputError("the text", "the caption"); }, static_cast<InputOutputError*>(nullptr));
+    check([] { throw ConversionError("the text", "the caption"); }, static_cast<ConversionError*>(nullptr));
+    check([] { throw InputError("the text", "the caption"); }, static_cast<InputError*>(nullptr));
+    check([] { throw ArbolabError("the text", "the caption"); }, static_cast<ArbolabError*>(nullptr));
+    try {
+        carriedThrow([] { throw std::length_error("too long"); });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const ArbolabError& e) {
+        EXPECT_STREQ(e.what(), "too long");
+    }
+    CarriedError none;
+    EXPECT_EQ(callCarryingErrors(none, [] { return 5; }), 5);
+    EXPECT_NO_THROW(throwCarried(none));
 }

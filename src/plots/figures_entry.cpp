@@ -24,8 +24,12 @@ std::vector<std::string> drawOffscreen(arbolab::RunState& state, const std::stri
     return arbolab::writeFigures(state, dir);
 }
 
+std::vector<std::string> drawCarrying(arbolab::RunState& state, const std::string& dir, arbolab::CarriedError& error) {
+    return arbolab::callCarryingErrors(error, drawOffscreen, state, dir);
+}
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) arbolab::WriteFiguresFunction arbolab_figures_entry() {
-    return &drawOffscreen;
+extern "C" __attribute__((visibility("default"))) arbolab::CarryingWriteFigures arbolab_figures_entry() {
+    return &drawCarrying;
 }

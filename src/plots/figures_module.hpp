@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/carried_error.hpp"
+
 namespace arbolab {
 
 struct RunState;
@@ -11,6 +13,9 @@ struct RunState;
 // Draws both plots of the run in `state` as DIR/indices.png and
 // DIR/rates.png offscreen (no display needed); returns the two paths.
 using WriteFiguresFunction = std::vector<std::string> (*)(RunState& state, const std::string& dir);
+
+// What the library hands out: the same with its errors as data.
+using CarryingWriteFigures = std::vector<std::string> (*)(RunState& state, const std::string& dir, CarriedError& error);
 
 // The function of libarbolab_figures.so beside the running program. Throws
 // InputOutputError naming the library when it cannot be loaded (a build

@@ -1,12 +1,18 @@
 #pragma once
 // The calibration, loaded when it is asked for: the optimiser library costs
 // a program about 80 ms to start, which every run would pay.
+#include "platform/carried_error.hpp"
 #include "run/calibration.hpp"
 
 namespace arbolab {
 
-// `calibrate` of libarbolab_calibration.so beside the running program.
-// Throws InputOutputError naming the library when it cannot be loaded.
+// What the library hands out: `calibrate` with its errors as data.
+using CarryingCalibrate = CalibrationResult (*)(const PreparedSite&, const CalibrationSettings&, const std::atomic<bool>*,
+                                                const std::function<void(const CalibrationProgress&)>&, CarriedError&);
+
+// `calibrate` of libarbolab_calibration.so beside the running program,
+// throwing its errors here. Throws InputOutputError naming the library when
+// it cannot be loaded.
 CalibrateFunction loadCalibration();
 
 }  // namespace arbolab
