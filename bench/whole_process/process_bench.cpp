@@ -5,7 +5,10 @@
 // programs so that a noisy machine slows both alike; the ratios are taken
 // per round and their median reported.
 //
-//   arbolab_process_bench [ROUNDS]        (default 31)
+//   arbolab_process_bench [ROUNDS] [--against OTHER-ARBOLAB-CLI]
+//
+// ROUNDS defaults to 31. With --against, another build of arbolab-cli takes
+// the floor's place, for measuring one change side by side.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +28,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string against;  // another arbolab-cli in the floor's place
 
 struct Usage {
     double wallMs = 0, cpuMs = 0, peakMb = 0, faults = 0;
@@ -91,7 +96,8 @@ void compare(const Pair& pair, int rounds) {
     };
     std::printf("%s (%d rounds, medians)\n", pair.name.c_str(), rounds);
     std::printf("  %-10s %9s %9s %9s %9s\n", "", "wall ms", "cpu ms", "peak MB", "faults");
-    for (const auto& [label, v] : {std::pair{"floor", &f}, std::pair{"arbolab", &p}})
+    const char* base = against.empty() ? "floor" : "against";
+    for (const auto& [label, v] : {std::pair{base, &f}, std::pair{"arbolab", &p}})
         std::printf("  %-10s %9.2f %9.2f %9.2f %9.0f\n", label, col(*v, &Usage::wallMs), col(*v, &Usage::cpuMs),
                     col(*v, &Usage::peakMb), col(*v, &Usage::faults));
     std::printf("  ratio      %9.2f %9.2f %9.2f %9.2f   (wall and cpu: median of per-round ratios)\n\n",
@@ -114,6 +120,10 @@ Pair runCase(const std::string& name, const std::string& cli, const std::string&
             floor.push_back(std::to_string(fs::file_size(line)));
     floor.push_back("--");
     floor.insert(floor.end(), inputs.begin(), inputs.end());
+    if (!against.empty()) {
+        floor = program;
+        floor[0] = against;
+    }
     return {name, floor, program};
 }
 
@@ -164,7 +174,11 @@ std::string hundredYearsWithRemarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
+    int rounds = 31;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--against" && i + 1 < argc) against = argv[++i];
+        else rounds = std::max(1, std::atoi(argv[i]));
+    }
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
     const std::string cli = (build / "arbolab-cli").string();
 
@@ -182,6 +196,6 @@ int main(int argc, char** argv) {
                      hundred + "/sample.crn", "55.0"),
             rounds);
 
-    compare({"--help", {"/bin/true"}, {cli, "--help"}}, rounds);
+    compare({"--help", {against.empty() ? std::string("/bin/true") : against, "--help"}, {cli, "--help"}}, rounds);
     return 0;
 }

@@ -385,10 +385,12 @@ ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear
     return record;
 }
 
+std::string missingYearGap(int year) { return "year " + std::to_string(year) + " is missing from the climate record"; }
+
 std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear) {
     std::vector<std::string> gaps;
     for (int y = firstYear; y <= lastYear; ++y)
-        if (!record.hasYear(y)) gaps.push_back("year " + std::to_string(y) + " is missing from the climate record");
+        if (!record.hasYear(y)) gaps.push_back(missingYearGap(y));
     // Runs are followed across the turn of the year; an absent year ends them.
     for (int element = 0; element < 2; ++element) {
         const std::string_view what = element == 0 ? "temperature" : "precipitation";

@@ -72,4 +72,7 @@ ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear
 // from the record, between the two years: one line each with its dates.
 std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear);
 
+// The gap line of a year absent from the record.
+std::string missingYearGap(int year);
+
 }  // namespace arbolab

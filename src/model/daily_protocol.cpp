@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 #include "platform/errors.hpp"
@@ -43,9 +44,15 @@ private:
     const char* at_ = nullptr;
 };
 
-}  // namespace
+// A line at its longest: 13 fields of MAX_FIXED_CHARS and its separators.
+constexpr std::ptrdiff_t LONGEST_LINE = 16 * MAX_FIXED_CHARS;
 
-void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& d, double Tbeg) {
+// Composes the lines of days 1..M from `p` on, within begin..end; when less
+// than a line's room is left, hands begin..p to `full` and goes on at begin.
+// Returns where the lines end.
+template <class Full>
+char* composeLines(char* const begin, char* p, char* const end, int YEAR, int NU, int M, const ProtocolSeries& d,
+                   double Tbeg, Full&& full) {
     // The year and Tbeg are the same on every line of the year: made once.
     char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
     const auto yearLen = static_cast<std::size_t>(putInt(yearText, YEAR, 4) - yearText);
@@ -55,16 +62,10 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
     ColumnField<8, 3> moisture;
     ColumnField<6, 2> tr, dl;
     ColumnField<8, 4> gr, sm;
-    // Lines are made in a block and appended a block at a time: a call per
-    // line costs more than its bytes. A line at its longest (13 fields of
-    // MAX_FIXED_CHARS) always fits in what is left of the block.
-    constexpr std::ptrdiff_t LONGEST_LINE = 16 * MAX_FIXED_CHARS;
-    char block[32 * 1024];
-    char* p = block;
     for (int I = 1; I <= M; ++I) {
-        if (block + sizeof block - p < LONGEST_LINE) {
-            out.append(block, p);
-            p = block;
+        if (end - p < LONGEST_LINE) {
+            full(begin, p);
+            p = begin;
             pre.forget(), k6.forget(), dep.forget(), grtemp.forget(), cumulative.forget();
             moisture.forget(), tr.forget(), dl.forget(), gr.forget(), sm.forget();
         }
@@ -98,29 +99,29 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
         *p++ = '\r';
         *p++ = '\n';
     }
-    out.append(block, p);
+    return p;
 }
 
-namespace {
-
-// The composing buffer of the thread's last protocol, kept for its next: a
-// fresh one would cost a page fault every 4 KB of its first use.
-thread_local std::string spareBuffer;
+// The block of the thread's last protocol, kept for its next: a fresh one
+// would cost a page fault every 4 KB of its first use.
+thread_local std::unique_ptr<char[]> spareBlock;
 
 }  // namespace
+
+void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& d, double Tbeg) {
+    char block[32 * 1024];
+    auto append = [&](const char* from, const char* to) { out.append(from, to); };
+    append(block, composeLines(block, block, block + sizeof block, YEAR, NU, M, d, Tbeg, append));
+}
 
 DailyProtocol::DailyProtocol(std::string path, ProtocolMode mode)
     : path_(std::move(path)), mode_(mode), series_(std::make_unique<ProtocolSeries>()) {
     if (mode_ == ProtocolMode::Write) file_ = std::make_unique<StagedFile>(path_);
-    if (mode_ != ProtocolMode::Skip) {
-        buffer_ = std::move(spareBuffer);
-        buffer_.clear();
-        buffer_.reserve(PROTOCOL_BLOCK_BYTES + 64 * 1024);  // and a year at its longest
-    }
+    if (mode_ != ProtocolMode::Skip) block_ = spareBlock ? std::move(spareBlock) : std::make_unique_for_overwrite<char[]>(PROTOCOL_BLOCK_BYTES);
 }
 
 DailyProtocol::~DailyProtocol() {
-    if (buffer_.capacity() > spareBuffer.capacity()) spareBuffer = std::move(buffer_);
+    if (block_) spareBlock = std::move(block_);
 }
 
 ProtocolSeries& DailyProtocol::series() {
@@ -135,34 +136,43 @@ ProtocolSeries& DailyProtocol::series() {
 void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg) {
     switch (mode_) {
         case ProtocolMode::Skip: return;
-        case ProtocolMode::Compose:
-        case ProtocolMode::Discard: buffer_.clear(); break;
+        case ProtocolMode::Compose: lastYear_.clear(); [[fallthrough]];
+        case ProtocolMode::Discard: used_ = 0; break;
         case ProtocolMode::Write:
             if (GRRT_CHECK == 0) {
-                buffer_.clear();
+                used_ = 0;
                 file_->create({});  // a file that cannot be made stops the run at its first year
                 created_ = true;
             }
             if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": it was not started");
             break;
     }
+    char* const begin = block_.get();
+    char* p = begin + used_;
     if (GRRT_CHECK == 0) {
-        buffer_ += PROTOCOL_HEADER;
-        buffer_ += "\r\n";
+        const std::string_view header = PROTOCOL_HEADER;
+        if (static_cast<std::size_t>(begin + PROTOCOL_BLOCK_BYTES - p) < header.size() + 2) p = drain(p);
+        p = std::copy(header.begin(), header.end(), p);
+        *p++ = '\r';
+        *p++ = '\n';
     }
-    appendProtocolLines(buffer_, YEAR, NU, M, *series_, Tbeg);
-    if (mode_ == ProtocolMode::Write && buffer_.size() >= PROTOCOL_BLOCK_BYTES) appendBlock();
+    p = composeLines(begin, p, begin + PROTOCOL_BLOCK_BYTES, YEAR, NU, M, *series_, Tbeg,
+                     [&](const char*, char* full) { drain(full); });
+    used_ = static_cast<std::size_t>(p - begin);
+    if (mode_ == ProtocolMode::Compose) used_ = static_cast<std::size_t>(drain(p) - begin);
 }
 
-void DailyProtocol::appendBlock() {
-    file_->append(buffer_);
-    buffer_.clear();
+char* DailyProtocol::drain(char* end) {
+    const std::string_view text(block_.get(), static_cast<std::size_t>(end - block_.get()));
+    if (mode_ == ProtocolMode::Write) file_->append(text);
+    if (mode_ == ProtocolMode::Compose) lastYear_ += text;
+    return block_.get();
 }
 
 void DailyProtocol::commit() {
     if (mode_ != ProtocolMode::Write) return;
     if (!created_) throw InputOutputError("Cannot write file \"" + path_ + "\": no year was simulated");
-    appendBlock();
+    used_ = static_cast<std::size_t>(drain(block_.get() + used_) - block_.get());
     file_->commit();
     created_ = false;
 }

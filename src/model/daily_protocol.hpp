@@ -34,9 +34,9 @@ void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const Protoc
 // alone).
 enum class ProtocolMode { Write, Discard, Compose, Skip };
 
-// Write mode writes its text whenever this much is composed: few system
-// calls, each costs more than its bytes, and a small buffer reused run after
-// run, which costs no fresh memory.
+// The lines are composed into a block of this size and written whenever it
+// is full: few system calls, each costs more than its bytes, and a small
+// block reused run after run, which costs no fresh memory.
 inline constexpr std::size_t PROTOCOL_BLOCK_BYTES = 64 * 1024;
 
 // Each year's lines are made right after the model computed the year, while
@@ -59,14 +59,18 @@ public:
     // Writes what is left and puts the file in place.
     void commit();
     // Compose mode: the lines of the last year, header included for the first.
-    const std::string& lastYear() const noexcept { return buffer_; }
+    const std::string& lastYear() const noexcept { return lastYear_; }
 
 private:
-    void appendBlock();
+    // Hands the block's text up to `end` on (written, kept or dropped by
+    // the mode); returns the block's start.
+    char* drain(char* end);
 
     std::string path_;
     ProtocolMode mode_;
-    std::string buffer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
+    std::string lastYear_;  // Compose mode
     std::unique_ptr<ProtocolSeries> series_;
     std::unique_ptr<StagedFile> file_;  // Write mode
     bool created_ = false;

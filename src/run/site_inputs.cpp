@@ -103,7 +103,20 @@ GrowthOptions PreparedSite::options(MissingDaysByYear& missing) const {
 }
 
 void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYear, int lastYear) {
-    if (!record) gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
+    if (record) return;
+    const bool missingDays = std::any_of(missing.begin(), missing.end(), [](const auto& year) {
+        return year.second.temperature.any() || year.second.precipitation.any();
+    });
+    if (missingDays) {
+        gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
+        return;
+    }
+    // Complete years, the usual case: only absent years to tell, without
+    // laying out every day of the period.
+    gaps.clear();
+    for (int y = firstYear; y <= lastYear; ++y)
+        if (std::none_of(missing.begin(), missing.end(), [y](const auto& year) { return year.first == y; }))
+            gaps.push_back(missingYearGap(y));
 }
 
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
