@@ -177,6 +177,40 @@ TEST(StationRecord, GapsAcrossTheTurnOfTheYearAndSixDaysAreNone) {
               std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)"});
 }
 
+// Per-year files report the gaps the record they were imported from has:
+// runs across the model's extra February 29 of 1900 (a line the files mark
+// missing, but no calendar day) and across the turn of the year, a year absent.
+TEST(StationRecord, PerYearFilesHaveTheGapsOfTheirRecord) {
+    std::string text = "date,prcp,tmean\n";
+    for (int day = dayNumber(1899, 1, 1); day < dayNumber(1903, 1, 1); ++day) {
+        const CivilDate c = civilDate(day);
+        if (c.year == 1901) continue;
+        const bool noTemp = day >= dayNumber(1900, 2, 25) && day <= dayNumber(1900, 3, 5);
+        const bool noPrec = day >= dayNumber(1899, 12, 28) && day <= dayNumber(1900, 1, 3);
+        text += isoDate(c) + (noPrec ? "," : ",1") + (noTemp ? "," : ",2") + "\n";
+    }
+    const ClimateRecord r = parseClimateRecord(text, "g.csv", ClimateUnits::Unstated);
+    MissingDaysByYear years;
+    for (int y = 1899; y <= 1902; ++y) {
+        if (!r.hasYear(y)) continue;
+        MissingDays m;
+        for (int d = 1; d <= modelYearLength(y); ++d) {
+            const ModelDay day = modelDay(y, d);
+            const int n = modelDayNumber(y, d);
+            m.temperature[static_cast<std::size_t>(d)] = !day.exists || r.tempOn(n) == MISSING_TENTHS;
+            m.precipitation[static_cast<std::size_t>(d)] = !day.exists || r.precOn(n) == MISSING_TENTHS;
+        }
+        years.push_back({y, m});
+    }
+    const std::vector<std::string> expected = {
+        "year 1901 is missing from the climate record",
+        "temperature missing 1900-02-25 to 1900-03-05 (9 days)",
+        "precipitation missing 1899-12-28 to 1900-01-03 (7 days)",
+    };
+    EXPECT_EQ(climateGaps(r, 1899, 1902), expected);
+    EXPECT_EQ(yearFileGaps(1899, 1902, years), expected);
+}
+
 TEST(StationRecord, BadInputsSayWhatIsWrong) {
     const std::string dly = dlyLine(1999, 1, "TMAX", 0);
     const struct {

@@ -1,5 +1,7 @@
 #include "io/climate_record.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 
@@ -366,32 +368,20 @@ std::string yearFileText(const ClimateRecord& record, int year) {
     return out;
 }
 
-ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear& years) {
-    ClimateRecord record;
-    record.kind = "per-year climate files";
-    record.firstDay = dayNumber(firstYear, 1, 1);
-    const int days = dayNumber(lastYear + 1, 1, 1) - record.firstDay;
-    record.prec.assign(static_cast<std::size_t>(days > 0 ? days : 0), MISSING_TENTHS);
-    record.temp = record.prec;
-    for (const auto& [y, missing] : years) {
-        if (y < firstYear || y > lastYear) continue;
-        for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
-            if (hasExtraModelDay(y) && d == 60) continue;
-            const std::size_t i = static_cast<std::size_t>(modelDayNumber(y, d) - record.firstDay);
-            record.prec[i] = missing.precipitation[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
-            record.temp[i] = missing.temperature[static_cast<std::size_t>(d)] ? MISSING_TENTHS : 0;
-        }
-    }
-    return record;
-}
+namespace {
 
 std::string missingYearGap(int year) { return "year " + std::to_string(year) + " is missing from the climate record"; }
 
-std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear) {
+// The gap lines of years firstYear..lastYear: absent years first, then per
+// element the runs of 7 or more missing days, followed across the turn of
+// the year; an absent year ends them. `days.has(y)` says whether year y is
+// there, `days.forEach(y, element, f)` calls f(day number, missing) for its
+// days in order.
+template <class Days>
+std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days) {
     std::vector<std::string> gaps;
     for (int y = firstYear; y <= lastYear; ++y)
-        if (!record.hasYear(y)) gaps.push_back(missingYearGap(y));
-    // Runs are followed across the turn of the year; an absent year ends them.
+        if (!days.has(y)) gaps.push_back(missingYearGap(y));
     for (int element = 0; element < 2; ++element) {
         const std::string_view what = element == 0 ? "temperature" : "precipitation";
         int runStart = 0, runLength = 0;
@@ -402,22 +392,59 @@ std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear,
             runLength = 0;
         };
         for (int y = firstYear; y <= lastYear; ++y) {
-            if (!record.hasYear(y)) {
+            if (!days.has(y)) {
                 close();
                 continue;
             }
-            for (int d = dayNumber(y, 1, 1), end = dayNumber(y + 1, 1, 1); d < end; ++d) {
-                const int v = element == 0 ? record.tempOn(d) : record.precOn(d);
-                if (v != MISSING_TENTHS) {
-                    close();
-                } else if (runLength++ == 0) {
-                    runStart = d;
-                }
-            }
+            days.forEach(y, element, [&](int d, bool missing) {
+                if (!missing) close();
+                else if (runLength++ == 0) runStart = d;
+            });
         }
         close();
     }
     return gaps;
+}
+
+struct RecordDays {
+    const ClimateRecord& record;
+    bool has(int y) const { return record.hasYear(y); }
+    template <class F>
+    void forEach(int y, int element, F&& f) const {
+        for (int d = dayNumber(y, 1, 1), end = dayNumber(y + 1, 1, 1); d < end; ++d)
+            f(d, (element == 0 ? record.tempOn(d) : record.precOn(d)) == MISSING_TENTHS);
+    }
+};
+
+// The model's days of each year as its file marked them; the model's extra
+// February 29 of a century year is no calendar day and counts for nothing.
+struct YearFileDays {
+    int firstYear;
+    std::vector<const MissingDays*> byYear;  // from firstYear; null where absent
+    bool has(int y) const { return byYear[static_cast<std::size_t>(y - firstYear)] != nullptr; }
+    template <class F>
+    void forEach(int y, int element, F&& f) const {
+        const MissingDays& m = *byYear[static_cast<std::size_t>(y - firstYear)];
+        const auto& bits = element == 0 ? m.temperature : m.precipitation;
+        const int first = dayNumber(y, 1, 1);
+        for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
+            if (hasExtraModelDay(y) && d == 60) continue;
+            f(first + d - 1 - (hasExtraModelDay(y) && d > 60 ? 1 : 0), bits[static_cast<std::size_t>(d)]);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> yearFileGaps(int firstYear, int lastYear, const MissingDaysByYear& years) {
+    YearFileDays days{firstYear, std::vector<const MissingDays*>(static_cast<std::size_t>(std::max(0, lastYear - firstYear + 1)))};
+    for (const auto& [y, missing] : years)
+        if (y >= firstYear && y <= lastYear) days.byYear[static_cast<std::size_t>(y - firstYear)] = &missing;
+    return gapLines(firstYear, lastYear, days);
+}
+
+std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear) {
+    return gapLines(firstYear, lastYear, RecordDays{record});
 }
 
 }  // namespace arbolab

@@ -64,15 +64,12 @@ void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
                        long long tempTenths);
 
-// The record of per-year files as a run read them, for their gaps: which
-// days each year found marks missing (years not listed are absent).
-ClimateRecord recordOfYears(int firstYear, int lastYear, const MissingDaysByYear& years);
+// The gaps of per-year files as a run read them, as climateGaps says them:
+// which days each year's file marks missing (years not listed are absent).
+std::vector<std::string> yearFileGaps(int firstYear, int lastYear, const MissingDaysByYear& years);
 
 // Runs of 7 or more consecutive days missing one element, and years absent
 // from the record, between the two years: one line each with its dates.
 std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear);
-
-// The gap line of a year absent from the record.
-std::string missingYearGap(int year);
 
 }  // namespace arbolab

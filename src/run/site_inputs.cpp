@@ -1,7 +1,5 @@
 #include "run/site_inputs.hpp"
 
-#include <algorithm>
-
 #include "io/calendar.hpp"
 #include "io/chronology_sources.hpp"
 #include "io/climate_file.hpp"
@@ -103,20 +101,7 @@ GrowthOptions PreparedSite::options(MissingDaysByYear& missing) const {
 }
 
 void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYear, int lastYear) {
-    if (record) return;
-    const bool missingDays = std::any_of(missing.begin(), missing.end(), [](const auto& year) {
-        return year.second.temperature.any() || year.second.precipitation.any();
-    });
-    if (missingDays) {
-        gaps = climateGaps(recordOfYears(firstYear, lastYear, missing), firstYear, lastYear);
-        return;
-    }
-    // Complete years, the usual case: only absent years to tell, without
-    // laying out every day of the period.
-    gaps.clear();
-    for (int y = firstYear; y <= lastYear; ++y)
-        if (std::none_of(missing.begin(), missing.end(), [y](const auto& year) { return year.first == y; }))
-            gaps.push_back(missingYearGap(y));
+    if (!record) gaps = yearFileGaps(firstYear, lastYear, missing);
 }
 
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
