@@ -14,36 +14,6 @@ namespace arbolab {
 
 namespace {
 
-// A column's last field: a day with the very value of the day before (the
-// moisture held outside the season, a constant root depth, the cumulative
-// rate after the season, no rain) copies its text instead of writing it
-// again, which spares about half of the fields of a year.
-// The text is copied from where it was written on an earlier line, not
-// kept aside: reading a field back right after writing it in pieces stalls
-// the processor.
-template <int WIDTH, int DECIMALS>
-class ColumnField {
-public:
-    char* put(char* p, double value) {
-        std::uint64_t b;
-        std::memcpy(&b, &value, sizeof b);
-        if (at_ && b == bits_) {
-            std::memcpy(p, at_, WIDTH);
-            return p + WIDTH;
-        }
-        char* const end = putFixedField<WIDTH, DECIMALS>(p, value);
-        at_ = end - p == WIDTH ? p : nullptr;  // wider texts are not copied
-        bits_ = b;
-        return end;
-    }
-    // The lines written so far are gone (appended, their buffer reused).
-    void forget() noexcept { at_ = nullptr; }
-
-private:
-    std::uint64_t bits_ = 0;
-    const char* at_ = nullptr;
-};
-
 // A line at its longest: 13 fields of MAX_FIXED_CHARS and its separators.
 constexpr std::ptrdiff_t LONGEST_LINE = 16 * MAX_FIXED_CHARS;
 
@@ -57,17 +27,10 @@ char* composeLines(char* const begin, char* p, char* const end, int YEAR, int NU
     char yearText[MAX_FIXED_CHARS], tbegText[MAX_FIXED_CHARS];
     const auto yearLen = static_cast<std::size_t>(putInt(yearText, YEAR, 4) - yearText);
     const auto tbegLen = static_cast<std::size_t>(putFixed(tbegText, Tbeg, 10, 0) - tbegText);
-    // Temperature and its 10-day sum change every day: written directly.
-    ColumnField<8, 2> pre, k6, dep, grtemp, cumulative;
-    ColumnField<8, 3> moisture;
-    ColumnField<6, 2> tr, dl;
-    ColumnField<8, 4> gr, sm;
     for (int I = 1; I <= M; ++I) {
         if (end - p < LONGEST_LINE) {
             full(begin, p);
             p = begin;
-            pre.forget(), k6.forget(), dep.forget(), grtemp.forget(), cumulative.forget();
-            moisture.forget(), tr.forget(), dl.forget(), gr.forget(), sm.forget();
         }
         std::memcpy(p, yearText, yearLen);
         p += yearLen;
@@ -80,19 +43,19 @@ char* composeLines(char* const begin, char* p, char* const end, int YEAR, int NU
         }
         *p++ = ' ';
         p = putFixedField<8, 2>(p, d.TEM[I]);
-        p = pre.put(p, d.PRE[I]);
-        p = moisture.put(p, d.MOISTURE[I]);
-        p = k6.put(p, d.K6[I]);
-        p = tr.put(p, d.TR[I]);
-        p = dep.put(p, d.DEP[I]);
-        p = gr.put(p, d.GR_DOUBLE[I]);
+        p = putFixedField<8, 2>(p, d.PRE[I]);
+        p = putFixedField<8, 3>(p, d.MOISTURE[I]);
+        p = putFixedField<8, 2>(p, d.K6[I]);
+        p = putFixedField<6, 2>(p, d.TR[I]);
+        p = putFixedField<8, 2>(p, d.DEP[I]);
+        p = putFixedField<8, 4>(p, d.GR_DOUBLE[I]);
         *p++ = ' ';
-        p = sm.put(p, d.SM_DOUBLE[I]);
+        p = putFixedField<8, 4>(p, d.SM_DOUBLE[I]);
         *p++ = ' ';
-        p = grtemp.put(p, d.GRTEMP[I]);
+        p = putFixedField<8, 2>(p, d.GRTEMP[I]);
         *p++ = ' ';
-        p = dl.put(p, d.DL[I]);
-        p = cumulative.put(p, d.CUMULITIVE_RATE[I]);
+        p = putFixedField<6, 2>(p, d.DL[I]);
+        p = putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]);
         p = putFixedField<8, 2>(p, d.TOTAL_TEMP[I]);
         std::memcpy(p, tbegText, tbegLen);
         p += tbegLen;
