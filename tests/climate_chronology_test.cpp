@@ -248,7 +248,7 @@ TEST(ClimateFile, PlainLinePathReadsWhatTheTokenReaderReads) {
 // one step off it: a number too wide for its field, a sign, a point, a tab,
 // an odd byte, a byte more or less, another line end, a sixth number. Both
 // ways must read the same values and fail with the same error.
-TEST(ClimateFile, ColumnLayoutReadsWhatTheTokenReaderReads) {
+TEST(ClimateFile, DirectLinesReadWhatTheTokenReaderReads) {
     std::uint64_t x = 2024;
     auto next = [&x](std::uint64_t n) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -301,4 +301,24 @@ TEST(ClimateFile, ColumnLayoutReadsWhatTheTokenReaderReads) {
     EXPECT_EQ(compared, 400 + 3 * 15);
     EXPECT_GT(errors, 30);   // odd lines that are errors were reached
     EXPECT_LT(errors, 370);  // and so were whole readable texts
+}
+
+// Text after the temperature, which the format allows, keeps a line on the
+// direct path: remarks after a blank or a tab, with LF, CR LF or a lone CR,
+// at the end of the text too; the next line found after the line end.
+TEST(ClimateFile, LinesWithARemarkTakeTheDirectPath) {
+    for (const char* remark : {"  checked", "\tstation moved", " x", "", " a remark much longer than the numbers before it"})
+        for (const char* lineEnd : {"\n", "\r\n", "\r", ""}) {
+            if (!*remark && !*lineEnd) continue;  // "-123next" is no number
+            const std::string text = std::string(" 7 12 1951    31   -123") + remark + lineEnd + "next";
+            double prec = 0, temp = 0;
+            const char* next = readPlainDayLine(text.data(), text.data() + text.size(), prec, temp);
+            ASSERT_NE(next, nullptr) << remark << "|" << lineEnd;
+            EXPECT_EQ(prec, 31);
+            EXPECT_EQ(temp, -123);
+            EXPECT_EQ(std::string_view(next), *lineEnd ? "next" : "") << remark;
+        }
+    double prec = 0, temp = 0;
+    for (const std::string line : {" 7 12 1951 31", " 7 12 1951 31 -123x", " 7 12 1951 31 1e3"})
+        EXPECT_EQ(readPlainDayLine(line.data(), line.data() + line.size(), prec, temp), nullptr) << line;
 }

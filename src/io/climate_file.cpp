@@ -3,7 +3,6 @@
 #include <optional>
 #include <string_view>
 
-#include "io/column_layout.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/text_cursor.hpp"
@@ -39,48 +38,30 @@ bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
     return true;
 }
 
-// One "day month year precipitation temperature" line of the usual shape:
-// blanks or tabs between the five numbers, anything after them up to the
-// line end. Returns the start of the next line, or nullptr for any other
-// shape (a number missing from the line, another kind of number), which the
-// token reader then takes.
-const char* plainDayLine(const char* p, const char* end, double& prec, double& temp, TokenEnds& ends) noexcept {
-    const char* const start = p;
+}  // namespace
+
+const char* readPlainDayLine(const char* p, const char* end, double& prec, double& temp) noexcept {
     auto token = [&] {
         while (p < end && isBlank(*p)) ++p;
         return p < end && *p != '\r' && *p != '\n';
     };
-    auto ended = [&](int k) { ends.at[k] = static_cast<int>(p - start); };
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         if (!token() || !plainInt(p, end)) return nullptr;
-        ended(k);
-    }
     if (!token() || !plainDecimal(p, end, prec)) return nullptr;
-    ended(3);
     if (!token() || !plainDecimal(p, end, temp)) return nullptr;
-    ended(4);
     while (p < end && *p != '\r' && *p != '\n') ++p;
     if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
     return p;
 }
-
-}  // namespace
 
 void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
                     ARRAY366& TEMP, bool plainLines) {
     const char* const begin = content.data();
     const char* const end = begin + content.size();
     TextCursor cursor(content);
-    ColumnLayout layout;  // of the last line read the direct way
     for (int d = 1; d <= days; ++d) {
         if (plainLines) {
-            const char* at = begin + cursor.position();
-            const char* next = at - begin >= 8 ? layout.read(at, end, PREC[d], TEMP[d]) : nullptr;
-            if (!next) {
-                TokenEnds ends;
-                next = plainDayLine(at, end, PREC[d], TEMP[d], ends);
-                if (next) layout.learn(at, ends, static_cast<int>(next - at));
-            }
+            const char* next = readPlainDayLine(begin + cursor.position(), end, PREC[d], TEMP[d]);
             if (next) {
                 cursor.seek(static_cast<std::size_t>(next - begin));
                 continue;

@@ -42,6 +42,13 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
 void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
             int& NU, RunState& state);
 
+// One "day month year precipitation temperature" line of the usual shape at
+// p: blanks or tabs between five plain numbers, then anything (a remark) up
+// to the line end. Returns the start of the next line, or nullptr for any
+// other shape (a number missing, another kind of number), which the token
+// reader then takes.
+const char* readPlainDayLine(const char* p, const char* end, double& prec, double& temp) noexcept;
+
 // The precipitation and temperature columns of days 1..days as written
 // (tenths, markers kept). Plain lines take a direct path; any other line is
 // read token by token, which `plainLines = false` forces for every line.
