@@ -17,13 +17,13 @@ using namespace arbolab;
 struct OneYear {
     RunState st;
     ParameterSet set = parseParameterFile(sampleParameterText(true), "truth.par");
-    ARRAY366 TEM, PRE, DL, GR;
+    ARRAY366 TEM, PRE, DL;
     int M = 0, NU = 0;
     OneYear() {
         SampleOptions o;
         o.years = 1;
         ClimateCache c = makeSampleClimate("b", o);
-        parseClimate(c.begin()->second, c.begin()->first, set.P, TEM, PRE, M, NU, st);
+        parseClimate(c.begin()->second, c.begin()->first, set.P, TEM, PRE, M, NU, st.LEAP_YEAR);
         DAYLENGTH(55, M, DL);
         st.PC1_TB = set.PC[1];
     }
@@ -35,7 +35,7 @@ void BM_Year(benchmark::State& state) {
     YearResult r;
     DailyProtocol protocol("unused", state.range(0) ? ProtocolMode::Compose : ProtocolMode::Skip);
     for (auto _ : state) {
-        GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, y.GR, r, y.st);
+        GRRT50(y.TEM, y.PRE, y.NU, y.M, y.set.K, y.set.P, y.set.PC, y.DL, protocol, 1950, 1, 0, r, y.st);
         benchmark::DoNotOptimize(r.GR_MIDDLE);
         benchmark::DoNotOptimize(protocol.lastYear().data());
     }
@@ -51,7 +51,7 @@ void BM_Climate100Years(benchmark::State& state) {
     ARRAY366 TEM, PRE;
     int M = 0, NU = 0;
     for (auto _ : state) {
-        for (const auto& [path, text] : climate) parseClimate(text, path, set.P, TEM, PRE, M, NU, st);
+        for (const auto& [path, text] : climate) parseClimate(text, path, set.P, TEM, PRE, M, NU, st.LEAP_YEAR);
         benchmark::DoNotOptimize(TEM[M]);
     }
 }

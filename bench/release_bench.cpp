@@ -25,8 +25,8 @@ using namespace arbolab;
 struct SilentDialogs : Dialogs {
     Answer messageBox(QWidget*, const std::string&, const std::string&, Buttons) override { return Answer::Ok; }
     void errorDialog(QWidget*, const std::string& text) override { throw std::runtime_error(text); }
-    std::optional<std::string> openFile(QWidget*, const FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(QWidget*, const FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> openFile(QWidget*, const FileDialogForm&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(QWidget*, const FileDialogForm&) override { return std::nullopt; }
 };
 
 const std::string& siteDir() {

@@ -39,11 +39,10 @@ TEST(ClimateFile, YearLengthFromTheName) {
     RunState st;
     for (auto [name, days] : {std::pair{"a/site1999.cli", 365}, {"site2000.cli", 366},
                               {"site1900.cli", 366}, {"x/y/site2004.txt", 366}}) {
-        L_Y(name, st);
-        EXPECT_EQ(st.LEAP_YEAR, days) << name;
+        EXPECT_EQ(yearLength(name), days) << name;
     }
-    EXPECT_THROW(L_Y("dir/siteABCD.cli", st), InputError);
-    EXPECT_THROW(L_Y("99.cli", st), InputError);
+    EXPECT_THROW(yearLength("dir/siteABCD.cli"), InputError);
+    EXPECT_THROW(yearLength("99.cli"), InputError);
 
     std::string dir, bare;
     NOOF("site1990.cli", dir, bare);
@@ -62,7 +61,7 @@ TEST(ClimateFile, ShortFileMissingValuesAndCorrection) {
     int M = 0, NU = 0;
     // 365 lines for a 366-day year: day 366 reads 0 and is then corrected.
     std::string text = climateLines(365, 12, 100);
-    parseClimate(text, "site2000.cli", P, T, R, M, NU, st);
+    parseClimate(text, "site2000.cli", P, T, R, M, NU, st.LEAP_YEAR);
     EXPECT_EQ(M, 366);
     EXPECT_EQ(NU, 0);
     EXPECT_EQ(T[366], 0.5);
@@ -78,7 +77,7 @@ TEST(ClimateFile, ShortFileMissingValuesAndCorrection) {
     }
     ARRAY30 plain = neutralP();
     T[366] = 77;  // a 365-day year leaves day 366 as it was
-    parseClimate(chain, "site1999.cli", plain, T, R, M, NU, st);
+    parseClimate(chain, "site1999.cli", plain, T, R, M, NU, st.LEAP_YEAR);
     EXPECT_EQ(T[10], 5.0);
     EXPECT_EQ(T[11], 4.9);
     EXPECT_EQ(R[3], 0.0);
@@ -94,17 +93,15 @@ TEST(ClimateFile, UsableRangeAndBadLines) {
     int M = 0, NU = 0;
     std::string text = climateLines(365, 0, 20);
     text.replace(text.find("20.000000"), 9, "-9500");  // day 1 unusable (-950 degrees)
-    parseClimate(text, "s1999.cli", P, T, R, M, NU, st);
+    parseClimate(text, "s1999.cli", P, T, R, M, NU, st.LEAP_YEAR);
     EXPECT_EQ(NU, 1);
     EXPECT_EQ(M, 364);
 
     std::string bad = climateLines(365, 0, 20);
     bad.replace(bad.find("20.000000", 200), 9, "warm");
-    EXPECT_THROW(parseClimate(bad, "s1999.cli", P, T, R, M, NU, st), ConversionError);
-    EXPECT_THROW(parseClimate(climateLines(365, 0, -9500), "s1999.cli", P, T, R, M, NU, st), InputError);
-    EXPECT_NO_THROW(parseClimate("", "s1999.cli", P, T, R, M, NU, st));  // all zero
-    TempDir dir;
-    EXPECT_THROW(INPCLI(dir / "none1999.cli", P, T, R, M, NU, st), InputOutputError);
+    EXPECT_THROW(parseClimate(bad, "s1999.cli", P, T, R, M, NU, st.LEAP_YEAR), ConversionError);
+    EXPECT_THROW(parseClimate(climateLines(365, 0, -9500), "s1999.cli", P, T, R, M, NU, st.LEAP_YEAR), InputError);
+    EXPECT_NO_THROW(parseClimate("", "s1999.cli", P, T, R, M, NU, st.LEAP_YEAR));  // all zero
 }
 
 TEST(ChronologyFile, SelectionByPosition) {

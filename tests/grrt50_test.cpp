@@ -22,7 +22,7 @@ namespace {
 // One simulated year with simple, hand-checkable inputs: sunny every day,
 // no transpiration and no drainage unless a test sets them.
 struct Year {
-    ARRAY366 TEM, PRE, DL, GR;
+    ARRAY366 TEM, PRE, DL;
     INTEGER20 K;
     ARRAY30 P;
     REAL20 PC;
@@ -43,7 +43,7 @@ struct Year {
     // Runs the year; returns the protocol lines (header included).
     std::string run() {
         DailyProtocol protocol("unused", ProtocolMode::Compose);
-        GRRT50(TEM, PRE, 0, M, K, P, PC, DL, protocol, 2001, 0, precIn, GR, r, state);
+        GRRT50(TEM, PRE, 0, M, K, P, PC, DL, protocol, 2001, 0, precIn, r, state);
         return protocol.lastYear();
     }
 };
@@ -168,7 +168,6 @@ TEST(SeasonalSimulation, NoSeasonEndWhenVcrNotPositive) {
     y.run();
     EXPECT_EQ(y.r.END_GR1, 0);
     EXPECT_EQ(y.r.GR_MIDDLE, -0.5);
-    EXPECT_EQ(y.r.PINIM_OUT, 0.0);
 }
 
 TEST(SeasonalSimulation, LastDayOfTheSeries) {
@@ -211,7 +210,7 @@ TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
     z.P[25] = 30;  // everything below the melt temperature: the pack stays
     for (int d = 1; d <= 366; ++d) z.TEM[d] = 20;
     DailyProtocol protocol(dir / "missing/dir/p.dat");
-    EXPECT_THROW(GRRT50(z.TEM, z.PRE, 0, 365, z.K, z.P, z.PC, z.DL, protocol, 2001, 0, 0, z.GR, z.r, z.state),
+    EXPECT_THROW(GRRT50(z.TEM, z.PRE, 0, 365, z.K, z.P, z.PC, z.DL, protocol, 2001, 0, 0, z.r, z.state),
                  InputOutputError);
     EXPECT_EQ(z.state.P_RES[23], 4.0);    // set before the protocol
     EXPECT_EQ(z.state.GRT[100], 0.0);     // not accumulated after it
@@ -308,9 +307,9 @@ TEST(DailyProtocolFile, WidthsAndTwoYears) {
     {
         DailyProtocol protocol(path);
         Year a;
-        GRRT50(a.TEM, a.PRE, 0, 365, a.K, a.P, a.PC, a.DL, protocol, 1999, 0, 0, a.GR, a.r, a.state);
+        GRRT50(a.TEM, a.PRE, 0, 365, a.K, a.P, a.PC, a.DL, protocol, 1999, 0, 0, a.r, a.state);
         EXPECT_EQ(readText(path), "an older protocol\r\n");  // not replaced before the commit
-        GRRT50(a.TEM, a.PRE, 0, 366, a.K, a.P, a.PC, a.DL, protocol, 2000, 1, 0, a.GR, a.r, a.state);
+        GRRT50(a.TEM, a.PRE, 0, 366, a.K, a.P, a.PC, a.DL, protocol, 2000, 1, 0, a.r, a.state);
         protocol.commit();
     }
     std::string text = readText(path);

@@ -36,8 +36,8 @@ struct FakeDialogs : Dialogs {
         return Answer::Ok;
     }
     void errorDialog(QWidget*, const std::string& text) override { errors.push_back(text); }
-    std::optional<std::string> openFile(QWidget*, const FileDialogSpec&) override { return openAnswer; }
-    std::optional<std::string> saveFile(QWidget*, const FileDialogSpec&) override { return saveAnswer; }
+    std::optional<std::string> openFile(QWidget*, const FileDialogForm&) override { return openAnswer; }
+    std::optional<std::string> saveFile(QWidget*, const FileDialogForm&) override { return saveAnswer; }
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

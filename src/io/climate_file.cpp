@@ -109,8 +109,6 @@ int yearLength(const std::string& path) {
     return year % 4 == 0 ? 366 : 365;
 }
 
-void L_Y(const std::string& YEAR_STR, RunState& state) { state.LEAP_YEAR = yearLength(YEAR_STR); }
-
 void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName) {
     M1 = 0;
     for (int d = 1; d <= LEAP_YEAR; ++d)
@@ -122,11 +120,6 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
     // The usable range runs to the year's end once the day after M1 is
     // usable; an isolated usable day makes a range of that day alone.
     M2 = (M1 == LEAP_YEAR || X[M1 + 1] >= -900) ? LEAP_YEAR : M1;
-}
-
-void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
-                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state) {
-    parseClimate(content, CLIMFILE, P, TEMP, PREC, M, NU, state.LEAP_YEAR);
 }
 
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
@@ -180,12 +173,6 @@ void prepareDayColumns(const std::string& CLIMFILE, int days, const ARRAY30& P, 
         PREC[d] = P[28] * PREC[d] + P[29];
         if (PREC[d] <= 0) PREC[d] = 0;
     }
-}
-
-void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
-            int& NU, RunState& state) {
-    std::string content = readWholeFile(CLIMFILE);
-    parseClimate(content, CLIMFILE, P, TEMP, PREC, M, NU, state);
 }
 
 }  // namespace arbolab

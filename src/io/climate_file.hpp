@@ -11,8 +11,6 @@
 
 namespace arbolab {
 
-struct RunState;
-
 // Splits a path into its directory (with the trailing separator, empty when
 // there is none) and the file name without its last four characters.
 void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI);
@@ -28,19 +26,9 @@ int climateFileYear(const std::string& path);
 // 366 for years divisible by 4, else 365, from the year digits of the path.
 int yearLength(const std::string& path);
 
-// Sets LEAP_YEAR to the year length of the path.
-// Throws InputError naming the file when the year digits are missing.
-void L_Y(const std::string& YEAR_STR, RunState& state);
-
 // First and last usable day (scaled temperature at least -900).
 // Throws InputError when no day of the year is usable.
 void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName);
-
-// Reads the year, fills missing values, scales and corrects with P[26..29].
-// Days beyond the year length keep what the arrays held. Values missing at the
-// end of the file read as 0; a token that is not a number is an error.
-void INPCLI(const std::string& CLIMFILE, const ARRAY30& P, ARRAY366& TEMP, ARRAY366& PREC, int& M,
-            int& NU, RunState& state);
 
 // One "day month year precipitation temperature" line of the usual shape at
 // p: blanks or tabs between five plain numbers, then anything (a remark) up
@@ -55,18 +43,17 @@ const char* readPlainDayLine(const char* p, const char* end, double& prec, doubl
 void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
                     ARRAY366& TEMP, bool plainLines = true);
 
-// The same from content already in memory.
-void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
-                  ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, RunState& state);
 // The days of a year a per-year file marks missing (-9999), by day number.
 struct MissingDays {
     std::bitset<367> temperature, precipitation;
 };
 using MissingDaysByYear = std::vector<std::pair<int, MissingDays>>;
 
-// The same with the year length set in LEAP_YEAR instead of the run state:
-// free of the run state, for reading years on a thread of their own. Where
-// `missing` is given, the days filled are marked in it.
+// Reads a year's file content: sets LEAP_YEAR from the name's year digits,
+// fills missing values, scales and corrects with P[26..29]. Days beyond the
+// year length keep what the arrays held. Values missing at the end of the
+// file read as 0; a token that is not a number is an error. Where `missing`
+// is given, the days filled are marked in it.
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR,
                   MissingDays* missing = nullptr);

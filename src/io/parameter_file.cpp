@@ -161,8 +161,6 @@ void endLine(std::string& out) { out += "\r\n"; }
 
 }  // namespace
 
-std::string_view builtInPComment(int i) { return P_COMMENTS.at(static_cast<std::size_t>(i - 1)); }
-std::string_view builtInKComment(int i) { return K_COMMENTS.at(static_cast<std::size_t>(i - 1)); }
 
 ParameterSet parseParameterFile(std::string_view content, const std::string& fileName) {
     ParameterSet s;

@@ -50,8 +50,4 @@ std::string composeSavedParameters(const RunState& state, std::string_view sourc
 void saveParameterFile(const RunState& state, const std::string& sourceName,
                        const std::string& targetName);
 
-// Built-in comments written after each P and K value.
-std::string_view builtInPComment(int i);
-std::string_view builtInKComment(int i);
-
 }  // namespace arbolab

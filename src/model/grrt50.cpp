@@ -47,7 +47,7 @@ void thawedDepth(const ARRAY366& TEM, int M, const INTEGER20& K, const ARRAY30& 
 
 void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const INTEGER20& K,
             const ARRAY30& P, const REAL20& PC, const ARRAY366& DL_IN, DailyProtocol& RESULT_FILE,
-            int YEAR, int GRRT_CHECK, double TOTAL_PRECIN, ARRAY366& GR, YearResult& out,
+            int YEAR, int GRRT_CHECK, double TOTAL_PRECIN, YearResult& out,
             RunState& state) {
     if (!(P[13] > 0))
         throw InputError("The root depth must be positive (P[13] = " +
@@ -194,15 +194,12 @@ void GRRT50(const ARRAY366& TEM_IN, const ARRAY366& PRE_IN, int NU, int M, const
     RESULT_FILE.writeYear(GRRT_CHECK, YEAR, NU, M, P[22]);
 
     for (int I = 1; I <= M; ++I) {
-        GR[I] += GR_DOUBLE[I];
         state.GRW[I] += SM_DOUBLE[I];
         state.GRT[I] += GRTEMP[I];
     }
 
     out.ENDDEP = out.END_GR1;
-    // Without a season end the moisture is 0 and the late precipitation
-    // counts from day 1.
-    out.PINIM_OUT = out.ENDDEP > 0 ? MOISTURE[out.ENDDEP] : 0;
+    // Without a season end the late precipitation counts from day 1.
     double precOut = 0;
     for (int I = out.ENDDEP > 0 ? out.ENDDEP : 1; I <= M; ++I) precOut += PRE[I];
     out.TOTAL_PRECOUT = precOut;

@@ -8,7 +8,7 @@
 namespace arbolab {
 namespace {
 
-std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& form,
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogForm& form,
                                          QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, toQ(form.title), QString(), toQ(form.filter));
     dialog.setObjectName(toQ(form.objectName));
@@ -37,11 +37,11 @@ void QtDialogs::errorDialog(QWidget* parent, const std::string& text) {
     box.exec();
 }
 
-std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& form) {
+std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogForm& form) {
     return runFileDialog(parent, form, QFileDialog::AcceptOpen);
 }
 
-std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& form) {
+std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogForm& form) {
     return runFileDialog(parent, form, QFileDialog::AcceptSave);
 }
 

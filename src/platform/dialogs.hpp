@@ -11,7 +11,7 @@ namespace arbolab {
 enum class Buttons { Ok, OkCancel };
 enum class Answer { Ok, Cancel };
 
-struct FileDialogSpec {
+struct FileDialogForm {
     std::string objectName;  // OpenDialog1, SaveDialog1, ...
     std::string filter;      // Qt form: "text file (*.par)"
     std::string title;       // empty: the platform's default
@@ -25,8 +25,8 @@ public:
                               Buttons buttons) = 0;
     // The default error dialog: an error that ended a command.
     virtual void errorDialog(QWidget* parent, const std::string& text) = 0;
-    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& form) = 0;
-    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& form) = 0;
+    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogForm& form) = 0;
+    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogForm& form) = 0;
 };
 
 // The real dialogs.
@@ -35,8 +35,8 @@ public:
     Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,
                       Buttons buttons) override;
     void errorDialog(QWidget* parent, const std::string& text) override;
-    std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& form) override;
-    std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& form) override;
+    std::optional<std::string> openFile(QWidget* parent, const FileDialogForm& form) override;
+    std::optional<std::string> saveFile(QWidget* parent, const FileDialogForm& form) override;
 };
 
 }  // namespace arbolab

@@ -93,7 +93,6 @@ void storeParameterCopies(RunState& st, const ParameterSet& set) {
 GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
                    const std::string& FILENAME_4, const std::string& LATITUDE,
                    const std::string& ENDYEAR_STR, const GrowthOptions& options) {
-    ARRAY366 GR;  // combined daily growth, summed over the years; not used further
     st.GRW.fill(0);
     st.GRT.fill(0);
 
@@ -192,7 +191,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
         st.YEARS_ARRAY[i] = y;
 
         YearResult r;
-        GRRT50(year->TEM, year->PRE, NU, M, set.K, P, set.PC, DL, protocol, y, GRRT_CHECK, TOTAL_PRECIN, GR, r, st);
+        GRRT50(year->TEM, year->PRE, NU, M, set.K, P, set.PC, DL, protocol, y, GRRT_CHECK, TOTAL_PRECIN, r, st);
         st.GR_MIDDLE[i] = r.GR_MIDDLE;
         st.BEG_GR1 = r.BEG_GR1;
         st.END_GR1 = r.END_GR1;

@@ -129,7 +129,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
 
 void TMainform::resizeEvent(QResizeEvent*) { PageControl1->setGeometry(rect()); }
 
-void TMainform::browse(QLineEdit* edit, const FileDialogSpec& form) {
+void TMainform::browse(QLineEdit* edit, const FileDialogForm& form) {
     guarded(this, dialogs_, [&] {
         if (std::optional<std::string> path = dialogs_.openFile(this, form)) edit->setText(toQ(*path));
     });

@@ -49,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void browse(QLineEdit* edit, const FileDialogSpec& form);
+    void browse(QLineEdit* edit, const FileDialogForm& form);
 
     RunState& st_;
     TGraphform& graph_;

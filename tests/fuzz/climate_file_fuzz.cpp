@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ARRAY366 TEM, PRE;
         int M = 0, NU = 0;
         try {
-            parseClimate(text, name, P, TEM, PRE, M, NU, st);
+            parseClimate(text, name, P, TEM, PRE, M, NU, st.LEAP_YEAR);
             if (M < 1 || M > 366 || NU < 0 || NU + M > 366) __builtin_trap();
         } catch (const ArbolabError&) {
         }
