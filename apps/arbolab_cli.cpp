@@ -75,7 +75,7 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
     cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
     cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
-    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31); repeatable");
+    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: " + tunableKeys() + "); repeatable");
     addReadingOptions(cmd, r.site);
     cmd->add_option("--first-year", r.site.firstYear,
                     "First year of the period; default: the climate file's year, or for a station record its "
@@ -86,7 +86,7 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
 std::pair<std::string, double> parseTuned(const std::string& item) {
     std::size_t eq = item.find('=');
     const Tunable* t = eq == std::string::npos ? nullptr : findTunable(item.substr(0, eq));
-    if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31, got \"" + item + "\"");
+    if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + item + "\"");
     std::optional<double> v = parseRealToken(item.substr(eq + 1));
     if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
     return {item.substr(0, eq), *v};

@@ -191,11 +191,8 @@ TEST(ClimateFile, PlainLinePathReadsWhatTheTokenReaderReads) {
                              "warm", "-", ".", "1-2", "12a", "-9999", "NaN"};
     const char* gaps[] = {" ", "  ", "\t", " \t ", "\f", std::string_view("\0", 1).data()};
     const char* ends[] = {"\r\n", "\n", "\r", "\n\n", "\r\n \r\n", " \r\n", " tail\r\n", "\t x y\n"};
-    std::uint64_t x = 99;
-    auto next = [&x](std::uint64_t n) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (x >> 33) % n;
-    };
+    arbolab::test::Lcg rng{99};
+    auto next = [&rng](std::uint64_t n) { return rng.below(n); };
     int compared = 0, errors = 0;
     for (int text = 0; text < 600; ++text) {
         // Three kinds of text: plain lines with a rare odd but readable one;
@@ -246,11 +243,8 @@ TEST(ClimateFile, PlainLinePathReadsWhatTheTokenReaderReads) {
 // an odd byte, a byte more or less, another line end, a sixth number. Both
 // ways must read the same values and fail with the same error.
 TEST(ClimateFile, DirectLinesReadWhatTheTokenReaderReads) {
-    std::uint64_t x = 2024;
-    auto next = [&x](std::uint64_t n) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (x >> 33) % n;
-    };
+    arbolab::test::Lcg rng{2024};
+    auto next = [&rng](std::uint64_t n) { return rng.below(n); };
     const char odd[] = {'+', '.', '\t', 'x', '\0', '-', '0', ' ', 'e', '\r', '\n', '\x7f', '\xe2'};
     int compared = 0, errors = 0;
     for (int text = 0; text < 400; ++text) {

@@ -2,6 +2,7 @@
 // commands, the live recalculation, the graph window and its pixels.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -363,5 +364,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(GuiTest)
+// Runs with unusual inputs make their result folders where the program
+// stands: the tests stand in a scratch folder, never in the source tree.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    QDir::setCurrent(scratch.path());
+    GuiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "gui_test.moc"

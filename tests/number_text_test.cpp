@@ -8,6 +8,7 @@
 #include "platform/errors.hpp"
 #include "platform/fixed_field.hpp"
 #include "platform/number_text.hpp"
+#include "test_support.hpp"
 #include "platform/text_cursor.hpp"
 
 using namespace arbolab;
@@ -104,11 +105,11 @@ TEST(FixedWriter, AgreesWithToCharsEverywhere) {
         auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
         return std::string(buf, ptr);
     };
-    std::uint64_t x = 12345;
+    arbolab::test::Lcg rng{12345};
     std::vector<double> values = {0.125, 0.375, 2.5, 3.5, -0.5, -0.0, 0.0, 0.0625, -0.00004,
                                   1e17, 123456789.123456, -2.675, 0.3, 999999.99995};
     for (int i = 0; i < 200000; ++i) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t x = rng.next();
         double mag = std::ldexp(static_cast<double>(x >> 11), -53) * std::pow(10.0, static_cast<int>(x % 14) - 5);
         values.push_back((x & 1) ? -mag : mag);
         values.push_back(std::round(mag * 1e4) / 1e4 + ((x >> 7) % 2 ? 0.00005 : 0.005));
@@ -135,9 +136,9 @@ TEST(FixedWriter, CompileTimeFieldsAgreeWithTheGeneralWriter) {
         for (double e : {edge, edge - 0.001, edge - 0.00004, edge - 0.006, edge + 0.004, edge * 0.1 - 0.00001})
             values.insert(values.end(), {e, -e});
     }
-    std::uint64_t x = 4242;
+    arbolab::test::Lcg rng{4242};
     for (int i = 0; i < 100000; ++i) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t x = rng.next();
         const double mag = std::ldexp(static_cast<double>(x >> 11), -53) * std::pow(10.0, static_cast<int>(x % 10) - 3);
         values.push_back((x & 1) ? -mag : mag);
     }
@@ -153,10 +154,10 @@ TEST(FixedWriter, CompileTimeFieldsAgreeWithTheGeneralWriter) {
 // Short decimals take a path of their own; it must give the very double the
 // general reader gives, signs and leading or trailing zeros included.
 TEST(NumberTokens, ShortDecimalsReadExactlyAsTheGeneralReader) {
-    std::uint64_t x = 777;
+    arbolab::test::Lcg rng{777};
     const char* prefixes[] = {"", "-", "+", "0", "-00"};
     for (int i = 0; i < 200000; ++i) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t x = rng.next();
         std::string digits = std::to_string(x >> (x % 50 + 14));
         std::string token = std::string(prefixes[x % 5]) + digits;
         const std::size_t point = (x >> 8) % (digits.size() + 2);

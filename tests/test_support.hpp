@@ -2,6 +2,7 @@
 // Small helpers shared by the tests: a scratch folder and whole-file access.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,14 @@
 #include "io/parameter_file.hpp"
 
 namespace arbolab::test {
+
+// A small random generator that gives the same numbers on every machine,
+// for tests that sweep many generated cases.
+struct Lcg {
+    std::uint64_t x;
+    std::uint64_t next() { return x = x * 6364136223846793005ULL + 1442695040888963407ULL; }
+    std::uint64_t below(std::uint64_t n) { return (next() >> 33) % n; }
+};
 
 class TempDir {
 public:

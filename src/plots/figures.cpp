@@ -55,8 +55,8 @@ void savePng(const QImage& image, const std::string& path) {
 std::vector<std::string> writeFigures(RunState& state, const std::string& dir) {
     OffscreenGraph graph;
     calculationDraw(graph, state);
-    drawLabel(graph.indices, 552, 40, graph.label1);
-    drawLabel(graph.indices, 552, 72, graph.label2);
+    drawLabel(graph.indices, CORRELATION_LABEL.left, CORRELATION_LABEL.top, graph.label1);
+    drawLabel(graph.indices, SYNCHRONICITY_LABEL.left, SYNCHRONICITY_LABEL.top, graph.label2);
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     std::vector<std::string> paths{base + "indices.png", base + "rates.png"};

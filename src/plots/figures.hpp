@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "plots/graph_layout.hpp"
+
 namespace arbolab {
 
 struct RunState;
-
-inline constexpr int FIGURE_WIDTH = 1145;
-inline constexpr int FIGURE_HEIGHT = 723;
 
 // Draws what CALCULATION draws for the run held in `state` and writes
 // DIR/indices.png (with the two figures where the labels stand) and

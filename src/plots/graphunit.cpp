@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "platform/qimage_canvas.hpp"
+#include "plots/graph_layout.hpp"
 #include "platform/qt_text.hpp"
 
 namespace arbolab {
@@ -34,10 +35,10 @@ QLabel* figureLabel(QWidget* parent, const char* name, const char* caption, QRec
 QWidget* imagePage(const char* name, const char* imageName, ImageControl*& image) {
     auto* page = new FillingPage;
     page->setObjectName(QString::fromLatin1(name));
-    page->resize(1145, 723);
+    page->resize(FIGURE_WIDTH, FIGURE_HEIGHT);
     image = new ImageControl(page);
     image->setObjectName(QString::fromLatin1(imageName));
-    image->setGeometry(0, 0, 1145, 723);
+    image->setGeometry(0, 0, FIGURE_WIDTH, FIGURE_HEIGHT);
     page->filler = image;
     return page;
 }
@@ -54,8 +55,8 @@ TGraphform::TGraphform(QWidget* parent) : QWidget(parent, Qt::Window) {
     PageControl1->setGeometry(0, 0, 1153, 749);
 
     TabSheet1 = imagePage("TabSheet1", "Image1", Image1);
-    Label1 = figureLabel(TabSheet1, "Label1", "Correlation", QRect(552, 40, 53, 13));
-    Label2 = figureLabel(TabSheet1, "Label2", "synchronicity", QRect(552, 72, 63, 13));
+    Label1 = figureLabel(TabSheet1, "Label1", "Correlation", QRect(CORRELATION_LABEL.left, CORRELATION_LABEL.top, 53, 13));
+    Label2 = figureLabel(TabSheet1, "Label2", "synchronicity", QRect(SYNCHRONICITY_LABEL.left, SYNCHRONICITY_LABEL.top, 63, 13));
     TabSheet2 = imagePage("TabSheet2", "Image2", Image2);
 
     PageControl1->addTab(TabSheet1, QStringLiteral("Tree-ring growth indices"));

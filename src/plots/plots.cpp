@@ -11,17 +11,23 @@ namespace {
 
 void marker(Canvas& c, int x, int y) { c.rectangle(x - 2, y - 2, x + 2, y + 2); }
 
-template <typename Series>
-void polyline(Canvas& c, const PlotGeometry& g, int N, const Series& s, bool valueLabels, char sep) {
+// A series as marked points joined by lines, with its values above them
+// where asked; `atPoint(k)` draws what belongs to point k right after its
+// marker (the year ticks of the simulated series).
+template <typename Series, typename AtPoint = void (*)(int)>
+void polyline(Canvas& c, const PlotGeometry& g, int N, const Series& s, bool valueLabels, char sep,
+              AtPoint atPoint = [](int) {}) {
     c.moveTo(g.x(1), g.y(s[1]));
     if (valueLabels) c.textOut(g.x(1), g.y(s[1]) - 20, formatGeneral5(s[1], sep));
     for (int k = 1; k <= N - 1; ++k) {
         marker(c, g.x(k), g.y(s[k]));
+        atPoint(k);
         c.moveTo(g.x(k), g.y(s[k]));
         c.lineTo(g.x(k + 1), g.y(s[k + 1]));
         if (valueLabels) c.textOut(g.x(k + 1), g.y(s[k + 1]) - 20, formatGeneral5(s[k + 1], sep));
     }
     marker(c, g.x(N), g.y(s[N]));
+    atPoint(N);
 }
 
 void yearLabel(Canvas& c, const PlotGeometry& g, int k, int year) {
@@ -48,20 +54,12 @@ void drawYearly(Canvas& c, const PlotGeometry& g, int N, const INTEGER100& YEAR,
     c.setBrushClear();
     c.setFontSize(9);
     c.setPen(clNavy, simulatedPen);
-    c.moveTo(g.x(1), g.y(KURS1[1]));
-    c.textOut(g.x(1), g.y(KURS1[1]) - 20, formatGeneral5(KURS1[1], sep));
-    for (int k = 1; k <= N - 1; ++k) {
-        marker(c, g.x(k), g.y(KURS1[k]));
+    polyline(c, g, N, KURS1, true, sep, [&](int k) {
         marker(c, g.x(k), g.Y1());
-        // A year whose index repeats the one before keeps its tick but no label.
-        if (k == 1 || KURS1[k - 1] != KURS1[k]) yearLabel(c, g, k, YEAR[k]);
-        c.moveTo(g.x(k), g.y(KURS1[k]));
-        c.lineTo(g.x(k + 1), g.y(KURS1[k + 1]));
-        c.textOut(g.x(k + 1), g.y(KURS1[k + 1]) - 20, formatGeneral5(KURS1[k + 1], sep));
-    }
-    marker(c, g.x(N), g.y(KURS1[N]));
-    marker(c, g.x(N), g.Y1());
-    yearLabel(c, g, N, YEAR[N]);
+        // A year whose index repeats the one before keeps its tick but no
+        // label; the last year always has its label.
+        if (k == 1 || k == N || KURS1[k - 1] != KURS1[k]) yearLabel(c, g, k, YEAR[k]);
+    });
 
     c.setPen(clBlack, 1);
     c.moveTo(10, g.Y1());

@@ -349,7 +349,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     for (const std::string& key : settings.freeKeys)
         if (!findTunable(key))
             throw InputError("Unknown parameter key \"" + key +
-                             "\" in --free; the keys are P1 P2 P3 P4 P5 P7 P8 P9 P10 P11 P13 P14 P15 P16 P17 P18 P19 P21 P22 PC1 P31");
+                             "\" in --free; the keys are " + tunableKeys());
     if (settings.budget < 1) throw InputError("The budget must be at least 1 run");
     const YearRange period = periodOf(site);
     CalibrationResult result;

@@ -45,6 +45,13 @@ inline constexpr std::array<Tunable, 21> TUNABLES{{
     {"P31", false, 31, &RunState::P31_TB, &RunState::SOLARMOD_TB_L, &RunState::P31_TB_PREV},
 }};
 
+// "P1 P2 ... PC1 P31": the keys, for help and error texts.
+inline std::string tunableKeys() {
+    std::string keys;
+    for (const Tunable& t : TUNABLES) keys += (keys.empty() ? "" : " ") + std::string(t.key);
+    return keys;
+}
+
 // The entry with this key, or nullptr.
 inline const Tunable* findTunable(std::string_view key) {
     for (const Tunable& t : TUNABLES)
