@@ -9,9 +9,11 @@
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
 #include "run/climate_years.hpp"
 #include "run/growth.hpp"
 #include "platform/run_state.hpp"
+#include "plots/statistics.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 
@@ -334,4 +336,39 @@ TEST(Driver, LateWriteErrorsFailTheRun) {
     EXPECT_EQ(readText(files.protocolFile), protocolBefore);
     for (const auto& entry : fs::directory_iterator(fs::path(files.protocolFile).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// The bundled sample's numbers, to the last digit, and the bytes of its
+// files, for the starting and the true parameter set. A change that moves
+// any of them must change them here on purpose.
+TEST(Driver, SampleSiteNumbersArePinned) {
+    auto fnv1a = [](const std::string& bytes) {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (const unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+        return h;
+    };
+    const struct {
+        const char* parameters;
+        double correlation, synchronicity;
+        std::uint64_t table, protocol;
+    } cases[] = {
+        {"sample.par", 0.5820119014500228, 74, 0x00baa04164f50175ULL, 0xbc41f633b80badd3ULL},
+        {"truth.par", 0.9617380814813861, 92, 0xdef76335700a58b4ULL, 0x0f26c17c1f28b04bULL},
+    };
+    TempDir dir;
+    for (const auto& e : fs::directory_iterator(fs::path(ARBOLAB_SOURCE) / "data" / "sample"))
+        if (e.path().extension() != ".csv" && e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename().string());
+    for (const auto& c : cases) {
+        RunState st;
+        const GrowthFiles files = GROWTH(st, dir / c.parameters, dir / "site1950.cli", dir / "sample.crn", "55.0", "1999");
+        CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
+        SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
+        EXPECT_EQ(st.C_COEF, c.correlation) << c.parameters << ": " << shortestRoundTrip(st.C_COEF);
+        EXPECT_EQ(st.SYNCH, c.synchronicity) << c.parameters;
+        const std::string table = readText(files.resultFile), protocol = readText(files.protocolFile);
+        EXPECT_EQ(table.size(), 5042u) << c.parameters;
+        EXPECT_EQ(protocol.size(), 2118508u) << c.parameters;
+        EXPECT_EQ(fnv1a(table), c.table) << c.parameters << std::hex << ": 0x" << fnv1a(table);
+        EXPECT_EQ(fnv1a(protocol), c.protocol) << c.parameters << std::hex << ": 0x" << fnv1a(protocol);
+    }
 }
