@@ -151,11 +151,9 @@ int runCommand(const RunArgs& a, RunState& st) {
 
 std::optional<YearRange> yearRange(const std::string& text, const char* option) {
     if (text.empty()) return std::nullopt;
-    const std::size_t dash = text.find('-', 1);
-    const std::optional<std::int32_t> a = dash == std::string::npos ? std::nullopt : parseIntToken(text.substr(0, dash));
-    const std::optional<std::int32_t> b = dash == std::string::npos ? std::nullopt : parseIntToken(text.substr(dash + 1));
-    if (!a || !b) throw CLI::ValidationError(option, "expected Y1-Y2, got \"" + text + "\"");
-    return YearRange{*a, *b};
+    const std::optional<YearRange> range = parseYearRange(text);
+    if (!range) throw CLI::ValidationError(option, "expected Y1-Y2, got \"" + text + "\"");
+    return range;
 }
 
 std::atomic<bool> interrupted{false};

@@ -11,6 +11,7 @@
 #include "platform/qt_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/graphunit.hpp"
+#include "run/calibration_module.hpp"
 #include "platform/run_state.hpp"
 #include "ui/mainunit.hpp"
 
@@ -32,17 +33,20 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);  // the main window's close ends the program
+    QCoreApplication::setOrganizationName(QStringLiteral("Arbolab"));
+    QCoreApplication::setApplicationName(QStringLiteral("arbolab"));
 
     RunState state;  // the program's one run state
     state.DECIMAL_SEPARATOR = systemDecimalSeparator();
     QtDialogs dialogs;
     TGraphform Graphform;
-    TMainform Mainform(state, Graphform, dialogs);
-    Mainform.Edit1->setText(toQ(parameters));
-    Mainform.Edit2->setText(toQ(climate));
-    Mainform.Edit5->setText(toQ(chronology));
-    Mainform.Edit7->setText(toQ(latitude));
-    Mainform.Edit8->setText(toQ(endYear));
+    TMainform Mainform(state, Graphform, dialogs, &loadCalibration);
+    // The inputs of the last session, then the command line's, which win.
+    Mainform.restoreInputs();
+    for (const auto& [field, value] : {std::pair{Mainform.Edit1, &parameters}, {Mainform.Edit2, &climate},
+                                       {Mainform.Edit5, &chronology}, {Mainform.Edit7, &latitude},
+                                       {Mainform.Edit8, &endYear}})
+        if (!value->empty()) field->setText(toQ(*value));
     Mainform.show();
     return app.exec();
 }

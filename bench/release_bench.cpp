@@ -27,6 +27,10 @@ struct SilentDialogs : Dialogs {
     void errorDialog(QWidget*, const std::string& text) override { throw std::runtime_error(text); }
     std::optional<std::string> openFile(QWidget*, const FileDialogForm&) override { return std::nullopt; }
     std::optional<std::string> saveFile(QWidget*, const FileDialogForm&) override { return std::nullopt; }
+    std::optional<int> chooseItem(QWidget*, const std::string&, const std::string&, const std::vector<std::string>&) override {
+        return std::nullopt;
+    }
+    void showReport(QWidget*, const std::string&, const std::string&) override {}
 };
 
 const std::string& siteDir() {
@@ -43,7 +47,7 @@ void BM_ReleaseToRedraw100Years(benchmark::State& state) {
     RunState st;
     SilentDialogs dialogs;
     TGraphform graph;
-    TMainform main(st, graph, dialogs);
+    TMainform main(st, graph, dialogs, [] { return CalibrateFunction{}; });
     main.show();
     const RunInputs in = inputs();
     main.Edit1->setText(toQ(in.parameters));

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/dialogs.hpp"
@@ -20,6 +22,8 @@
 #include "run/commands.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
+#include "run/calibration.hpp"
+#include "run/site_inputs.hpp"
 #include "ui/mainunit.hpp"
 #include "run/tuning_rules.hpp"
 
@@ -39,6 +43,17 @@ struct FakeDialogs : Dialogs {
     void errorDialog(QWidget*, const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> openFile(QWidget*, const FileDialogForm&) override { return openAnswer; }
     std::optional<std::string> saveFile(QWidget*, const FileDialogForm&) override { return saveAnswer; }
+    std::vector<std::vector<std::string>> choices;  // the items of each choice offered
+    std::optional<int> chooseAnswer;
+    std::optional<int> chooseItem(QWidget*, const std::string&, const std::string&,
+                                  const std::vector<std::string>& items) override {
+        choices.push_back(items);
+        return chooseAnswer;
+    }
+    std::vector<std::string> reports;  // "title|text"
+    void showReport(QWidget*, const std::string& title, const std::string& text) override {
+        reports.push_back(title + "|" + text);
+    }
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -89,7 +104,7 @@ private slots:
         st_ = std::make_unique<RunState>();
         dialogs_ = std::make_unique<FakeDialogs>();
         graph_ = std::make_unique<TGraphform>();
-        main_ = std::make_unique<TMainform>(*st_, *graph_, *dialogs_);
+        main_ = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; });
         main_->show();
     }
 
@@ -299,6 +314,177 @@ private slots:
         QCOMPARE(main_->Edit2->text(), QStringLiteral("/data/x1990.cli"));
     }
 
+    // The keyboard stays with the person: the graph window comes to the front
+    // without the focus, a key release that was not pressed on a trackbar
+    // (the one that closed an error box) starts no run, the notice is read
+    // only and Tab leaves it, and a conversion error names its field.
+    void keyboardStaysWhereTheUserIs() {
+        fillSample();
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        main_->Button7Click();
+        QVERIFY(graph_->isVisible());
+        QVERIFY(graph_->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(QApplication::activeWindow(), main_.get());
+
+        main_->PageControl1->setCurrentWidget(main_->TabSheet2);
+        bar(8)->setFocus();
+        const int before = bar(8)->position();
+        QTest::keyClick(bar(8), Qt::Key_Right);
+        QTest::keyClick(bar(8), Qt::Key_Right);
+        QCOMPARE(bar(8)->position(), before + 2);  // both presses reached the trackbar
+        QCOMPARE(QApplication::focusWidget(), bar(8));
+        QCOMPARE(QApplication::activeWindow(), main_.get());
+
+        graph_->hide();
+        QTest::keyRelease(bar(9), Qt::Key_Return);  // the release of a key pressed on a dialog
+        QTest::keyRelease(bar(9), Qt::Key_Escape);
+        QVERIFY(!graph_->isVisible());
+        QTest::keyClick(bar(9), Qt::Key_Left);  // pressed and released here: a run
+        QVERIFY(graph_->isVisible());
+
+        QVERIFY(main_->Memo1->isReadOnly());
+        main_->PageControl1->setCurrentWidget(main_->TabSheet1);
+        main_->Memo1->setFocus();
+        const QString notice = main_->Memo1->toPlainText();
+        QTest::keyClick(main_->Memo1, Qt::Key_Tab);
+        QCOMPARE(main_->Memo1->toPlainText(), notice);
+        QVERIFY(!main_->Memo1->hasFocus());
+
+        for (const auto& [edit, text, field] : {std::tuple{main_->Edit7, "north", "Latitude: \"north\""},
+                                                std::tuple{main_->Edit8, "soon", "Last year: \"soon\""}}) {
+            fillSample();
+            edit->setText(QString::fromLatin1(text));
+            dialogs_->errors.clear();
+            main_->Button7Click();
+            QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+            QVERIFY2(dialogs_->errors[0].rfind(field, 0) == 0, dialogs_->errors[0].c_str());
+        }
+    }
+
+    // "Open Data" takes a station record (its latitude fills the empty
+    // field, a typed one wins), a chronology file of several series (a
+    // choice lists them) and ring widths (their chronology's report shows).
+    void openDataTakesStationRecordsAndChronologyFiles() {
+        fillSample();
+        main_->Edit2->setText(toQ(path("site.csv")));
+        main_->Edit7->clear();
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(main_->Edit7->text(), QStringLiteral("55.0"));
+        QCOMPARE(st_->NUM, 10);
+        const double fromRecord = st_->C_COEF;
+        fillSample();
+        main_->Button7Click();
+        QCOMPARE(st_->C_COEF, fromRecord);  // the per-year files of the same climate
+
+        // Two index columns: the second one chosen.
+        std::string csv = "year,std,doubled\n";
+        for (int y = 1950; y <= 1959; ++y)
+            csv += std::to_string(y) + "," + std::to_string(1 + (y % 3) * 0.1) + "," + std::to_string(2 + (y % 4) * 0.3) + "\n";
+        writeFileAtomically(path("two.csv"), csv);
+        fillSample();
+        main_->Edit5->setText(toQ(path("two.csv")));
+        dialogs_->chooseAnswer = 1;
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(dialogs_->choices.size(), std::size_t(1));
+        QCOMPARE(dialogs_->choices[0], (std::vector<std::string>{"std", "doubled"}));
+        QCOMPARE(st_->GR_INI[1], 2.6);  // 1950 % 4 = 2
+        main_->Button7Click();  // asked once per file
+        QCOMPARE(dialogs_->choices.size(), std::size_t(1));
+        QCOMPARE(st_->GR_INI[1], 2.6);
+
+        fillSample();
+        main_->Edit5->setText(QString::fromUtf8(ARBOLAB_TEST_DATA "/rwl/wa082.rwl"));
+        dialogs_->reports.clear();
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        for (const char* part : {"Site report|", "series", "rbar", "EPS"})
+            QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
+
+        // A live recalculation reads the site as CALCULATION prepared it.
+        releaseMouse(bar(7));
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+    }
+
+    // START fits on a worker thread with the trackbars disabled; the result
+    // is the headless calibration's with the same seed, and APPLY sets the
+    // trackbars to it and reruns: r to the last digit as the calibration's.
+    // CANCEL keeps the best so far.
+    void calibrationTabFitsAppliesAndCancels() {
+        QTemporaryDir site;
+        SampleOptions o;
+        o.years = 30;
+        writeSampleData(fromQ(site.path()), o);
+        const std::string dir = fromQ(site.path());
+        main_->Edit1->setText(toQ(dir + "/sample.par"));
+        main_->Edit2->setText(toQ(dir + "/site1950.cli"));
+        main_->Edit5->setText(toQ(dir + "/sample.crn"));
+        main_->Edit7->setText(QStringLiteral("55.0"));
+        main_->Edit8->setText(QStringLiteral("1979"));
+        CalibrationPanel& panel = *main_->Calibration;
+        panel.StartClick();  // before CALCULATION: says what to do
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY(!panel.running());
+        main_->Button7Click();
+        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
+
+        for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
+            const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
+            const bool free = key == "P1" || key == "P22" || key == "P18";
+            panel.Parameters->item(row, 0)->setCheckState(free ? Qt::Checked : Qt::Unchecked);
+        }
+        panel.VerificationYears->setText(QStringLiteral("none"));
+        panel.Budget->setValue(150);
+        panel.StartClick();
+        QVERIFY(panel.running());
+        QVERIFY(!main_->Tuning->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+        QVERIFY(main_->Tuning->isEnabled());
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY(panel.result());
+        QVERIFY(panel.Statistics->text().contains(QStringLiteral("best")));
+
+        CalibrationSettings s;
+        s.freeKeys = {"P1", "P18", "P22"};
+        s.noVerification = true;
+        s.budget = 150;
+        const CalibrationResult expected =
+            calibrate(prepareSite({dir + "/sample.par", dir + "/site1950.cli", dir + "/sample.crn", "55.0", "1979"}, {}), s);
+        QCOMPARE(panel.result()->best.calibration.r, expected.best.calibration.r);
+        panel.ApplyClick();
+        QVERIFY(dialogs_->errors.empty() || dialogs_->errors.size() == 1);
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        for (const ParameterResult& p : expected.parameters)
+            QCOMPARE(bar(p.trackBar)->position(), p.bestPosition);
+        QCOMPARE(st_->C_COEF, expected.best.whole.r);
+        QVERIFY(graph_->isVisible());
+
+        panel.Budget->setValue(10000000);
+        panel.StartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.Progress->value() > 0, 60000);
+        panel.CancelClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+        QVERIFY(panel.result() && panel.result()->stopped);
+        QVERIFY(panel.result()->best.calibration.r >= expected.best.calibration.r - 0.2);
+        QVERIFY(panel.ApplyButton->isEnabled());
+    }
+
+    // The fields and the two boxes come back in the next session.
+    void inputsAreRememberedBetweenSessions() {
+        fillSample();
+        main_->CheckBox2->setChecked(true);
+        main_->close();
+        auto next = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; });
+        next->restoreInputs();
+        QCOMPARE(next->Edit1->text(), toQ(path("sample.par")));
+        QCOMPARE(next->Edit8->text(), QStringLiteral("1959"));
+        QVERIFY(next->CheckBox2->isChecked());
+        QVERIFY(!next->CheckBox1->isChecked());
+    }
+
     // CLOSE ends the program: the main window goes, the graph window with it.
     // Declared after the other window tests, since it asks the application to quit.
     void closeTakesBothWindows() {
@@ -370,6 +556,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("ArbolabTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("gui_tests"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
     GuiTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,7 +1,12 @@
 #include "platform/dialogs.hpp"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include "platform/qt_text.hpp"
 
@@ -43,6 +48,34 @@ std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialog
 
 std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogForm& form) {
     return runFileDialog(parent, form, QFileDialog::AcceptSave);
+}
+
+std::optional<int> QtDialogs::chooseItem(QWidget* parent, const std::string& title, const std::string& label,
+                                         const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << toQ(item);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, toQ(title), toQ(label), list, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    const auto index = list.indexOf(chosen);
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+void QtDialogs::showReport(QWidget* parent, const std::string& title, const std::string& text) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ReportDialog"));
+    dialog.setWindowTitle(toQ(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(toQ(text));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setTabChangesFocus(true);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(640, 360);
+    dialog.exec();
 }
 
 }  // namespace arbolab

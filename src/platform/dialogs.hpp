@@ -3,6 +3,7 @@
 // can answer them without a user.
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -27,6 +28,11 @@ public:
     virtual void errorDialog(QWidget* parent, const std::string& text) = 0;
     virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogForm& form) = 0;
     virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogForm& form) = 0;
+    // One of `items`, by its index; nothing when cancelled.
+    virtual std::optional<int> chooseItem(QWidget* parent, const std::string& title, const std::string& label,
+                                          const std::vector<std::string>& items) = 0;
+    // A text to read and close (a report), not an error.
+    virtual void showReport(QWidget* parent, const std::string& title, const std::string& text) = 0;
 };
 
 // The real dialogs.
@@ -37,6 +43,9 @@ public:
     void errorDialog(QWidget* parent, const std::string& text) override;
     std::optional<std::string> openFile(QWidget* parent, const FileDialogForm& form) override;
     std::optional<std::string> saveFile(QWidget* parent, const FileDialogForm& form) override;
+    std::optional<int> chooseItem(QWidget* parent, const std::string& title, const std::string& label,
+                                  const std::vector<std::string>& items) override;
+    void showReport(QWidget* parent, const std::string& title, const std::string& text) override;
 };
 
 }  // namespace arbolab

@@ -42,6 +42,17 @@ public:
                        "Внимание") {}
 };
 
+// The result of f(); a ConversionError from it names the field the text
+// came from ("Latitude: ..."), so the user knows which box to mend.
+template <typename F>
+auto convertingField(const char* field, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const ConversionError& e) {
+        throw ConversionError(std::string(field) + ": " + e.what(), e.caption());
+    }
+}
+
 // Inputs that cannot make a meaningful calculation (years, chronology, model values).
 class InputError : public ArbolabError {
 public:

@@ -2,7 +2,9 @@
 // A horizontal trackbar with the three events the tuning panel is built on:
 // a change whenever the position changes (by the user or by code, never for
 // the position it already has; code positions are clamped into the range),
-// and a release of any mouse button or any key, moved or not.
+// and a release of any mouse button or any key, moved or not. A key counts
+// only when the trackbar also had its press: the release of the key that
+// closed a dialog is not the user's.
 #include <QSlider>
 
 namespace arbolab {
@@ -20,8 +22,13 @@ signals:
     void mouseReleased();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int pressedKey_ = 0;  // the key pressed here and not yet released; 0 for none
 };
 
 }  // namespace arbolab

@@ -69,9 +69,11 @@ void TGraphform::resizeEvent(QResizeEvent* event) {
 }
 
 void TGraphform::showGraph() {
+    // In front, but the keyboard stays where the user is: a trackbar moved
+    // with the arrow keys keeps it from one release to the next.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     raise();
-    activateWindow();
 }
 
 void showStatLabel(QLabel& label, const StatLabel& stat) {

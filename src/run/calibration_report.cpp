@@ -73,7 +73,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
     return out;
 }
 
-std::string calibrationSummary(const CalibrationResult& r) {
+std::string calibrationStatistics(const CalibrationResult& r) {
     auto f = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
     auto cell = [](double v, int width, int decimals) { return std::isnan(v) ? std::string(static_cast<std::size_t>(width - 1), ' ') + "-" : fixed(v, width, decimals); };
     auto range = [](YearRange y) { return std::to_string(y.first) + "-" + std::to_string(y.last); };
@@ -84,14 +84,22 @@ std::string calibrationSummary(const CalibrationResult& r) {
         out += std::string(name) + std::string(14 - std::string(name).size(), ' ') + cell(s->calibration.r, 8, 3) +
                cell(s->verification.r, 8, 3) + cell(s->calibration.synch, 10, 1) + cell(s->verification.synch, 11, 1) +
                cell(s->RE, 8, 3) + cell(s->CE, 8, 3) + "\n";
-    for (const ParameterResult& p : r.parameters)
-        out += "  " + p.key + std::string(5 - std::min<std::size_t>(4, p.key.size()), ' ') + formatGeneral(p.start, 6, '.') + " -> " +
-               formatGeneral(p.best, 6, '.') + "  range " + formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
-               (p.identifiable ? "" : "  not identifiable") + "\n";
     if (r.overfitted)
         out += "overfitted: verification r " + f(r.best.verification.r) + " is significantly below calibration r " +
                f(r.best.calibration.r) + " (one-sided Fisher-z test, 5 %)\n";
     return out;
+}
+
+std::string calibrationSummary(const CalibrationResult& r) {
+    std::string out = calibrationStatistics(r);
+    const std::size_t overfit = out.find("overfitted:");
+    const std::string warning = overfit == std::string::npos ? std::string() : out.substr(overfit);
+    out.resize(overfit == std::string::npos ? out.size() : overfit);
+    for (const ParameterResult& p : r.parameters)
+        out += "  " + p.key + std::string(5 - std::min<std::size_t>(4, p.key.size()), ' ') + formatGeneral(p.start, 6, '.') + " -> " +
+               formatGeneral(p.best, 6, '.') + "  range " + formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
+               (p.identifiable ? "" : "  not identifiable") + "\n";
+    return out + warning;
 }
 
 }  // namespace arbolab

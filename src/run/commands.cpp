@@ -36,11 +36,11 @@ void calculationDraw(GraphView& view, RunState& st) {
     showFigures(view, st);
 }
 
-RunOutcome MUP(GraphView& view, RunState& st) {
+RunOutcome MUP(GraphView& view, RunState& st, const GrowthOptions& options) {
     DELGRAF(view, st, st.NUM, st.ANOTHER_GR_MIDDLE);
     DELGRAF_RATE(view);
     const RunInputs stored{st.EDIT1TEXT, st.EDIT2TEXT, st.EDIT5TEXT, st.EDIT7TEXT, st.EDIT8TEXT};
-    RunOutcome out = runGrowth(st, stored, {});
+    RunOutcome out = runGrowth(st, stored, options);
     GRAF2(view, st, st.NUM, st.YEARS_ARRAY, st.ANOTHER_GR_MIDDLE, st.GR_INI);
     GRAF_RATE(view, 366, st.GRW, st.GRT);
     showFigures(view, st);

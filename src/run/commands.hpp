@@ -30,8 +30,9 @@ RunOutcome calculationRun(RunState& state, const RunInputs& inputs, const Growth
 // CALCULATION's drawing: both plots and both figures of the run just made.
 void calculationDraw(GraphView& view, RunState& state);
 
-// The live recalculation: erase, rerun with the stored inputs, redraw with
-// the previous curve, recolour the figures against the run before.
-RunOutcome MUP(GraphView& view, RunState& state);
+// The live recalculation: erase, rerun with the stored inputs (and the
+// options of the site they were prepared as), redraw with the previous
+// curve, recolour the figures against the run before.
+RunOutcome MUP(GraphView& view, RunState& state, const GrowthOptions& options = {});
 
 }  // namespace arbolab

@@ -110,7 +110,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
 
     // A latitude typed with a point switches the whole program to the point.
     if (LATITUDE.find('.') != std::string::npos) st.DECIMAL_SEPARATOR = '.';
-    const double LAT = textToReal(LATITUDE, st.DECIMAL_SEPARATOR);
+    const double LAT = convertingField("Latitude", [&] { return textToReal(LATITUDE, st.DECIMAL_SEPARATOR); });
 
     std::string PATHCLI, FILECLI;
     NOOF(PATH, PATHCLI, FILECLI);
@@ -120,7 +120,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     set.PC[16] = set.KC[8];
 
     st.BEGYEAR = climateFileYear(PATH);
-    st.ENDYEAR = textToInt(ENDYEAR_STR);
+    st.ENDYEAR = convertingField("Last year", [&] { return textToInt(ENDYEAR_STR); });
     const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
     if (st.ENDYEAR <= st.BEGYEAR)
         throw InputError("The last year " + std::to_string(st.ENDYEAR) +

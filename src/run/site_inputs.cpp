@@ -107,7 +107,7 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     PreparedSite site;
     site.inputs = typed;
-    const int endYear = textToInt(typed.endYear);
+    const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
 
     // The chronology first: a record's default first year depends on it.
     LoadedChronology chronology = loadChronology(typed.chronology, opt);

@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QSettings>
 
 #include "io/parameter_file.hpp"
+#include "io/ring_width_chronology.hpp"
 #include "platform/errors.hpp"
 #include "platform/event_guard.hpp"
 #include "platform/qt_text.hpp"
@@ -49,7 +51,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
 
 }  // namespace
 
-TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidget* parent)
+TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
+                     std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
     : QWidget(parent, Qt::Window), st_(state), graph_(graph), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
@@ -63,6 +66,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Open Data"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Model Parametrization"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Calibration"));
     PageControl1->setGeometry(0, 0, 1082, 719);
 
     QWidget* t = TabSheet1;
@@ -96,6 +102,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
     memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Inactive, QPalette::Window));
     memoPalette.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(memoPalette);
+    // A notice to read: nothing to type into, and Tab goes on to the next control.
+    Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
@@ -103,7 +112,8 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
-        RunOutcome out = MUP(graph_, st_);
+        RunOutcome out = MUP(graph_, st_, site_ ? site_->options(true) : GrowthOptions{});
+        Calibration->refresh();
         return out.unwrittenTable;
     });
     ScrollBox1 = new QScrollArea;
@@ -117,6 +127,23 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidg
     grid->addWidget(ScrollBox1, 0, 0);
     grid->addWidget(Panel2, 0, 0);  // over the whole tab until CALCULATION
     Panel2->raise();
+
+    CalibrationPanel::Hooks hooks;
+    hooks.load = std::move(loadCalibration);
+    hooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
+    hooks.runningChanged = [this](bool running) {
+        Tuning->setEnabled(!running);
+        Button7->setEnabled(!running);
+    };
+    hooks.applied = [this] {
+        // As if the trackbars had been moved there by hand and released.
+        Tuning->positionTrackBars();
+        PageControl1->setCurrentWidget(TabSheet2);
+        Tuning->recalculate();
+    };
+    Calibration = new CalibrationPanel(st_, dialogs_, std::move(hooks));
+    auto* calibrationGrid = new QGridLayout(TabSheet3);
+    calibrationGrid->addWidget(Calibration, 0, 0);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -136,8 +163,49 @@ void TMainform::browse(QLineEdit* edit, const FileDialogForm& form) {
 }
 
 void TMainform::Button1Click() { browse(Edit1, {"OpenDialog1", "text file (*.par)", "", ""}); }
-void TMainform::Button2Click() { browse(Edit2, {"OpenDialog2", "text file (*.Cli)", "", ""}); }
-void TMainform::Button5Click() { browse(Edit5, {"OpenDialog5", "*.CRN (*.CRN)", "", ""}); }
+void TMainform::Button2Click() {
+    browse(Edit2, {"OpenDialog2",
+                   "text file (*.Cli);;GHCN-Daily station record (*.dly *.csv);;NOAA CDO or plain daily CSV (*.csv);;"
+                   "all files (*)",
+                   "", ""});
+}
+void TMainform::Button5Click() {
+    browse(Edit5, {"OpenDialog5",
+                   "*.CRN (*.CRN);;Tucson chronology (*.crn);;Tucson ring widths (*.rwl);;CSV chronology (*.csv);;"
+                   "all files (*)",
+                   "", ""});
+}
+
+PreparedSite TMainform::prepareTypedSite(const RunInputs& typed) {
+    SiteOptions options;
+    if (seriesFile_ == typed.chronology) options.chronologySeries = seriesChoice_;
+    PreparedSite site = prepareSite(typed, options);
+    if (site.chronologyNames.size() > 1 && seriesFile_ != typed.chronology) {
+        // Asked once per file; cancelled, the first is taken, as without a choice.
+        const std::optional<int> chosen = dialogs_.chooseItem(
+            this, "Chronology", "\"" + typed.chronology + "\" holds several chronologies. Which one?", site.chronologyNames);
+        seriesFile_ = typed.chronology;
+        seriesChoice_ = std::to_string(chosen.value_or(0) + 1);
+        if (chosen.value_or(0) != 0) {
+            options.chronologySeries = seriesChoice_;
+            site = prepareSite(typed, options);
+        }
+    }
+    return site;
+}
+
+void TMainform::reportSite(const PreparedSite& site) {
+    std::string text;
+    if (site.chronologyReport) {
+        text += "The chronology built from the ring widths of \"" + site.inputs.chronology + "\":\n";
+        for (const std::string& line : reportLines(*site.chronologyReport)) text += "  " + line + "\n";
+    }
+    if (!site.gaps.empty()) {
+        text += (text.empty() ? "" : "\n") + std::string("Gaps in the climate data, filled as the model fills missing days:\n");
+        for (const std::string& gap : site.gaps) text += "  " + gap + "\n";
+    }
+    if (!text.empty()) dialogs_.showReport(this, "Site report", text);
+}
 
 void TMainform::Button7Click() {
     guarded(this, dialogs_, [&] {
@@ -153,9 +221,18 @@ void TMainform::Button7Click() {
         if (in.parameters.empty() && in.climate.empty() && in.chronology.empty() &&
             in.latitude.empty() && in.endYear.empty())
             return;
-        const RunOutcome out = calculationRun(st_, in);
+        PreparedSite site = prepareTypedSite(in);
+        // A station file's latitude fills an empty field; a typed one wins.
+        if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
+        MissingDaysByYear missing;
+        const RunOutcome out = calculationRun(st_, site.inputs, site.options(missing));
+        site.takeGapsFromRun(missing, st_.BEGYEAR, st_.ENDYEAR);
+        site_ = std::move(site);
         Tuning->positionTrackBars();
         calculationDraw(graph_, st_);
+        Calibration->refresh();
+        saveInputs();
+        reportSite(*site_);
         if (!out.unwrittenTable.empty()) throw ResultFileError(out.unwrittenTable);
     });
 }
@@ -177,8 +254,31 @@ void TMainform::Button9Click() {
 
 void TMainform::Button10Click() { close(); }
 
+void TMainform::saveInputs() const {
+    QSettings settings;
+    settings.setValue(QStringLiteral("inputs/parameters"), Edit1->text());
+    settings.setValue(QStringLiteral("inputs/climate"), Edit2->text());
+    settings.setValue(QStringLiteral("inputs/chronology"), Edit5->text());
+    settings.setValue(QStringLiteral("inputs/latitude"), Edit7->text());
+    settings.setValue(QStringLiteral("inputs/endYear"), Edit8->text());
+    settings.setValue(QStringLiteral("inputs/soilMelting"), CheckBox1->isChecked());
+    settings.setValue(QStringLiteral("inputs/meanRates"), CheckBox2->isChecked());
+}
+
+void TMainform::restoreInputs() {
+    const QSettings settings;
+    Edit1->setText(settings.value(QStringLiteral("inputs/parameters")).toString());
+    Edit2->setText(settings.value(QStringLiteral("inputs/climate")).toString());
+    Edit5->setText(settings.value(QStringLiteral("inputs/chronology")).toString());
+    Edit7->setText(settings.value(QStringLiteral("inputs/latitude")).toString());
+    Edit8->setText(settings.value(QStringLiteral("inputs/endYear")).toString());
+    CheckBox1->setChecked(settings.value(QStringLiteral("inputs/soilMelting"), false).toBool());
+    CheckBox2->setChecked(settings.value(QStringLiteral("inputs/meanRates"), false).toBool());
+}
+
 void TMainform::closeEvent(QCloseEvent* event) {
     // The main window's end is the program's end; the graph window goes too.
+    saveInputs();
     graph_.close();
     event->accept();
     QCoreApplication::quit();

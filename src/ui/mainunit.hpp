@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the inputs and commands on "Open Data", the tuning panel
-// on "Model Parametrization".
+// on "Model Parametrization", the automatic fit on "Calibration".
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +10,14 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "platform/dialogs.hpp"
 #include "platform/panel.hpp"
+#include "run/calibration.hpp"
+#include "run/site_inputs.hpp"
+#include "ui/calibration_panel.hpp"
 #include "ui/tuning_panel.hpp"
 
 namespace arbolab {
@@ -21,7 +27,13 @@ class TGraphform;
 
 class TMainform : public QWidget {
 public:
-    TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs, QWidget* parent = nullptr);
+    // `loadCalibration` gives the calibration when it is first started.
+    TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
+              std::function<CalibrateFunction()> loadCalibration, QWidget* parent = nullptr);
+
+    // The fields, the two boxes: kept between sessions (QSettings).
+    void saveInputs() const;
+    void restoreInputs();
 
     // The commands, as their buttons run them.
     void Button1Click();  // Browse: parameter file
@@ -35,6 +47,8 @@ public:
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
+    QWidget* TabSheet3;  // "Calibration"
+    CalibrationPanel* Calibration;
     QLabel *Label1, *Label2, *Label5, *Label7, *Label8;
     QLineEdit *Edit1, *Edit2, *Edit5, *Edit7, *Edit8;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
@@ -50,8 +64,16 @@ protected:
 
 private:
     void browse(QLineEdit* edit, const FileDialogForm& form);
+    // Reads the typed inputs as a site, asking which series where the
+    // chronology file holds several.
+    PreparedSite prepareTypedSite(const RunInputs& typed);
+    // What reading the site found that the user should see: the chronology
+    // built from ring widths, the gaps of the climate record.
+    void reportSite(const PreparedSite& site);
 
     RunState& st_;
+    std::optional<PreparedSite> site_;  // of the last CALCULATION
+    std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
     TGraphform& graph_;
     Dialogs& dialogs_;
 };

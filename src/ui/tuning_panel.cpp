@@ -44,9 +44,9 @@ TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::s
 
         const TrackBarRule* r = &rule;
         connect(bar, &TrackBar::changed, this, [this, r](int p) { change(*r, p); });
-        connect(bar, &TrackBar::mouseReleased, this, [this, r] { release(*r); });
+        connect(bar, &TrackBar::mouseReleased, this, [this, r] { release(r); });
         // The solar coefficient's key release starts no run.
-        if (rule.number != 25) connect(bar, &TrackBar::keyReleased, this, [this, r] { release(*r); });
+        if (rule.number != 25) connect(bar, &TrackBar::keyReleased, this, [this, r] { release(r); });
     }
 
     // Keyboard order: TrackBar1 … TrackBar20, then TrackBar25.
@@ -110,12 +110,14 @@ void TuningPanel::positionTrackBars() {
         trackBars_[rule.number]->setPosition(rule.position(st_.*tunableOf(rule).value));
 }
 
-void TuningPanel::release(const TrackBarRule& rule) {
+void TuningPanel::recalculate() { release(nullptr); }
+
+void TuningPanel::release(const TrackBarRule* rule) {
     std::string problem;
     const bool ran = guarded(this, dialogs_, [&] {
         problem = recalculate_();
-        if (!rule.lastChanged.empty()) {
-            Label4->setText(toQ(rule.lastChanged));
+        if (rule && !rule->lastChanged.empty()) {
+            Label4->setText(toQ(rule->lastChanged));
             Label4->adjustSize();
         }
     });

@@ -29,6 +29,10 @@ public:
     // used, TrackBar1 … TrackBar20, TrackBar25; a move runs its change handler.
     void positionTrackBars();
 
+    // The live recalculation as a release runs it, without naming a
+    // parameter in Label4 (the trackbars were set all at once).
+    void recalculate();
+
     TrackBar* trackBar(int number) const { return trackBars_.at(number); }
     QLabel* label(int number) const { return labels_.at(number); }  // the trackbar's label
 
@@ -37,7 +41,7 @@ public:
 
 private:
     void change(const TrackBarRule& rule, int position);
-    void release(const TrackBarRule& rule);
+    void release(const TrackBarRule* rule);
     void writeCaption(const TrackBarRule& rule, int position, double value);
 
     RunState& st_;
