@@ -407,6 +407,18 @@ private slots:
         // A live recalculation reads the site as CALCULATION prepared it.
         releaseMouse(bar(7));
         QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+
+        // A year without its climate file is in the report to read and close.
+        QTemporaryDir gapped;
+        for (const char* name : {"sample.par", "sample.crn", "site1950.cli", "site1951.cli", "site1953.cli", "site1954.cli"})
+            QFile::copy(toQ(path(name)), gapped.path() + QStringLiteral("/") + QString::fromLatin1(name));
+        fillSample();
+        main_->Edit2->setText(gapped.path() + QStringLiteral("/site1950.cli"));
+        main_->Edit8->setText(QStringLiteral("1954"));
+        dialogs_->reports.clear();
+        main_->Button7Click();
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        QVERIFY2(dialogs_->reports[0].find("year 1952 is missing") != std::string::npos, dialogs_->reports[0].c_str());
     }
 
     // START fits on a worker thread with the trackbars disabled; the result
