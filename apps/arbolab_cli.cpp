@@ -22,6 +22,7 @@
 #include "run/calibration_module.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
+#include "run/report.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -164,7 +165,26 @@ struct CalibrateArgs {
     CalibrationSettings settings;
 };
 
-int calibrateCommand(CalibrateArgs& a, RunState& st) {
+void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
+    cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
+    cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
+    cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned")->delimiter(',');
+    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
+    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
+    cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+    cmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
+        ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
+}
+
+// A site run as `run` runs it, after a calibration where asked: the best
+// set is applied first. Reports what reading the site found on standard error.
+struct SiteRun {
+    PreparedSite site;
+    RunOutcome run;
+    std::optional<CalibrationResult> calibration;
+};
+
+SiteRun runSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     CalibrationSettings& s = a.settings;
     s.calibration = yearRange(a.calibration, "--calibration");
     s.noVerification = a.verification == "none";
@@ -172,34 +192,43 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     s.tuned = parseTuned(a.run.tuned);
     s.soilMelting = a.run.soilMelting;
     s.meanRates = a.run.meanRates;
-    PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
+    SiteRun out{prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site), {}, {}};
 
-    // Ctrl-C ends the search; the outputs are written for the best set so far.
-    std::signal(SIGINT, [](int) { interrupted.store(true); });
-    const bool terminal = isatty(STDERR_FILENO);
-    std::string lastLine;
-    const CalibrationResult result = loadCalibration()(site, s, &interrupted, [&](const CalibrationProgress& p) {
-        if (!terminal) return;
-        const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
-        std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
-                           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
-                           " s, about " + fixed(left, 0, 0) + " s left   ";
-        std::fputs(line.c_str(), stderr);
-        lastLine = line;
-    });
-    std::signal(SIGINT, SIG_DFL);
-    if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
-
-    // The best set run as `run` runs it: its result files, its figures.
-    applyTunedValues(st, result.bestTuned);
+    applyTunedValues(st, s.tuned);
+    if (calibrate) {
+        // Ctrl-C ends the search; the outputs are written for the best set so far.
+        std::signal(SIGINT, [](int) { interrupted.store(true); });
+        const bool terminal = isatty(STDERR_FILENO);
+        std::string lastLine;
+        out.calibration = loadCalibration()(out.site, s, &interrupted, [&](const CalibrationProgress& p) {
+            if (!terminal) return;
+            const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
+            std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
+                               (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
+                               " s, about " + fixed(left, 0, 0) + " s left   ";
+            std::fputs(line.c_str(), stderr);
+            lastLine = line;
+        });
+        std::signal(SIGINT, SIG_DFL);
+        if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
+        // The best set run as `run` runs it: its result files, its figures.
+        applyTunedValues(st, out.calibration->bestTuned);
+    }
     st.K1 = s.soilMelting ? 1 : 0;
     st.MEAN_RATES = s.meanRates ? 1 : 0;
     MissingDaysByYear missing;
-    const RunOutcome run = calculationRun(st, site.inputs, site.options(missing));
-    site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
-    reportSite(site);
+    out.run = calculationRun(st, out.site.inputs, out.site.options(missing));
+    out.site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+    reportSite(out.site);
     CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
     SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
+    return out;
+}
+
+int calibrateCommand(CalibrateArgs& a, RunState& st) {
+    const SiteRun done = runSite(a, st, true);
+    const CalibrationResult& result = *done.calibration;
+    const RunOutcome& run = done.run;
     std::string out = calibrationSummary(result);
     out += "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
@@ -213,7 +242,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
         out += a.run.saveParameters + "\n";
     }
     if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, site, s));
+        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings));
         out += a.report + "\n";
     }
     std::fputs(out.c_str(), stdout);
@@ -222,6 +251,40 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
         return 1;
     }
     return result.stopped ? 130 : 0;
+}
+
+struct ReportArgs {
+    CalibrateArgs cal;
+    std::string out;
+    int year = 0;
+    bool calibrate = false;
+};
+
+int reportCommand(ReportArgs& a, RunState& st) {
+    const SiteRun done = runSite(a.cal, st, a.calibrate);
+    if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
+    ReportInputs in;
+    in.inputs = done.site.inputs;
+    in.climateKind = done.site.climateKind;
+    in.chronologyKind = done.site.chronologyKind;
+    in.soilMelting = a.cal.run.soilMelting;
+    in.meanRates = a.cal.run.meanRates;
+    in.r = st.C_COEF;
+    in.synch = st.SYNCH;
+    in.tablePath = done.run.files.resultFile;
+    in.protocolPath = done.run.files.protocolFile;
+    in.tableText = readWholeFile(in.tablePath);
+    in.protocolText = readWholeFile(in.protocolPath);
+    in.calibration = done.calibration ? &*done.calibration : nullptr;
+    in.gaps = done.site.gaps;
+    if (done.site.chronologyReport) in.chronologyReport = reportLines(*done.site.chronologyReport);
+    if (a.year != 0) in.year = a.year;
+    std::string out = "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
+                      "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+    if (done.calibration) out += calibrationStatistics(*done.calibration);
+    for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
+    std::fputs(out.c_str(), stdout);
+    return done.calibration && done.calibration->stopped ? 130 : 0;
 }
 
 struct ImportArgs {
@@ -285,16 +348,17 @@ int main(int argc, char** argv) {
     CalibrateArgs cal;
     CLI::App* calibrateCmd = app.add_subcommand("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years");
     addSiteOptions(calibrateCmd, cal.run);
-    calibrateCmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
-    calibrateCmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
-    calibrateCmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned")->delimiter(',');
-    calibrateCmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
-    calibrateCmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
-    calibrateCmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-    calibrateCmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
-        ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
+    addCalibrationOptions(calibrateCmd, cal);
     calibrateCmd->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
     calibrateCmd->add_option("--report", cal.report, "Write everything the calibration found as JSON");
+
+    ReportArgs rep;
+    CLI::App* reportCmd = app.add_subcommand("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html");
+    addSiteOptions(reportCmd, rep.cal.run);
+    reportCmd->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
+    reportCmd->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
+    reportCmd->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
+    addCalibrationOptions(reportCmd, rep.cal);
 
     ImportArgs im;
     CLI::App* importClimate = app.add_subcommand("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)");
@@ -320,6 +384,7 @@ int main(int argc, char** argv) {
             return runCommand(r, state);
         }
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
+        if (reportCmd->parsed()) return reportCommand(rep, state);
         if (importClimate->parsed()) return importClimateCommand(im);
         if (importChronology->parsed()) return importChronologyCommand(im);
         for (const std::string& path : writeSampleData(synthDir, sample)) std::puts(path.c_str());

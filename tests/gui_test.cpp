@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QDir>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +17,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/file_io.hpp"
 #include "platform/qimage_canvas.hpp"
+#include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
 #include "plots/figures.hpp"
 #include "plots/graphunit.hpp"
@@ -50,6 +53,8 @@ struct FakeDialogs : Dialogs {
         choices.push_back(items);
         return chooseAnswer;
     }
+    std::optional<std::string> folderAnswer;
+    std::optional<std::string> chooseFolder(QWidget*, const std::string&) override { return folderAnswer; }
     std::vector<std::string> reports;  // "title|text"
     void showReport(QWidget*, const std::string& title, const std::string& text) override {
         reports.push_back(title + "|" + text);
@@ -482,6 +487,47 @@ private slots:
         QVERIFY(panel.result() && panel.result()->stopped);
         QVERIFY(panel.result()->best.calibration.r >= expected.best.calibration.r - 0.2);
         QVERIFY(panel.ApplyButton->isEnabled());
+    }
+
+    // "Export figures…" writes the report for the last run: each SVG parses
+    // and holds its axes, one line per series, the shading of the periods
+    // and the legend with the run's figures; each PDF is one page with its
+    // fonts embedded; the page names every figure.
+    void exportedFiguresAreValidSvgAndPdf() {
+        dialogs_->folderAnswer = path("export");
+        graph_->ExportButton->click();  // before any run: says what to do
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        fillSample();
+        main_->Button7Click();
+        graph_->ExportButton->click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        auto bytes = [&](const std::string& name) { return readWholeFile(path(("export/" + name).c_str())); };
+        const QString r = QStringLiteral("r = ") + toQ(fixed(st_->C_COEF, 0, 3));
+        for (const char* name : {"chronology", "scatter", "seasons"}) {
+            const std::string svg = bytes(std::string(name) + ".svg");
+            QSvgRenderer renderer(QByteArray::fromStdString(svg));
+            QVERIFY2(renderer.isValid(), name);
+            QVERIFY(renderer.defaultSize().width() > 0);
+            const QString text = QString::fromStdString(svg);
+            QVERIFY2(text.count(QStringLiteral("<polyline")) >= 3, name);  // axes and series
+            if (std::string(name) != "seasons") QVERIFY2(text.contains(r), name);
+            const std::string pdf = bytes(std::string(name) + ".pdf");
+            QVERIFY(pdf.rfind("%PDF-", 0) == 0);
+            const QString p = QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size()));
+            QCOMPARE(p.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1);
+            QVERIFY(p.contains(QStringLiteral("/FontFile")));
+        }
+        // The chronology: two lines of ten years each, no shading without a calibration.
+        const QString chronology = QString::fromStdString(bytes("chronology.svg"));
+        int series = 0;
+        for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("points=\"([^\"]*)\"")).globalMatch(chronology))
+            series += m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts).size() == 10;
+        QCOMPARE(series, 2);
+        QVERIFY(!chronology.contains(QStringLiteral("#4682b4")));
+        const std::string html = bytes("report.html");
+        for (const char* part : {"chronology.svg", "scatter.pdf", "seasons.svg", "site1950.cli", "sample.crn"})
+            QVERIFY2(html.find(part) != std::string::npos, part);
     }
 
     // The fields and the two boxes come back in the next session.

@@ -61,6 +61,12 @@ std::optional<int> QtDialogs::chooseItem(QWidget* parent, const std::string& tit
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
+std::optional<std::string> QtDialogs::chooseFolder(QWidget* parent, const std::string& title) {
+    const QString dir = QFileDialog::getExistingDirectory(parent, toQ(title));
+    if (dir.isEmpty()) return std::nullopt;
+    return fromQ(dir);
+}
+
 void QtDialogs::showReport(QWidget* parent, const std::string& title, const std::string& text) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ReportDialog"));

@@ -1,35 +1,52 @@
-// The one symbol of the figures library that a program looks up: the
-// figures drawn offscreen under a GUI application of their own.
+// The symbols of the figures library that a program looks up: the window's
+// plots as PNG files, and publication figures as SVG or PDF, each with its
+// errors carried back as data.
 #include <QGuiApplication>
 
 #include <cstdio>
 
+#include "plots/figure_render.hpp"
 #include "plots/figures.hpp"
 #include "plots/figures_module.hpp"
 
 namespace {
 
-std::vector<std::string> drawOffscreen(arbolab::RunState& state, const std::string& dir) {
-    // Drawing text needs a GUI application; no display is needed.
+// Drawing text needs a GUI application; no display is needed. One for the
+// program's life, made at the first figure.
+void ensureGuiApplication() {
+    if (QCoreApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "arbolab-cli";
-    char* argv[] = {name, nullptr};
     // Qt's notes about the session (no runtime folder, no display) are no
     // business of a batch run; its real problems still reach standard error.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    QGuiApplication app(argc, argv);
-    return arbolab::writeFigures(state, dir);
+    static int argc = 1;
+    static char name[] = "arbolab-cli";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // NOLINT: kept until the program ends
 }
 
 std::vector<std::string> drawCarrying(arbolab::RunState& state, const std::string& dir, arbolab::CarriedError& error) {
-    return arbolab::callCarryingErrors(error, drawOffscreen, state, dir);
+    return arbolab::callCarryingErrors(error, [&] {
+        ensureGuiApplication();
+        return arbolab::writeFigures(state, dir);
+    });
+}
+
+std::string renderCarrying(const arbolab::Figure& figure, arbolab::FigureFormat format, arbolab::CarriedError& error) {
+    return arbolab::callCarryingErrors(error, [&] {
+        ensureGuiApplication();
+        return arbolab::renderFigure(figure, format);
+    });
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) arbolab::CarryingWriteFigures arbolab_figures_entry() {
     return &drawCarrying;
+}
+
+extern "C" __attribute__((visibility("default"))) arbolab::CarryingRenderFigure arbolab_figure_renderer_entry() {
+    return &renderCarrying;
 }

@@ -14,7 +14,23 @@ std::vector<std::string> writeFiguresLoaded(RunState& state, const std::string& 
     return paths;
 }
 
+CarryingRenderFigure loadedRenderer = nullptr;
+
+std::string renderLoaded(const Figure& figure, FigureFormat format) {
+    CarriedError error;
+    std::string bytes = loadedRenderer(figure, format, error);
+    throwCarried(error);
+    return bytes;
+}
+
 }  // namespace
+
+FigureRenderer loadFigureRenderer() {
+    using Entry = CarryingRenderFigure (*)();
+    if (!loadedRenderer)
+        loadedRenderer = reinterpret_cast<Entry>(moduleEntry("libarbolab_figures.so", "arbolab_figure_renderer_entry", "figures"))();
+    return &renderLoaded;
+}
 
 WriteFiguresFunction loadFigures() {
     using Entry = CarryingWriteFigures (*)();

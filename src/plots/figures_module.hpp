@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/carried_error.hpp"
+#include "plots/figure.hpp"
 
 namespace arbolab {
 
@@ -21,5 +22,9 @@ using CarryingWriteFigures = std::vector<std::string> (*)(RunState& state, const
 // InputOutputError naming the library when it cannot be loaded (a build
 // without Qt has none).
 WriteFiguresFunction loadFigures();
+
+// Publication figures as SVG or PDF bytes, from the same library.
+using CarryingRenderFigure = std::string (*)(const Figure& figure, FigureFormat format, CarriedError& error);
+FigureRenderer loadFigureRenderer();
 
 }  // namespace arbolab

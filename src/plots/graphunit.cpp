@@ -61,6 +61,12 @@ TGraphform::TGraphform(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     PageControl1->addTab(TabSheet1, QStringLiteral("Tree-ring growth indices"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Growth rates"));
+    ExportButton = new QPushButton(QStringLiteral("Export figures\u2026"), this);
+    ExportButton->setObjectName(QStringLiteral("ExportButton"));
+    PageControl1->setCornerWidget(ExportButton, Qt::TopRightCorner);
+    connect(ExportButton, &QPushButton::clicked, this, [this] {
+        if (exportFigures) exportFigures();
+    });
     PageControl1->setCurrentIndex(0);
 }
 

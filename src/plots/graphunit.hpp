@@ -3,8 +3,10 @@
 // it, and the growth-rate plot, on two tabs. Created hidden; every plot
 // shows it and brings it to the front; closing it only hides it.
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 #include "platform/image_control.hpp"
 #include "plots/plots.hpp"
@@ -28,6 +30,8 @@ public:
     ImageControl* Image2;
     QLabel* Label1;
     QLabel* Label2;
+    QPushButton* ExportButton;          // "Export figures…", beside the tabs
+    std::function<void()> exportFigures;  // what it does; set by the main window
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

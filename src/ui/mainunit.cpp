@@ -8,6 +8,9 @@
 
 #include "io/parameter_file.hpp"
 #include "io/ring_width_chronology.hpp"
+#include "platform/file_io.hpp"
+#include "plots/figure_render.hpp"
+#include "run/report.hpp"
 #include "platform/errors.hpp"
 #include "platform/event_guard.hpp"
 #include "platform/qt_text.hpp"
@@ -113,6 +116,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
         RunOutcome out = MUP(graph_, st_, site_ ? site_->options(true) : GrowthOptions{});
+        lastFiles_ = out.files;
         Calibration->refresh();
         return out.unwrittenTable;
     });
@@ -137,11 +141,13 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     };
     hooks.applied = [this] {
         // As if the trackbars had been moved there by hand and released.
+        appliedCalibration_ = Calibration->result();
         Tuning->positionTrackBars();
         PageControl1->setCurrentWidget(TabSheet2);
         Tuning->recalculate();
     };
     Calibration = new CalibrationPanel(st_, dialogs_, std::move(hooks));
+    graph_.exportFigures = [this] { exportFigures(); };
     auto* calibrationGrid = new QGridLayout(TabSheet3);
     calibrationGrid->addWidget(Calibration, 0, 0);
 
@@ -228,6 +234,8 @@ void TMainform::Button7Click() {
         const RunOutcome out = calculationRun(st_, site.inputs, site.options(missing));
         site.takeGapsFromRun(missing, st_.BEGYEAR, st_.ENDYEAR);
         site_ = std::move(site);
+        lastFiles_ = out.files;
+        appliedCalibration_.reset();
         Tuning->positionTrackBars();
         calculationDraw(graph_, st_);
         Calibration->refresh();
@@ -253,6 +261,33 @@ void TMainform::Button9Click() {
 }
 
 void TMainform::Button10Click() { close(); }
+
+void TMainform::exportFigures() {
+    guarded(&graph_, dialogs_, [&] {
+        if (!site_ || lastFiles_.resultFile.empty()) throw InputError("Press CALCULATION first: the figures show the last run");
+        const std::optional<std::string> dir = dialogs_.chooseFolder(&graph_, "Export figures to");
+        if (!dir) return;
+        ReportInputs in;
+        in.inputs = {st_.EDIT1TEXT, st_.EDIT2TEXT, st_.EDIT5TEXT, st_.EDIT7TEXT, st_.EDIT8TEXT};
+        in.climateKind = site_->climateKind;
+        in.chronologyKind = site_->chronologyKind;
+        in.soilMelting = st_.K1 == 1;
+        in.meanRates = st_.MEAN_RATES == 1;
+        in.r = st_.C_COEF;
+        in.synch = st_.SYNCH;
+        in.tablePath = lastFiles_.resultFile;
+        in.protocolPath = lastFiles_.protocolFile;
+        in.tableText = readWholeFile(in.tablePath);
+        in.protocolText = readWholeFile(in.protocolPath);
+        in.calibration = appliedCalibration_ ? &*appliedCalibration_ : nullptr;
+        in.gaps = site_->gaps;
+        if (site_->chronologyReport) in.chronologyReport = reportLines(*site_->chronologyReport);
+        const std::vector<std::string> paths = writeReport(*dir, in, &renderFigure);
+        std::string text = "Written:\n";
+        for (const std::string& p : paths) text += "  " + p + "\n";
+        dialogs_.showReport(&graph_, "Figures exported", text);
+    });
+}
 
 void TMainform::saveInputs() const {
     QSettings settings;

@@ -70,9 +70,13 @@ private:
     // What reading the site found that the user should see: the chronology
     // built from ring widths, the gaps of the climate record.
     void reportSite(const PreparedSite& site);
+    // "Export figures…": the report's figures and page for the last run.
+    void exportFigures();
 
     RunState& st_;
     std::optional<PreparedSite> site_;  // of the last CALCULATION
+    GrowthFiles lastFiles_;             // of the last run
+    std::optional<CalibrationResult> appliedCalibration_;  // the fit the trackbars stand at, if any
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
     TGraphform& graph_;
     Dialogs& dialogs_;

@@ -1,0 +1,106 @@
+#include "plots/figure_render.hpp"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include "platform/errors.hpp"
+#include "platform/qt_text.hpp"
+
+namespace arbolab {
+namespace {
+
+// Drawing units: a tenth of a millimetre, at 254 dots per inch.
+constexpr double UNITS_PER_MM = 10;
+constexpr int DOTS_PER_INCH = 254;
+
+QColor qcolour(Rgb c, double opacity = 1) { return QColor(c.r, c.g, c.b, static_cast<int>(opacity * 255 + 0.5)); }
+
+QPolygonF polygon(const Points& points) {
+    QPolygonF p;
+    for (const auto& [x, y] : points) p << QPointF(x * UNITS_PER_MM, y * UNITS_PER_MM);
+    return p;
+}
+
+void paint(QPainter& p, const Figure& f) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, f.width * UNITS_PER_MM, f.height * UNITS_PER_MM), Qt::white);
+    p.setPen(Qt::NoPen);
+    for (const Figure::Box& b : f.boxes)
+        p.fillRect(QRectF(b.x * UNITS_PER_MM, b.y * UNITS_PER_MM, b.w * UNITS_PER_MM, b.h * UNITS_PER_MM),
+                   qcolour(b.fill, b.opacity));
+    for (const Figure::Area& a : f.areas) {
+        p.setBrush(qcolour(a.fill, a.opacity));
+        p.drawPolygon(polygon(a.outline));
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const Figure::Line& l : f.lines) {
+        QPen pen(qcolour(l.colour), l.width * UNITS_PER_MM);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        if (l.dashed) pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.drawPolyline(polygon(l.points));
+    }
+    p.setPen(Qt::NoPen);
+    for (const Figure::Dot& d : f.dots) {
+        p.setBrush(qcolour(d.colour));
+        p.drawEllipse(QPointF(d.x * UNITS_PER_MM, d.y * UNITS_PER_MM), d.radius * UNITS_PER_MM, d.radius * UNITS_PER_MM);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Qt::black);
+    for (const Figure::Text& t : f.texts) {
+        // One font on every machine: DejaVu Sans, from Debian's fonts-dejavu-core.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(t.points);
+        font.setBold(t.bold);
+        p.setFont(font);
+        const QString text = toQ(t.text);
+        const double width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+        const double shift = t.anchor == Figure::Anchor::Left ? 0 : t.anchor == Figure::Anchor::Centre ? width / 2 : width;
+        p.save();
+        p.translate(t.x * UNITS_PER_MM, t.y * UNITS_PER_MM);
+        if (t.vertical) p.rotate(-90);
+        p.drawText(QPointF(-shift, 0), text);
+        p.restore();
+    }
+}
+
+}  // namespace
+
+std::string renderFigure(const Figure& figure, FigureFormat format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QSizeF units(figure.width * UNITS_PER_MM, figure.height * UNITS_PER_MM);
+    if (format == FigureFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setResolution(DOTS_PER_INCH);
+        svg.setSize(units.toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), units));
+        svg.setTitle(toQ(figure.name));
+        svg.setDescription(QStringLiteral("Arbolab"));
+        QPainter p(&svg);
+        paint(p, figure);
+    } else {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(DOTS_PER_INCH);
+        pdf.setPageSize(QPageSize(QSizeF(figure.width, figure.height), QPageSize::Millimeter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setTitle(toQ(figure.name));
+        pdf.setCreator(QStringLiteral("Arbolab"));
+        QPainter p(&pdf);
+        paint(p, figure);
+    }
+    buffer.close();
+    if (bytes.isEmpty()) throw InputOutputError("The figure \"" + figure.name + "\" could not be drawn");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace arbolab
