@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <thread>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "run/calibration_module.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
+#include "run/batch.hpp"
 #include "run/report.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
@@ -263,21 +266,7 @@ struct ReportArgs {
 int reportCommand(ReportArgs& a, RunState& st) {
     const SiteRun done = runSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
-    ReportInputs in;
-    in.inputs = done.site.inputs;
-    in.climateKind = done.site.climateKind;
-    in.chronologyKind = done.site.chronologyKind;
-    in.soilMelting = a.cal.run.soilMelting;
-    in.meanRates = a.cal.run.meanRates;
-    in.r = st.C_COEF;
-    in.synch = st.SYNCH;
-    in.tablePath = done.run.files.resultFile;
-    in.protocolPath = done.run.files.protocolFile;
-    in.tableText = readWholeFile(in.tablePath);
-    in.protocolText = readWholeFile(in.protocolPath);
-    in.calibration = done.calibration ? &*done.calibration : nullptr;
-    in.gaps = done.site.gaps;
-    if (done.site.chronologyReport) in.chronologyReport = reportLines(*done.site.chronologyReport);
+    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
     if (a.year != 0) in.year = a.year;
     std::string out = "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
                       "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
@@ -285,6 +274,88 @@ int reportCommand(ReportArgs& a, RunState& st) {
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
     std::fputs(out.c_str(), stdout);
     return done.calibration && done.calibration->stopped ? 130 : 0;
+}
+
+struct BatchArgs {
+    std::string sites, out, mode = "run", shard, emitSlurm, time, partition;
+    CalibrateArgs cal;
+    int jobs = 1, shards = 1, cpusPerTask = 1;
+    bool report = false;
+};
+
+std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
+
+int batchCommand(BatchArgs& a) {
+    BatchSettings s;
+    s.calibrate = a.mode == "calibrate";
+    s.calibration = a.cal.settings;
+    s.jobs = a.jobs;
+    s.report = a.report;
+    if (!a.shard.empty()) {
+        const std::size_t slash = a.shard.find('/');
+        const std::optional<std::int32_t> k = slash == std::string::npos ? std::nullopt : parseIntToken(a.shard.substr(0, slash));
+        const std::optional<std::int32_t> n = slash == std::string::npos ? std::nullopt : parseIntToken(a.shard.substr(slash + 1));
+        if (!k || !n) throw CLI::ValidationError("--shard", "expected K/N, got \"" + a.shard + "\"");
+        s.shard = *k;
+        s.shards = *n;
+    }
+    if (s.calibration.threads == 0)  // the cores shared among the sites run at once
+        s.calibration.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / std::max(1, a.jobs));
+    const std::vector<BatchSite> sites = readSiteList(a.sites);  // its errors before any work
+
+    if (!a.emitSlurm.empty()) {
+        const std::string dir = absolute(a.out);
+        if (dir.find_first_of(" \t\n'\"") != std::string::npos)
+            throw InputError("The output folder \"" + dir + "\" holds a blank or a quote, which #SBATCH lines cannot carry");
+        std::vector<std::string> command{std::filesystem::read_symlink("/proc/self/exe").string(), "batch", absolute(a.sites),
+                                         "--out", dir, "--mode", a.mode};
+        if (s.calibrate) {
+            const CalibrationSettings& c = a.cal.settings;
+            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm});
+            if (!c.freeKeys.empty()) {
+                std::string keys;
+                for (const std::string& k : c.freeKeys) keys += (keys.empty() ? "" : ",") + k;
+                command.insert(command.end(), {"--free", keys});
+            }
+            if (!a.cal.calibration.empty()) command.insert(command.end(), {"--calibration", a.cal.calibration});
+            if (!a.cal.verification.empty()) command.insert(command.end(), {"--verification", a.cal.verification});
+        }
+        if (a.report) command.push_back("--report");
+        if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+        writeFileAtomically(a.emitSlurm, slurmScript(command, command[0], dir, {a.shards, a.cpusPerTask, a.time, a.partition}));
+        std::printf("%s\n", a.emitSlurm.c_str());
+        return 0;
+    }
+
+    const bool terminal = isatty(STDERR_FILENO);
+    BatchHooks hooks;
+    hooks.calibrate = [] { return loadCalibration(); };
+    hooks.renderer = [] { return loadFigureRenderer(); };
+    hooks.progress = [terminal](int done, int failed, int total, double seconds) {
+        if (!terminal) return;
+        const double left = done > 0 ? seconds * (total - done) / done : 0;
+        std::fprintf(stderr, "\r%d/%d sites done, %d failed, about %s s left   ", done, total, failed, fixed(left, 0, 0).c_str());
+        if (done == total) std::fputs("\n", stderr);
+    };
+    const std::vector<SiteSummary> rows = runBatch(sites, a.out, s, hooks);
+    int failed = 0;
+    for (const SiteSummary& r : rows)
+        if (r.status != "ok") {
+            ++failed;
+            std::fprintf(stderr, "arbolab-cli: site %s failed: %s\n", r.site.c_str(), r.error.c_str());
+        }
+    std::printf("%zu sites, %d failed: %s\n", rows.size(), failed,
+                (a.out + (s.shards == 1 ? std::string("/summary.csv") : "/summary-" + std::to_string(s.shard) + "-of-" + std::to_string(s.shards) + ".csv")).c_str());
+    return failed ? 1 : 0;
+}
+
+int batchMergeCommand(const std::string& dir) {
+    std::vector<std::string> missing, failed;
+    mergeSummaries(dir, missing, failed);
+    for (const std::string& s : missing) std::fprintf(stderr, "arbolab-cli: site %s is missing: no shard reported it\n", s.c_str());
+    for (const std::string& s : failed) std::fprintf(stderr, "arbolab-cli: site %s failed\n", s.c_str());
+    std::printf("%s/summary.csv\n", dir.c_str());
+    return missing.empty() && failed.empty() ? 0 : 1;
 }
 
 struct ImportArgs {
@@ -360,6 +431,24 @@ int main(int argc, char** argv) {
     reportCmd->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
     addCalibrationOptions(reportCmd, rep.cal);
 
+    BatchArgs batch;
+    CLI::App* batchCmd = app.add_subcommand("batch", "Run or calibrate every site of a site list, each into a folder of its own, with a summary; resumable, shardable for job arrays");
+    batchCmd->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
+    batchCmd->add_option("--out", batch.out, "Output folder: DIR/<site>/ per site and DIR/summary.csv")->required();
+    batchCmd->add_option("--mode", batch.mode, "run or calibrate")->capture_default_str()->check(CLI::IsMember({"run", "calibrate"}));
+    addCalibrationOptions(batchCmd, batch.cal);
+    batchCmd->add_option("--jobs", batch.jobs, "Sites run at once on this machine")->capture_default_str()->check(CLI::Range(1, 1024));
+    batchCmd->add_option("--shard", batch.shard, "K/N: take only the sites whose index modulo N is K (0-based)");
+    batchCmd->add_flag("--report", batch.report, "Also write each site's figures and report.html");
+    batchCmd->add_option("--emit-slurm", batch.emitSlurm, "Write an sbatch script for a job array over the shards instead of running");
+    batchCmd->add_option("--shards", batch.shards, "With --emit-slurm: the number of array tasks")->capture_default_str()->check(CLI::Range(1, 100000));
+    batchCmd->add_option("--time", batch.time, "With --emit-slurm: sbatch --time of each task");
+    batchCmd->add_option("--cpus-per-task", batch.cpusPerTask, "With --emit-slurm: CPUs of each task, its --threads")->capture_default_str()->check(CLI::Range(1, 1024));
+    batchCmd->add_option("--partition", batch.partition, "With --emit-slurm: the partition");
+    std::string mergeDir;
+    CLI::App* mergeCmd = app.add_subcommand("batch-merge", "Join the shards' summaries of a batch folder into summary.csv and say which sites are missing or failed");
+    mergeCmd->add_option("DIR", mergeDir, "The batch's output folder")->required();
+
     ImportArgs im;
     CLI::App* importClimate = app.add_subcommand("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)");
     importClimate->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
@@ -385,6 +474,8 @@ int main(int argc, char** argv) {
         }
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
+        if (batchCmd->parsed()) return batchCommand(batch);
+        if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);
         if (importChronology->parsed()) return importChronologyCommand(im);
         for (const std::string& path : writeSampleData(synthDir, sample)) std::puts(path.c_str());

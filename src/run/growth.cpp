@@ -104,7 +104,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
 
     GrowthFiles files;
     const std::string base = FILENAME_1.size() >= 4 ? FILENAME_1.substr(0, FILENAME_1.size() - 4) : "";
-    files.resultDirectory = base + " result";
+    files.resultDirectory = options.resultDirectory.empty() ? base + " result" : options.resultDirectory;
     const std::string RESULT_PATH = files.resultDirectory + "/";
     if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
 

@@ -29,6 +29,7 @@ struct GrowthOptions {
     std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
     bool writeFiles = true;                 // result table and protocol
+    std::string resultDirectory;            // where they go; empty: "<parameter file> result" beside it
 };
 
 // Paths of the files a run wrote.

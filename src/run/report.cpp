@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "io/csv_table.hpp"
+#include "io/ring_width_chronology.hpp"
+#include "platform/run_state.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
@@ -335,6 +337,26 @@ std::string row(std::initializer_list<std::string> cells, bool head = false) {
 }
 
 }  // namespace
+
+ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, const RunState& st,
+                            const CalibrationResult* calibration) {
+    ReportInputs in;
+    in.inputs = site.inputs;
+    in.climateKind = site.climateKind;
+    in.chronologyKind = site.chronologyKind;
+    in.soilMelting = st.K1 == 1;
+    in.meanRates = st.MEAN_RATES == 1;
+    in.r = st.C_COEF;
+    in.synch = st.SYNCH;
+    in.tablePath = files.resultFile;
+    in.protocolPath = files.protocolFile;
+    in.tableText = readWholeFile(files.resultFile);
+    in.protocolText = readWholeFile(files.protocolFile);
+    in.calibration = calibration;
+    in.gaps = site.gaps;
+    if (site.chronologyReport) in.chronologyReport = reportLines(*site.chronologyReport);
+    return in;
+}
 
 RunResults readRunResults(std::string_view table, std::string_view protocol) {
     RunResults out;

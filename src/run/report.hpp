@@ -26,6 +26,11 @@ struct ReportInputs {
     std::optional<int> year;                    // the seasons' single year; default the largest misfit
 };
 
+// The report of a site's last run: its inputs as prepared, its result
+// files read back, its figures from the run state.
+ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, const RunState& state,
+                            const CalibrationResult* calibration);
+
 // The result files as numbers: the yearly table's rows and the protocol's
 // daily growth rates limited by water and by temperature.
 struct YearRow {

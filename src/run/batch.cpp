@@ -1,0 +1,356 @@
+#include "run/batch.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "io/csv_table.hpp"
+#include "io/parameter_file.hpp"
+#include "platform/errors.hpp"
+#include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
+#include "plots/statistics.hpp"
+#include "run/report.hpp"
+
+namespace arbolab {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* SUMMARY_HEADER = "site,status,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
+constexpr const char* SITE_SUMMARY = "site-summary.csv";
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c == '\r' || c == '\n' ? ' ' : c);
+    return out + "\"";
+}
+
+std::string numberField(double v, int decimals) { return std::isnan(v) ? std::string() : fixed(v, 0, decimals); }
+
+std::string rowOf(const SiteSummary& s, bool calibrated) {
+    std::string row = csvField(s.site) + "," + s.status + "," + numberField(s.r, 6) + "," + numberField(s.synch, 1) + ",";
+    if (calibrated && s.status == "ok")
+        row += numberField(s.calibrationR, 6) + "," + numberField(s.verificationR, 6) + "," + numberField(s.RE, 6) + "," +
+               numberField(s.CE, 6) + "," + std::to_string(s.runs);
+    else
+        row += ",,,,";
+    return row + "," + fixed(s.seconds, 0, 2) + "," + csvField(s.error);
+}
+
+bool yes(const std::string& text, const std::string& where) {
+    if (text.empty() || text == "0" || text == "no" || text == "false") return false;
+    if (text == "1" || text == "yes" || text == "true") return true;
+    throw InputError(where + ": \"" + text + "\" is not yes or no");
+}
+
+std::string joined(const std::string& folder, const std::string& path) {
+    if (path.empty() || path.front() == '/' || folder.empty()) return path;
+    return folder + "/" + path;
+}
+
+// The site's folder name must stay a plain name inside the output folder.
+void checkSiteName(const std::string& name, const std::string& where) {
+    if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        throw InputError(where + ": the site name \"" + name + "\" cannot be a folder name (no slash, not empty, not starting with a point)");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    LineReader reader(text);
+    while (const std::optional<std::string_view> l = reader.next())
+        if (!l->empty()) out.emplace_back(*l);
+    return out;
+}
+
+class SiteRunner {
+public:
+    SiteRunner(std::string dir, const BatchSettings& settings, CalibrateFunction calibrate, FigureRenderer render)
+        : dir_(std::move(dir)), settings_(settings), calibrate_(calibrate), render_(render) {}
+
+    SiteSummary run(const BatchSite& s, std::size_t index) {
+        const std::string final = dir_ + "/" + s.name;
+        if (std::optional<SiteSummary> done = completed(final)) return *done;
+        const auto started = Clock::now();
+        SiteSummary sum;
+        sum.site = s.name;
+        sum.status = "failed";
+        sum.r = sum.synch = sum.calibrationR = sum.verificationR = sum.RE = sum.CE = std::nan("");
+        const std::string staging = dir_ + "/." + s.name + ".part" + std::to_string(::getpid()) + "-" + std::to_string(index);
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        try {
+            if (!createDirectories(staging)) throw InputOutputError("Cannot create folder \"" + staging + "\"");
+            produce(s, staging, sum);
+            sum.status = "ok";
+            sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            writeFileAtomically(staging + "/" + SITE_SUMMARY, std::string(SUMMARY_HEADER) + "\n" + rowOf(sum, settings_.calibrate) + "\n");
+            fs::rename(staging, final, ec);
+            if (ec) throw InputOutputError("Cannot put the outputs of site \"" + s.name + "\" in place: " + ec.message());
+        } catch (const std::exception& e) {
+            sum.status = "failed";
+            sum.error = e.what();
+            fs::remove_all(staging, ec);
+        }
+        sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        return sum;
+    }
+
+private:
+    // A folder with its summary is a site done before: its row as written.
+    std::optional<SiteSummary> completed(const std::string& folder) const {
+        std::string text;
+        if (!readFileIfPresent(folder + "/" + SITE_SUMMARY, text)) return std::nullopt;
+        const std::vector<std::string> rows = lines(text);
+        if (rows.size() != 2) return std::nullopt;
+        const std::vector<std::string> fields = splitCsvLine(rows[1], folder + "/" + SITE_SUMMARY);
+        if (fields.size() < 2) return std::nullopt;
+        SiteSummary s;
+        s.site = fields[0];
+        s.status = fields[1];
+        s.writtenRow = rows[1];
+        return s;
+    }
+
+    void produce(const BatchSite& s, const std::string& staging, SiteSummary& sum) {
+        PreparedSite site = prepareSite(s.inputs, s.options);
+        RunState st;
+        st.DECIMAL_SEPARATOR = '.';
+        CalibrationSettings cs = settings_.calibration;
+        cs.soilMelting = s.soilMelting;
+        cs.meanRates = s.meanRates;
+        if (!s.calibration.empty()) {
+            cs.calibration = parseYearRange(s.calibration);
+            if (!cs.calibration) throw InputError("calibration: expected Y1-Y2, got \"" + s.calibration + "\"");
+        }
+        cs.noVerification = cs.noVerification || s.verification == "none";
+        if (!s.verification.empty() && s.verification != "none") {
+            cs.verification = parseYearRange(s.verification);
+            if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got \"" + s.verification + "\"");
+        }
+        std::optional<CalibrationResult> calibration;
+        if (settings_.calibrate) {
+            calibration = calibrate_(site, cs, nullptr, {});
+            applyTunedValues(st, calibration->bestTuned);
+        }
+        st.K1 = s.soilMelting ? 1 : 0;
+        st.MEAN_RATES = s.meanRates ? 1 : 0;
+        MissingDaysByYear missing;
+        GrowthOptions options = site.options(missing);
+        options.resultDirectory = staging;
+        const RunOutcome run = calculationRun(st, site.inputs, options);
+        if (!run.unwrittenTable.empty()) throw ResultFileError(run.unwrittenTable);
+        site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+        CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
+        SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
+        saveParameterFile(st, s.inputs.parameters, staging + "/parameters.par");
+        if (calibration) writeFileAtomically(staging + "/calibration.json", calibrationJson(*calibration, site, cs));
+        if (settings_.report) {
+            ReportInputs in = reportInputsOf(site, run.files, st, calibration ? &*calibration : nullptr);
+            // The page names the files where they will stand.
+            const std::string final = dir_ + "/" + s.name;
+            for (std::string* path : {&in.tablePath, &in.protocolPath})
+                if (path->rfind(staging, 0) == 0) *path = final + path->substr(staging.size());
+            std::lock_guard lock(renderMutex_);  // one figure drawn at a time: Qt's fonts are shared
+            writeReport(staging + "/report", in, render_);
+        }
+        sum.r = st.C_COEF;
+        sum.synch = st.SYNCH;
+        if (calibration) {
+            sum.calibrationR = calibration->best.calibration.r;
+            sum.verificationR = calibration->best.verification.r;
+            sum.RE = calibration->best.RE;
+            sum.CE = calibration->best.CE;
+            sum.runs = calibration->runs;
+        }
+    }
+
+    std::string dir_;
+    const BatchSettings& settings_;
+    CalibrateFunction calibrate_;
+    FigureRenderer render_;
+    std::mutex renderMutex_;
+};
+
+std::string rowText(const SiteSummary& s, bool calibrated) {
+    return s.writtenRow.empty() ? rowOf(s, calibrated) : s.writtenRow;
+}
+
+// The summary table, rows ordered by site.
+std::string summaryText(std::vector<SiteSummary> rows, bool calibrated) {
+    std::sort(rows.begin(), rows.end(), [](const SiteSummary& a, const SiteSummary& b) { return a.site < b.site; });
+    std::string text = std::string(SUMMARY_HEADER) + "\n";
+    for (const SiteSummary& s : rows) text += rowText(s, calibrated) + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::vector<BatchSite> readSiteList(const std::string& path) {
+    const std::string text = readWholeFile(path);
+    // Absolute: the sites read alike from wherever the batch is started.
+    const std::string folder = fs::absolute(path).lexically_normal().parent_path().string();
+    LineReader reader(text);
+    std::optional<std::string_view> first = reader.next();
+    if (!first) throw InputError("The site list \"" + path + "\" is empty");
+    const std::vector<std::string> header = splitCsvLine(*first, path + ", line 1");
+    auto column = [&](const char* name, bool required) {
+        const int c = columnOf(header, name);
+        if (c < 0 && required)
+            throw InputError("The site list \"" + path + "\" has no column \"" + name +
+                             "\"; it needs site,parameters,climate,chronology,latitude,end_year");
+        return c;
+    };
+    const int site = column("site", true), parameters = column("parameters", true), climate = column("climate", true),
+              chronology = column("chronology", true), latitude = column("latitude", true), endYear = column("end_year", true);
+    const int firstYear = column("first_year", false), soil = column("soil_melting", false), mean = column("mean_rates", false),
+              cal = column("calibration", false), ver = column("verification", false),
+              series = column("chronology_series", false), units = column("climate_units", false);
+    std::vector<BatchSite> sites;
+    while (const std::optional<std::string_view> l = reader.next()) {
+        if (l->find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::string where = "The site list \"" + path + "\", line " + std::to_string(reader.number());
+        const std::vector<std::string> f = splitCsvLine(*l, where);
+        auto field = [&](int c) { return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(c)] : std::string(); };
+        BatchSite s;
+        s.name = field(site);
+        checkSiteName(s.name, where);
+        for (const BatchSite& other : sites)
+            if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
+        s.inputs = {joined(folder, field(parameters)), joined(folder, field(climate)), joined(folder, field(chronology)),
+                    field(latitude), field(endYear)};
+        if (!field(firstYear).empty()) {
+            const std::optional<std::int32_t> y = parseIntToken(field(firstYear));
+            if (!y) throw InputError(where + ": first_year \"" + field(firstYear) + "\" is not a year");
+            s.options.firstYear = *y;
+        }
+        s.soilMelting = yes(field(soil), where + ", soil_melting");
+        s.meanRates = yes(field(mean), where + ", mean_rates");
+        s.calibration = field(cal);
+        s.verification = field(ver);
+        s.options.chronologySeries = field(series);
+        const std::string u = field(units);
+        if (u == "metric") s.options.climateUnits = ClimateUnits::Metric;
+        else if (u == "standard") s.options.climateUnits = ClimateUnits::Standard;
+        else if (!u.empty()) throw InputError(where + ": climate_units \"" + u + "\" is neither metric nor standard");
+        sites.push_back(std::move(s));
+    }
+    return sites;
+}
+
+std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std::string& dir, const BatchSettings& settings,
+                                  const BatchHooks& hooks) {
+    if (settings.shards < 1 || settings.shard < 0 || settings.shard >= settings.shards)
+        throw InputError("The shard " + std::to_string(settings.shard) + "/" + std::to_string(settings.shards) +
+                         " does not exist: K/N needs 0 <= K < N");
+    if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    std::string names;
+    for (const BatchSite& s : sites) names += s.name + "\n";
+    writeFileAtomically(dir + "/batch-sites.txt", names);
+
+    std::vector<std::size_t> mine;
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        if (static_cast<int>(i % static_cast<std::size_t>(settings.shards)) == settings.shard) mine.push_back(i);
+    const CalibrateFunction calibrate = settings.calibrate ? hooks.calibrate() : nullptr;
+    const FigureRenderer render = settings.report ? hooks.renderer() : nullptr;
+    SiteRunner runner(dir, settings, calibrate, render);
+
+    std::vector<SiteSummary> rows(mine.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex progressMutex;
+    int done = 0, failed = 0;
+    const auto started = Clock::now();
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < mine.size();) {
+            rows[k] = runner.run(sites[mine[k]], mine[k]);
+            std::lock_guard lock(progressMutex);
+            ++done;
+            failed += rows[k].status != "ok";
+            if (hooks.progress)
+                hooks.progress(done, failed, static_cast<int>(mine.size()), std::chrono::duration<double>(Clock::now() - started).count());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int j = 1; j < std::max(1, settings.jobs); ++j) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+
+    const std::string name = settings.shards == 1 ? std::string("summary.csv")
+                                                  : "summary-" + std::to_string(settings.shard) + "-of-" + std::to_string(settings.shards) + ".csv";
+    writeFileAtomically(dir + "/" + name, summaryText(rows, settings.calibrate));
+    return rows;
+}
+
+void mergeSummaries(const std::string& dir, std::vector<std::string>& missing, std::vector<std::string>& failed) {
+    std::map<std::string, std::string> rows;  // by site
+    std::error_code ec;
+    bool any = false;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("summary-", 0) != 0 || name.size() < 12 || name.substr(name.size() - 4) != ".csv") continue;
+        any = true;
+        const std::vector<std::string> text = lines(readWholeFile(entry.path().string()));
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const std::vector<std::string> fields = splitCsvLine(text[i], entry.path().string());
+            if (fields.size() >= 2) rows[fields[0]] = text[i];
+        }
+    }
+    if (ec) throw InputOutputError("Cannot read folder \"" + dir + "\": " + ec.message());
+    if (!any) throw InputError("No shard summaries (summary-K-of-N.csv) in \"" + dir + "\"");
+    std::string out = std::string(SUMMARY_HEADER) + "\n";
+    for (const auto& [site, row] : rows) {
+        out += row + "\n";
+        if (splitCsvLine(row, dir)[1] != "ok") failed.push_back(site);
+    }
+    writeFileAtomically(dir + "/summary.csv", out);
+    std::string listed;
+    if (readFileIfPresent(dir + "/batch-sites.txt", listed))
+        for (const std::string& site : lines(listed))
+            if (!rows.count(site)) missing.push_back(site);
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string slurmScript(const std::vector<std::string>& command, const std::string& program, const std::string& dir,
+                        const SlurmOptions& o) {
+    std::string cmd;
+    for (const std::string& part : command) cmd += shellQuoted(part) + " ";
+    const std::string shards = std::to_string(o.shards);
+    std::string s = "#!/bin/bash\n"
+                    "# Arbolab batch as a Slurm job array: task K runs shard K/" + shards + ".\n"
+                    "# Submit with: bash THIS-FILE (it submits the array and a merge job that\n"
+                    "# waits for it); sbatch THIS-FILE submits the array alone.\n"
+                    "#SBATCH --job-name=arbolab-batch\n"
+                    "#SBATCH --array=0-" + std::to_string(o.shards - 1) + "\n"
+                    "#SBATCH --cpus-per-task=" + std::to_string(o.cpusPerTask) + "\n"
+                    "#SBATCH --output=" + dir + "/slurm-%A_%a.out\n";
+    if (!o.time.empty()) s += "#SBATCH --time=" + o.time + "\n";
+    if (!o.partition.empty()) s += "#SBATCH --partition=" + o.partition + "\n";
+    s += "set -euo pipefail\n"
+         "if [ -z \"${SLURM_ARRAY_TASK_ID:-}\" ]; then\n"
+         "  array=$(sbatch --parsable \"$0\")\n"
+         "  merge=$(sbatch --parsable --dependency=afterany:\"${array%%;*}\" --job-name=arbolab-merge --output=" +
+         shellQuoted(dir + "/slurm-merge-%j.out") + " --wrap=" +
+         shellQuoted(shellQuoted(program) + " batch-merge " + shellQuoted(dir)) + ")\n"
+         "  echo \"submitted array ${array%%;*} and merge ${merge%%;*}\"\n"
+         "  exit 0\n"
+         "fi\n"
+         "exec " + cmd + "--shard \"${SLURM_ARRAY_TASK_ID}/" + shards + "\" --threads \"${SLURM_CPUS_PER_TASK:-1}\"\n";
+    return s;
+}
+
+}  // namespace arbolab
