@@ -107,18 +107,24 @@ void legendBox(Figure& f, double x, double y, Rgb c, const std::string& label) {
     text(f, x + 8, y, label, 7);
 }
 
+// A figure 17 cm wide with its title.
+Figure titled(const char* name, double height, const std::string& title) {
+    Figure f;
+    f.name = name;
+    f.width = 170;
+    f.height = height;
+    text(f, 85, 7, title, 10, Figure::Anchor::Centre, false, true);
+    return f;
+}
+
 std::string period(YearRange r) { return std::to_string(r.first) + "\u2013" + std::to_string(r.last); }
 
 // --- the figures -------------------------------------------------------------
 
 Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
-    Figure f;
-    f.name = "chronology";
-    f.width = 170;
-    f.height = 100;
     const auto& ys = res.years;
-    text(f, 85, 7, "Observed and simulated tree-ring index, " + std::to_string(ys.front().year) + "\u2013" +
-                       std::to_string(ys.back().year), 10, Figure::Anchor::Centre, false, true);
+    Figure f = titled("chronology", 100, "Observed and simulated tree-ring index, " + std::to_string(ys.front().year) + "\u2013" +
+                                            std::to_string(ys.back().year));
     const Frame fr{22, 34, 164, 84};
     double lo = ys.front().crn, hi = lo;
     for (const YearRow& y : ys) lo = std::min({lo, y.crn, y.model}), hi = std::max({hi, y.crn, y.model});
@@ -156,11 +162,7 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
 }
 
 Figure scatterFigure(const ReportInputs& in, const RunResults& res) {
-    Figure f;
-    f.name = "scatter";
-    f.width = 170;
-    f.height = 125;
-    text(f, 85, 7, "Simulated against observed index", 10, Figure::Anchor::Centre, false, true);
+    Figure f = titled("scatter", 125, "Simulated against observed index");
     const Frame fr{45, 20, 135, 110};
     double lo = res.years.front().crn, hi = lo, ylo = res.years.front().model, yhi = ylo;
     for (const YearRow& r : res.years) lo = std::min(lo, r.crn), hi = std::max(hi, r.crn), ylo = std::min(ylo, r.model), yhi = std::max(yhi, r.model);
@@ -193,11 +195,7 @@ double quantile(std::vector<double> v, double q) {
 }
 
 Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
-    Figure f;
-    f.name = "seasons";
-    f.width = 170;
-    f.height = 205;
-    text(f, 85, 7, "Daily growth rates limited by temperature and by soil water", 10, Figure::Anchor::Centre, false, true);
+    Figure f = titled("seasons", 205, "Daily growth rates limited by temperature and by soil water");
     const Range days{0, 367}, rate{0, 1.05}, share{0, 1};
     legendLine(f, 24, 14, TEMPERATURE, "limited by temperature");
     legendLine(f, 80, 14, WATER, "limited by soil water");
@@ -278,17 +276,14 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
 }
 
 Figure parametersFigure(const CalibrationResult& c) {
-    Figure f;
-    f.name = "parameters";
-    f.width = 170;
     std::vector<const ParameterResult*> order;
     for (const ParameterResult& p : c.parameters)
         if (p.identifiable) order.push_back(&p);
     const std::size_t identifiable = order.size();
     for (const ParameterResult& p : c.parameters)
         if (!p.identifiable) order.push_back(&p);
-    f.height = 30 + 7.0 * static_cast<double>(order.size()) + (identifiable < order.size() ? 9 : 0);
-    text(f, 85, 7, "Fitted parameters on their trackbar's span", 10, Figure::Anchor::Centre, false, true);
+    Figure f = titled("parameters", 30 + 7.0 * static_cast<double>(order.size()) + (identifiable < order.size() ? 9 : 0),
+                      "Fitted parameters on their trackbar's span");
     text(f, 8, 15, "dot: best value; bar: values of sets not significantly worse than the best (one-sided Fisher z, 5 %)", 7);
     double y = 24;
     for (std::size_t i = 0; i < order.size(); ++i) {
