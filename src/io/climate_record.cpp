@@ -1,5 +1,7 @@
 #include "io/climate_record.hpp"
 
+#include "platform/populated_allocator.hpp"
+
 #include <algorithm>
 
 #include <array>
@@ -92,7 +94,7 @@ private:
     }
     std::string name_;
     ClimateRecord record_;
-    std::vector<RawDay> days_;
+    std::vector<RawDay, PopulatedAllocator<RawDay>> days_;  // a day a line: megabytes for a century
 };
 
 bool digits(std::string_view s) noexcept {
@@ -334,7 +336,8 @@ ClimateRecord parseClimateRecord(std::string_view content, const std::string& na
 }
 
 ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units) {
-    return parseClimateRecord(readWholeFile(path), path, units);
+    const FileBytes content(path);
+    return parseClimateRecord(content.view(), path, units);
 }
 
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths, long long tempTenths) {

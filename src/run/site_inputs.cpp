@@ -117,7 +117,8 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
-    const std::string climateContent = readWholeFile(typed.climate);
+    const FileBytes climateFile(typed.climate);
+    const std::string_view climateContent = climateFile.view();
     if (looksLikeYearFile(climateContent)) {
         site.climateKind = "per-year climate files";
         if (opt.firstYear) {
