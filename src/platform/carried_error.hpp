@@ -5,6 +5,7 @@
 // one copy cannot be caught by the other. The module catches at its entry
 // and the program throws the same kind of error again.
 #include <string>
+#include <utility>
 
 #include "platform/errors.hpp"
 
@@ -32,6 +33,16 @@ auto callCarryingErrors(CarriedError& error, F&& f, Args&&... args) noexcept -> 
         error = carryCurrentError();
         return {};
     }
+}
+
+// The other side: calls f(args..., error) of a module and throws its error
+// here, as its own kind.
+template <class F, class... Args>
+auto callThrowingCarried(F f, Args&&... args) {
+    CarriedError error;
+    auto result = f(std::forward<Args>(args)..., error);
+    throwCarried(error);
+    return result;
 }
 
 }  // namespace arbolab

@@ -11,4 +11,11 @@ namespace arbolab {
 // naming `what` and the path when the library or its symbol is missing.
 void* moduleEntry(const std::string& library, const char* symbol, const std::string& what);
 
+// What the entry `symbol` (a function without arguments) of `library` returns.
+template <typename T>
+T fromModule(const std::string& library, const char* symbol, const std::string& what) {
+    using Entry = T (*)();
+    return reinterpret_cast<Entry>(moduleEntry(library, symbol, what))();
+}
+
 }  // namespace arbolab

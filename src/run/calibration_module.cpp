@@ -10,18 +10,13 @@ CarryingCalibrate loaded = nullptr;
 CalibrationResult calibrateLoaded(const PreparedSite& site, const CalibrationSettings& settings,
                                   const std::atomic<bool>* stop,
                                   const std::function<void(const CalibrationProgress&)>& progress) {
-    CarriedError error;
-    CalibrationResult result = loaded(site, settings, stop, progress, error);
-    throwCarried(error);
-    return result;
+    return callThrowingCarried(loaded, site, settings, stop, progress);
 }
 
 }  // namespace
 
 CalibrateFunction loadCalibration() {
-    using Entry = CarryingCalibrate (*)();
-    if (!loaded)
-        loaded = reinterpret_cast<Entry>(moduleEntry("libarbolab_calibration.so", "arbolab_calibration_entry", "calibration"))();
+    if (!loaded) loaded = fromModule<CarryingCalibrate>("libarbolab_calibration.so", "arbolab_calibration_entry", "calibration");
     return &calibrateLoaded;
 }
 
