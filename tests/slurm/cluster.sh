@@ -30,8 +30,10 @@ fail() {
   exit 1
 }
 
+# A port nothing listens on: asked of the system where python3 is there.
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null ||
+    echo $((20000 + RANDOM % 20000))
 }
 
 if [ "$action" = stop ]; then
