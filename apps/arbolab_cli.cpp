@@ -481,7 +481,8 @@ int main(int argc, char** argv) {
         for (const std::string& path : writeSampleData(synthDir, sample)) std::puts(path.c_str());
         return 0;
     } catch (const CLI::ValidationError& e) {
-        std::fprintf(stderr, "arbolab-cli: %s\n%s", e.what(), (calibrateCmd->parsed() ? calibrateCmd : run)->help().c_str());
+        const std::vector<CLI::App*> used = app.get_subcommands();  // the one given: its help
+        std::fprintf(stderr, "arbolab-cli: %s\n%s", e.what(), (used.empty() ? app.help() : used.front()->help()).c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "arbolab-cli: %s\n", e.what());
