@@ -331,7 +331,7 @@ void polish(Search& search, Evaluated best, long budget, int threads, unsigned s
         }
         kicked.r = -search.evaluate(kicked.positions);
         --budget;
-        Evaluated top = climb(search, std::move(kicked), 32, budget, threads);
+        Evaluated top = climb(search, std::move(kicked), 16, budget, threads);
         if (top.r > best.r) best = std::move(top);
     }
 }
