@@ -226,7 +226,8 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     MIDDLE(st, st.JJ1, st.GR_MIDDLE, P[24], st.ANOTHER_GR_MIDDLE, st.P_RES[24]);
     DEVIATION(st.ANOTHER_GR_MIDDLE, st.JJ1, st.GR_NORM);
     DEVIATION(st.GR_INI, st.JJ1, st.INI_NORM);
-    const std::string table = resultTable(st, lists);
+    // Made only to be written: a run in memory (a calibration's) skips it.
+    const std::string table = options.writeFiles ? resultTable(st, lists) : std::string();
 
     for (int d = 1; d <= 366; ++d) {
         st.GRW[d] = st.GRW[d] / (YEAR_NUMBER + 1);
