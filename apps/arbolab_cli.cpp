@@ -20,12 +20,12 @@
 #include "platform/number_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/figures_module.hpp"
-#include "plots/statistics.hpp"
 #include "run/calibration_module.hpp"
 #include "run/commands.hpp"
 #include "run/growth.hpp"
 #include "run/batch.hpp"
 #include "run/report.hpp"
+#include "run/site_run.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -117,24 +117,24 @@ void reportSite(const PreparedSite& site) {
     printLines("gap: ", site.gaps);
 }
 
+// The request of a run or calibration command, from its options.
+SiteRunRequest requestOf(const RunArgs& run) {
+    SiteRunRequest r;
+    r.inputs = {run.parameters, run.climate, run.chronology, run.latitude, run.endYear};
+    r.options = run.site;
+    r.settings.tuned = parseTuned(run.tuned);
+    r.settings.soilMelting = run.soilMelting;
+    r.settings.meanRates = run.meanRates;
+    return r;
+}
+
 int runCommand(const RunArgs& a, RunState& st) {
-    applyTunedValues(st, parseTuned(a.tuned));
-    st.K1 = a.soilMelting ? 1 : 0;
-    st.MEAN_RATES = a.meanRates ? 1 : 0;
-    PreparedSite site = prepareSite({a.parameters, a.climate, a.chronology, a.latitude, a.endYear}, a.site);
-    MissingDaysByYear missing;
-    const RunOutcome run = calculationRun(st, site.inputs, site.options(missing));
-    site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
-    reportSite(site);  // after the run: a failed run says one sentence
+    const SiteRun done = runSite(requestOf(a), st);
+    reportSite(done.site);  // after the run: a failed run says one sentence
+    const RunOutcome& run = done.run;
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
-    std::vector<std::string> figures;
-    if (!a.plots.empty()) {
-        figures = loadFigures()(st, a.plots);  // computes the two figures as it draws them
-    } else {
-        CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
-        SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
-    }
+    const std::vector<std::string> figures = a.plots.empty() ? std::vector<std::string>{} : loadFigures()(st, a.plots);
     std::string out = "correlation: " +
                       (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
                       "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
@@ -179,57 +179,46 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
         ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
 }
 
-// A site run as `run` runs it, after a calibration where asked: the best
-// set is applied first. Reports what reading the site found on standard error.
-struct SiteRun {
-    PreparedSite site;
-    RunOutcome run;
-    std::optional<CalibrationResult> calibration;
-};
-
-SiteRun runSite(CalibrateArgs& a, RunState& st, bool calibrate) {
-    CalibrationSettings& s = a.settings;
-    s.calibration = yearRange(a.calibration, "--calibration");
-    s.noVerification = a.verification == "none";
-    if (!s.noVerification) s.verification = yearRange(a.verification, "--verification");
-    s.tuned = parseTuned(a.run.tuned);
-    s.soilMelting = a.run.soilMelting;
-    s.meanRates = a.run.meanRates;
-    SiteRun out{prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site), {}, {}};
-
-    applyTunedValues(st, s.tuned);
-    if (calibrate) {
-        // Ctrl-C ends the search; the outputs are written for the best set so far.
-        std::signal(SIGINT, [](int) { interrupted.store(true); });
-        const bool terminal = isatty(STDERR_FILENO);
-        std::string lastLine;
-        out.calibration = loadCalibration()(out.site, s, &interrupted, [&](const CalibrationProgress& p) {
-            if (!terminal) return;
-            const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
-            std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
-                               (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
-                               " s, about " + fixed(left, 0, 0) + " s left   ";
-            std::fputs(line.c_str(), stderr);
-            lastLine = line;
-        });
-        std::signal(SIGINT, SIG_DFL);
-        if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
-        // The best set run as `run` runs it: its result files, its figures.
-        applyTunedValues(st, out.calibration->bestTuned);
+// The site calibrated where asked, then run as `run` runs it; what reading
+// it found goes to standard error.
+SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
+    SiteRunRequest r = requestOf(a.run);
+    const std::vector<std::pair<std::string, double>> tuned = r.settings.tuned;
+    r.settings = a.settings;
+    r.settings.tuned = tuned;
+    r.settings.soilMelting = a.run.soilMelting;
+    r.settings.meanRates = a.run.meanRates;
+    r.settings.calibration = yearRange(a.calibration, "--calibration");
+    r.settings.noVerification = a.verification == "none";
+    if (!r.settings.noVerification) r.settings.verification = yearRange(a.verification, "--verification");
+    a.settings = r.settings;  // as used, for the JSON report
+    r.calibrate = calibrate;
+    if (!calibrate) {
+        SiteRun out = runSite(r, st);
+        reportSite(out.site);
+        return out;
     }
-    st.K1 = s.soilMelting ? 1 : 0;
-    st.MEAN_RATES = s.meanRates ? 1 : 0;
-    MissingDaysByYear missing;
-    out.run = calculationRun(st, out.site.inputs, out.site.options(missing));
-    out.site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+    // Ctrl-C ends the search; the outputs are written for the best set so far.
+    std::signal(SIGINT, [](int) { interrupted.store(true); });
+    const bool terminal = isatty(STDERR_FILENO);
+    std::string lastLine;
+    SiteRun out = runSite(r, st, loadCalibration(), &interrupted, [&](const CalibrationProgress& p) {
+        if (!terminal) return;
+        const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
+        std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
+                           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
+                           " s, about " + fixed(left, 0, 0) + " s left   ";
+        std::fputs(line.c_str(), stderr);
+        lastLine = line;
+    });
+    std::signal(SIGINT, SIG_DFL);
+    if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
     reportSite(out.site);
-    CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
-    SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
     return out;
 }
 
 int calibrateCommand(CalibrateArgs& a, RunState& st) {
-    const SiteRun done = runSite(a, st, true);
+    const SiteRun done = calibratedSite(a, st, true);
     const CalibrationResult& result = *done.calibration;
     const RunOutcome& run = done.run;
     std::string out = calibrationSummary(result);
@@ -264,7 +253,7 @@ struct ReportArgs {
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
-    const SiteRun done = runSite(a.cal, st, a.calibrate);
+    const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
     if (a.year != 0) in.year = a.year;

@@ -27,6 +27,7 @@
 #include "run/sample_generator.hpp"
 #include "run/calibration.hpp"
 #include "run/site_inputs.hpp"
+#include "run/site_run.hpp"
 #include "ui/mainunit.hpp"
 #include "run/tuning_rules.hpp"
 
@@ -592,9 +593,13 @@ private slots:
     }
 
     // The headless twin of the graph window: the figures where the labels stand.
+    // The run as arbolab-cli makes it before --plots: its figures computed,
+    // the labels still coloured against the start of the run.
     void figuresCarryTheLabels() {
         RunState st;
-        calculationRun(st, {path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"});
+        SiteRunRequest request;
+        request.inputs = {path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"};
+        (void)runSite(request, st);
         const std::vector<std::string> files = writeFigures(st, path("figures"));
         QCOMPARE(files.size(), std::size_t(2));
         const QImage indices(toQ(files[0]));

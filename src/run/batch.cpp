@@ -16,8 +16,8 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
-#include "plots/statistics.hpp"
 #include "run/report.hpp"
+#include "run/site_run.hpp"
 
 namespace arbolab {
 namespace {
@@ -123,10 +123,10 @@ private:
     }
 
     void produce(const BatchSite& s, const std::string& staging, SiteSummary& sum) {
-        PreparedSite site = prepareSite(s.inputs, s.options);
         RunState st;
         st.DECIMAL_SEPARATOR = '.';
-        CalibrationSettings cs = settings_.calibration;
+        SiteRunRequest request{s.inputs, s.options, settings_.calibration, settings_.calibrate, staging};
+        CalibrationSettings& cs = request.settings;
         cs.soilMelting = s.soilMelting;
         cs.meanRates = s.meanRates;
         if (!s.calibration.empty()) {
@@ -138,21 +138,11 @@ private:
             cs.verification = parseYearRange(s.verification);
             if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got \"" + s.verification + "\"");
         }
-        std::optional<CalibrationResult> calibration;
-        if (settings_.calibrate) {
-            calibration = calibrate_(site, cs, nullptr, {});
-            applyTunedValues(st, calibration->bestTuned);
-        }
-        st.K1 = s.soilMelting ? 1 : 0;
-        st.MEAN_RATES = s.meanRates ? 1 : 0;
-        MissingDaysByYear missing;
-        GrowthOptions options = site.options(missing);
-        options.resultDirectory = staging;
-        const RunOutcome run = calculationRun(st, site.inputs, options);
+        const SiteRun done = runSite(request, st, calibrate_);
+        const PreparedSite& site = done.site;
+        const RunOutcome& run = done.run;
+        const std::optional<CalibrationResult>& calibration = done.calibration;
         if (!run.unwrittenTable.empty()) throw ResultFileError(run.unwrittenTable);
-        site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
-        CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF);
-        SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH);
         saveParameterFile(st, s.inputs.parameters, staging + "/parameters.par");
         if (calibration) writeFileAtomically(staging + "/calibration.json", calibrationJson(*calibration, site, cs));
         if (settings_.report) {

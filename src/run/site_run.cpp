@@ -1,0 +1,29 @@
+#include "run/site_run.hpp"
+
+#include "plots/statistics.hpp"
+
+namespace arbolab {
+
+SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
+                const std::function<void(const CalibrationProgress&)>& progress) {
+    SiteRun out{prepareSite(r.inputs, r.options), {}, {}};
+    applyTunedValues(st, r.settings.tuned);
+    if (r.calibrate) {
+        out.calibration = calibrate(out.site, r.settings, stop, progress);
+        applyTunedValues(st, out.calibration->bestTuned);
+    }
+    st.K1 = r.settings.soilMelting ? 1 : 0;
+    st.MEAN_RATES = r.settings.meanRates ? 1 : 0;
+    MissingDaysByYear missing;
+    GrowthOptions options = out.site.options(missing);
+    options.resultDirectory = r.resultDirectory;
+    out.run = calculationRun(st, out.site.inputs, options);
+    out.site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
+    // The figures alone: the colour comparison with the run before (OLD_COEF,
+    // OLD_SYNCH) stays for the plots that may be drawn next.
+    st.C_COEF = pearson(st.NUM, st.GR_MIDDLE, st.GR_INI);
+    st.SYNCH = synchronicityPercent(st.NUM, st.GR_MIDDLE, st.GR_INI);
+    return out;
+}
+
+}  // namespace arbolab
