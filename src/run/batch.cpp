@@ -101,8 +101,10 @@ public:
             sum.status = "failed";
             sum.error = e.what();
             fs::remove_all(staging, ec);
+            sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         }
-        sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        // A site done keeps the time its own summary holds, so the batch table
+        // and a rerun's table read alike.
         return sum;
     }
 
