@@ -1,7 +1,5 @@
 #include "io/climate_record.hpp"
 
-#include "platform/populated_allocator.hpp"
-
 #include <algorithm>
 
 #include <array>
@@ -11,7 +9,7 @@
 #include "io/climate_file.hpp"
 #include "io/csv_table.hpp"
 #include "platform/errors.hpp"
-#include "platform/file_io.hpp"
+#include "platform/file_lines.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
 
@@ -32,6 +30,7 @@ constexpr Scale TENTHS{0, 1, 1'000'000, 1, 1'000'000};               // GHCN-Dai
 constexpr Scale METRIC{0, 1, 100'000, 1, 100'000};                   // °C, mm
 constexpr Scale STANDARD{32'000'000, 50, 9'000'000, 254, 1'000'000};  // °F, inches
 
+// The values one day has so far, in millionths of the file's unit.
 struct RawDay {
     std::array<std::int64_t, ELEMENTS> value{};
     std::array<bool, ELEMENTS> has{};
@@ -48,40 +47,36 @@ std::string dateText(int dayNumber) {
     return s;
 }
 
+// The record, day after day: each day turned into tenths as it is added,
+// so that no table of raw values is ever held for the whole record.
 class RecordBuilder {
 public:
-    RecordBuilder(std::string name, std::string kind) : name_(std::move(name)) { record_.kind = std::move(kind); }
+    RecordBuilder(std::string name, std::string kind, const Scale& scale) : name_(std::move(name)), scale_(scale) {
+        record_.kind = std::move(kind);
+    }
 
     std::string where(int line) const { return "The climate file \"" + name_ + "\", line " + std::to_string(line); }
 
-    RawDay& day(int dayNumber) {
-        if (days_.empty()) record_.firstDay = dayNumber;
-        // A .dly month's elements come one after another: a later element may
-        // have a value on an earlier day than the first value seen.
-        if (dayNumber < record_.firstDay) {
-            days_.insert(days_.begin(), static_cast<std::size_t>(record_.firstDay - dayNumber), RawDay{});
-            record_.firstDay = dayNumber;
+    // Days come in order; the days skipped since the last are missing.
+    void add(int dayNumber, const RawDay& d) {
+        if (record_.prec.empty()) record_.firstDay = dayNumber;
+        const auto index = static_cast<std::size_t>(dayNumber - record_.firstDay);
+        if (index > record_.prec.size()) {
+            record_.prec.resize(index, MISSING_TENTHS);
+            record_.temp.resize(index, MISSING_TENTHS);
         }
-        const int index = dayNumber - record_.firstDay;
-        if (index >= static_cast<int>(days_.size())) days_.resize(static_cast<std::size_t>(index) + 1);
-        return days_[static_cast<std::size_t>(index)];
+        int temp = MISSING_TENTHS;
+        if (d.has[TAVG])
+            temp = tenths((d.value[TAVG] - scale_.tempOffset) * scale_.tempFactor, scale_.tempDivisor);
+        else if (d.has[TMAX] && d.has[TMIN])
+            temp = tenths((d.value[TMAX] + d.value[TMIN] - 2 * scale_.tempOffset) * scale_.tempFactor, 2 * scale_.tempDivisor);
+        record_.prec.push_back(d.has[PRCP] ? tenths(d.value[PRCP] * scale_.precFactor, scale_.precDivisor) : MISSING_TENTHS);
+        record_.temp.push_back(temp);
     }
     ClimateRecord& record() noexcept { return record_; }
-    void reserve(std::size_t days) { days_.reserve(days); }
 
-    ClimateRecord finish(const Scale& s) {
-        if (days_.empty()) throw InputError("The climate file \"" + name_ + "\" holds no day of data");
-        record_.prec.assign(days_.size(), MISSING_TENTHS);
-        record_.temp.assign(days_.size(), MISSING_TENTHS);
-        for (std::size_t i = 0; i < days_.size(); ++i) {
-            const RawDay& d = days_[i];
-            if (d.has[PRCP]) record_.prec[i] = tenths(d.value[PRCP] * s.precFactor, s.precDivisor);
-            if (d.has[TAVG])
-                record_.temp[i] = tenths((d.value[TAVG] - s.tempOffset) * s.tempFactor, s.tempDivisor);
-            else if (d.has[TMAX] && d.has[TMIN])
-                record_.temp[i] = tenths((d.value[TMAX] + d.value[TMIN] - 2 * s.tempOffset) * s.tempFactor,
-                                         2 * s.tempDivisor);
-        }
+    ClimateRecord finish() {
+        if (record_.prec.empty()) throw InputError("The climate file \"" + name_ + "\" holds no day of data");
         return std::move(record_);
     }
 
@@ -93,8 +88,8 @@ private:
         return v <= MISSING_TENTHS || v >= 1'000'000 ? MISSING_TENTHS : static_cast<int>(v);
     }
     std::string name_;
+    const Scale& scale_;
     ClimateRecord record_;
-    std::vector<RawDay, PopulatedAllocator<RawDay>> days_;  // a day a line: megabytes for a century
 };
 
 bool digits(std::string_view s) noexcept {
@@ -130,29 +125,45 @@ std::string invalidDay(const std::string& where, int y, int m, int d) {
 }
 
 // GHCN-Daily .dly: one line per station, month and element; 31 day groups of
-// a 5-column value and three flags from column 22 on.
-ClimateRecord parseDly(std::string_view content, const std::string& name) {
-    RecordBuilder b(name, "GHCN-Daily .dly file");
-    LineReader lines(content);
+// a 5-column value and three flags from column 22 on. A month's elements
+// come one after another, so its days are complete only at the next month.
+template <class Lines>
+ClimateRecord parseDly(Lines& lines, std::optional<std::string_view> line, const std::string& name) {
+    RecordBuilder b(name, "GHCN-Daily .dly file", TENTHS);
     int lastMonth = -1;            // year * 12 + month of the line before
     std::array<bool, ELEMENTS> seen{};
-    while (std::optional<std::string_view> line = lines.next()) {
+    std::array<RawDay, 32> month{};  // by day of the month, 1..31
+    int monthYear = 0, monthNumber = 0;
+    auto flush = [&] {
+        for (int d = 1; d <= 31; ++d) {
+            const RawDay& raw = month[static_cast<std::size_t>(d)];
+            if (raw.has[TMAX] || raw.has[TMIN] || raw.has[TAVG] || raw.has[PRCP]) b.add(dayNumber(monthYear, monthNumber, d), raw);
+        }
+        month = {};
+    };
+    for (; line; line = lines.next()) {
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
         if (!looksLikeDly(*line))
             throw InputError(where() + " is not a GHCN-Daily line (station, year, month, element)");
-        const int year = number(line->substr(11, 4)), month = number(line->substr(15, 2));
-        if (month < 1 || month > 12) throw InputError(where() + ": month " + std::to_string(month) + " does not exist");
-        const int key = year * 12 + month;
+        const int year = number(line->substr(11, 4)), monthOfLine = number(line->substr(15, 2));
+        if (monthOfLine < 1 || monthOfLine > 12)
+            throw InputError(where() + ": month " + std::to_string(monthOfLine) + " does not exist");
+        const int key = year * 12 + monthOfLine;
         if (key < lastMonth) throw InputError(where() + ": the months are out of order");
-        if (key != lastMonth) seen = {};
+        if (key != lastMonth) {
+            flush();
+            seen = {};
+            monthYear = year;
+            monthNumber = monthOfLine;
+        }
         lastMonth = key;
         if (b.record().station.empty()) b.record().station = std::string(trimmed(line->substr(0, 11)));
         const int e = elementOf(line->substr(17, 4));
         if (e < 0) continue;  // snow, wind and the rest: not used by the model
         if (seen[static_cast<std::size_t>(e)])
             throw InputError(where() + ": " + std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of " +
-                             std::to_string(year) + "-" + std::to_string(month) + " is repeated");
+                             std::to_string(year) + "-" + std::to_string(monthOfLine) + " is repeated");
         seen[static_cast<std::size_t>(e)] = true;
         if (line->size() < 21 + 30 * 8 + 5)
             throw InputError(where() + " is cut short: a GHCN-Daily line has 31 day groups");
@@ -163,14 +174,15 @@ ClimateRecord parseDly(std::string_view content, const std::string& name) {
             const std::optional<std::int32_t> v = parseIntToken(field);
             if (!v) throw InputError(where() + ": \"" + std::string(field) + "\" is not a value of day " + std::to_string(d));
             if (*v == -9999) continue;
-            if (!isValidDate(year, month, d)) throw InputError(invalidDay(where(), year, month, d));
+            if (!isValidDate(year, monthOfLine, d)) throw InputError(invalidDay(where(), year, monthOfLine, d));
             if (qflag != ' ') continue;  // failed a quality check
-            RawDay& day = b.day(dayNumber(year, month, d));
+            RawDay& day = month[static_cast<std::size_t>(d)];
             day.value[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(*v) * 1'000'000;
             day.has[static_cast<std::size_t>(e)] = true;
         }
     }
-    return b.finish(TENTHS);
+    flush();
+    return b.finish();
 }
 
 bool parseDate(std::string_view s, int& y, int& m, int& d) noexcept {
@@ -195,11 +207,9 @@ struct CsvForm {
 };
 
 // The CSV forms: a header, then one line per day in date order.
-ClimateRecord parseCsv(std::string_view content, const std::string& name, const CsvForm& form) {
-    RecordBuilder b(name, std::string(form.kind));
-    LineReader lines(content);
-    const std::string_view first = *lines.next();
-    const std::vector<std::string> header = splitCsvLine(first, b.where(1));
+template <class Lines>
+ClimateRecord parseCsv(Lines& lines, const std::vector<std::string>& header, const std::string& name, const CsvForm& form) {
+    RecordBuilder b(name, std::string(form.kind), *form.scale);
     const int dateCol = columnOf(header, form.dateColumn);
     const int latCol = columnOf(header, "latitude");
     int nameCol = columnOf(header, "name");
@@ -219,7 +229,6 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
     int lastDay = 0;
     bool any = false;
     CsvFields f;
-    b.reserve(content.size() / (first.size() + 1) + 1);  // about a day a line
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
@@ -236,7 +245,7 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
         lastDay = day;
         if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(trimmed(field(latCol)));
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
-        RawDay& raw = b.day(day);
+        RawDay raw;
         for (int e = 0; e < ELEMENTS; ++e) {
             const std::string_view text = field(col[static_cast<std::size_t>(e)]);  // trimmed by the splitter
             if (text.empty()) continue;
@@ -253,8 +262,9 @@ ClimateRecord parseCsv(std::string_view content, const std::string& name, const 
             raw.value[static_cast<std::size_t>(e)] = *v;
             raw.has[static_cast<std::size_t>(e)] = true;
         }
+        b.add(day, raw);
     }
-    return b.finish(*form.scale);
+    return b.finish();
 }
 
 std::string unitsRequired(const std::string& name) {
@@ -266,6 +276,38 @@ std::string unitsRequired(const std::string& name) {
 std::string unitsFixed(const std::string& name, std::string_view kind, std::string_view units) {
     return "The climate file \"" + name + "\" is a " + std::string(kind) + ", which holds " + std::string(units) +
            " by its form: --climate-units standard does not apply to it";
+}
+
+// Recognises the form by the first line and reads the rest in it.
+template <class Lines>
+ClimateRecord parseRecord(Lines& lines, const std::string& name, ClimateUnits units) {
+    std::optional<std::string_view> first = lines.next();
+    if (!first) throw InputError("The climate file \"" + name + "\" is empty");
+    if (looksLikeDly(*first)) {
+        if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
+        return parseDly(lines, first, name);
+    }
+    if (first->find(',') != std::string_view::npos) {
+        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line 1");
+        if (columnOf(header, "station") == 0 && columnOf(header, "date") == 1) {
+            if (units == ClimateUnits::Standard)
+                throw InputError(unitsFixed(name, "GHCN-Daily station CSV", "tenths of °C and of mm"));
+            return parseCsv(lines, header, name, {"GHCN-Daily station CSV", "DATE", &TENTHS, {"TMAX", "TMIN", "TAVG", "PRCP"}});
+        }
+        if (columnOf(header, "station") >= 0 && columnOf(header, "date") >= 0) {
+            if (units == ClimateUnits::Unstated) throw InputError(unitsRequired(name));
+            return parseCsv(lines, header, name,
+                            {"NOAA Climate Data Online daily CSV", "DATE", units == ClimateUnits::Metric ? &METRIC : &STANDARD,
+                             {"TMAX", "TMIN", "TAVG", "PRCP"}});
+        }
+        if (columnOf(header, "date") >= 0) {
+            if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "plain climate CSV", "°C and mm"));
+            return parseCsv(lines, header, name, {"plain climate CSV", "date", &METRIC, {"tmax", "tmin", "tmean", "prcp"}});
+        }
+        throw InputError("The climate file \"" + name + "\" has a header without a date column; Arbolab reads " +
+                         std::string(CLIMATE_KINDS));
+    }
+    throw InputError("The climate file \"" + name + "\" is none of the forms Arbolab reads: " + std::string(CLIMATE_KINDS));
 }
 
 }  // namespace
@@ -288,10 +330,12 @@ bool ClimateRecord::hasYear(int year) const noexcept {
     return false;
 }
 
-bool looksLikeYearFile(std::string_view content) noexcept {
-    // A day line starts with day, month and year; the per-year reader itself
-    // then says precisely what is wrong with the rest. An empty file is its too.
-    LineReader lines(content);
+namespace {
+
+// A day line starts with day, month and year; the per-year reader itself
+// then says precisely what is wrong with the rest. An empty file is its too.
+template <class Lines>
+bool startsLikeYearFile(Lines& lines) {
     std::optional<std::string_view> first = lines.next();
     while (first && trimmed(*first).empty()) first = lines.next();
     if (!first) return true;
@@ -304,40 +348,21 @@ bool looksLikeYearFile(std::string_view content) noexcept {
     return true;
 }
 
+}  // namespace
+
+bool fileLooksLikeYearFile(const std::string& path) {
+    FileLines lines(path);
+    return startsLikeYearFile(lines);
+}
+
 ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units) {
     LineReader lines(content);
-    std::optional<std::string_view> first = lines.next();
-    if (!first) throw InputError("The climate file \"" + name + "\" is empty");
-    if (looksLikeDly(*first)) {
-        if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
-        return parseDly(content, name);
-    }
-    if (first->find(',') != std::string_view::npos) {
-        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line 1");
-        if (columnOf(header, "station") == 0 && columnOf(header, "date") == 1) {
-            if (units == ClimateUnits::Standard)
-                throw InputError(unitsFixed(name, "GHCN-Daily station CSV", "tenths of °C and of mm"));
-            return parseCsv(content, name, {"GHCN-Daily station CSV", "DATE", &TENTHS, {"TMAX", "TMIN", "TAVG", "PRCP"}});
-        }
-        if (columnOf(header, "station") >= 0 && columnOf(header, "date") >= 0) {
-            if (units == ClimateUnits::Unstated) throw InputError(unitsRequired(name));
-            return parseCsv(content, name,
-                            {"NOAA Climate Data Online daily CSV", "DATE", units == ClimateUnits::Metric ? &METRIC : &STANDARD,
-                             {"TMAX", "TMIN", "TAVG", "PRCP"}});
-        }
-        if (columnOf(header, "date") >= 0) {
-            if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "plain climate CSV", "°C and mm"));
-            return parseCsv(content, name, {"plain climate CSV", "date", &METRIC, {"tmax", "tmin", "tmean", "prcp"}});
-        }
-        throw InputError("The climate file \"" + name + "\" has a header without a date column; Arbolab reads " +
-                         std::string(CLIMATE_KINDS));
-    }
-    throw InputError("The climate file \"" + name + "\" is none of the forms Arbolab reads: " + std::string(CLIMATE_KINDS));
+    return parseRecord(lines, name, units);
 }
 
 ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units) {
-    const FileBytes content(path);
-    return parseClimateRecord(content.view(), path, units);
+    FileLines lines(path);
+    return parseRecord(lines, path, units);
 }
 
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths, long long tempTenths) {

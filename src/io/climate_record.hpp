@@ -39,9 +39,9 @@ inline constexpr std::string_view CLIMATE_KINDS =
     "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
     "date, prcp and tmean (or tmax and tmin)";
 
-// True when the text starts like a per-year climate file (its first line
-// with day, month and year) or holds nothing.
-bool looksLikeYearFile(std::string_view content) noexcept;
+// True when the file starts like a per-year climate file (its first line
+// with day, month and year) or holds nothing; read no further than that.
+bool fileLooksLikeYearFile(const std::string& path);
 
 // Reads a record in any of the station forms, recognised by content. Mean
 // temperature is TAVG where the day has it, else (TMAX + TMIN) / 2 on days

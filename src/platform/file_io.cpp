@@ -1,7 +1,6 @@
 #include "platform/file_io.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,44 +90,6 @@ bool readFileIfPresent(const std::string& path, std::string& content) {
     const ReadResult r = readInto(path, content);
     if (r == ReadResult::Failed) throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
     return r == ReadResult::Ok;
-}
-
-FileBytes::FileBytes(const std::string& path) {
-    struct stat st {};
-    const std::size_t size = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    if (size >= (std::size_t{1} << 18)) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        // One byte more than the size, to see a file that grew.
-        void* p = fd < 0 ? MAP_FAILED
-                         : ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p != MAP_FAILED) {
-            data_ = static_cast<char*>(p);
-            mapped_ = size + 1;
-            std::size_t have = 0;
-            for (ssize_t n; have < mapped_ && (n = ::read(fd, data_ + have, mapped_ - have)) != 0;) {
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) break;
-                have += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-            if (have <= size) {  // read whole, the size unchanged or smaller
-                size_ = have;
-                return;
-            }
-            ::munmap(data_, mapped_);  // it grew: read it the general way
-            data_ = nullptr;
-            mapped_ = 0;
-        } else if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    small_ = readWholeFile(path);
-    data_ = small_.data();
-    size_ = small_.size();
-}
-
-FileBytes::~FileBytes() {
-    if (mapped_) ::munmap(data_, mapped_);
 }
 
 bool createDirectories(const std::string& path) noexcept {

@@ -20,23 +20,6 @@ bool readFileIfPresent(const std::string& path, std::string& content);
 // open keeps reading the old bytes. InputOutputError naming `path`.
 void writeFileAtomically(const std::string& path, std::string_view content);
 
-// A large file's whole content, read into memory the system maps in one
-// step: a fresh buffer of megabytes would otherwise fault in page by page,
-// which costs more than reading the file. InputOutputError as readWholeFile.
-class FileBytes {
-public:
-    explicit FileBytes(const std::string& path);
-    ~FileBytes();
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    std::string_view view() const noexcept { return {data_, size_}; }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0, mapped_ = 0;
-    std::string small_;  // files of a few pages, and anything that cannot be mapped
-};
-
 // Creates a directory with its missing parents; false when it cannot.
 bool createDirectories(const std::string& path) noexcept;
 

@@ -117,9 +117,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
-    const FileBytes climateFile(typed.climate);
-    const std::string_view climateContent = climateFile.view();
-    if (looksLikeYearFile(climateContent)) {
+    if (fileLooksLikeYearFile(typed.climate)) {
         site.climateKind = "per-year climate files";
         if (opt.firstYear) {
             std::string PATHCLI, FILECLI;
@@ -132,7 +130,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
         return site;
     }
 
-    const ClimateRecord& record = site.record.emplace(parseClimateRecord(climateContent, typed.climate, opt.climateUnits));
+    const ClimateRecord& record = site.record.emplace(readClimateRecord(typed.climate, opt.climateUnits));
     site.climateKind = record.kind;
     int firstYear = 0;
     if (opt.firstYear) {
