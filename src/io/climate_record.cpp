@@ -11,6 +11,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_lines.hpp"
 #include "platform/number_text.hpp"
+#include "platform/prefault.hpp"
 #include "platform/text_cursor.hpp"
 
 namespace arbolab {
@@ -74,6 +75,15 @@ public:
         record_.temp.push_back(temp);
     }
     ClimateRecord& record() noexcept { return record_; }
+    // Room for about as many days as the file has lines like this one: the
+    // columns otherwise grow by copies, each touching fresh pages.
+    void expect(std::size_t fileBytes, std::size_t lineBytes) {
+        const std::size_t days = fileBytes / (lineBytes + 1) + fileBytes / (lineBytes + 1) / 16 + 32;
+        record_.prec.reserve(days);
+        record_.temp.reserve(days);
+        prefault(record_.prec.data(), days * sizeof(int));
+        prefault(record_.temp.data(), days * sizeof(int));
+    }
 
     ClimateRecord finish() {
         if (record_.prec.empty()) throw InputError("The climate file \"" + name_ + "\" holds no day of data");
@@ -233,6 +243,7 @@ ClimateRecord parseCsv(Lines& lines, const std::vector<std::string>& header, con
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
         if (!f.split(*line)) throw InputError(where() + ": a quoted field is not closed");
+        if (!any) b.expect(lines.size(), line->size());
         auto field = [&](int c) { return c >= 0 ? f[static_cast<std::size_t>(c)] : std::string_view(); };
         int y = 0, m = 0, d = 0;
         if (!parseDate(field(dateCol), y, m, d))

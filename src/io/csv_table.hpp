@@ -37,6 +37,7 @@ public:
     // The next line, nullopt at the end; `number()` is its 1-based number.
     std::optional<std::string_view> next() noexcept;
     int number() const noexcept { return number_; }
+    std::size_t size() const noexcept { return text_.size(); }
 
 private:
     std::string_view text_;

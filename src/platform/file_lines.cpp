@@ -23,6 +23,7 @@ FileLines::FileLines(const std::string& path) : path_(path) {
         ::close(fd_);
         throw InputOutputError("Cannot open file \"" + path + "\": it is a directory");
     }
+    size_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     capacity_ = PIECE;
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }

@@ -23,6 +23,8 @@ public:
 
     std::optional<std::string_view> next();
     int number() const noexcept { return number_; }
+    // The file's size when opened, for estimates.
+    std::size_t size() const noexcept { return size_; }
 
 private:
     void fill();  // keeps the unread bytes, reads more behind them
@@ -30,7 +32,7 @@ private:
     std::string path_;
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0, begin_ = 0, end_ = 0, scanned_ = 0;
+    std::size_t size_ = 0, capacity_ = 0, begin_ = 0, end_ = 0, scanned_ = 0;
     bool atEnd_ = false;
     int number_ = 0;
 };
