@@ -15,6 +15,8 @@
 #include "platform/carried_error.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_lines.hpp"
+#include "io/csv_table.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;
@@ -168,4 +170,54 @@ TEST(CarriedErrors, ComeBackAsTheSameKind) {
     CarriedError none;
     EXPECT_EQ(callCarryingErrors(none, [] { return 5; }), 5);
     EXPECT_NO_THROW(throwCarried(none));
+}
+
+// A file read in 64 KB pieces gives the lines the whole text gives: lines
+// and CR LF pairs across a piece's end, a line longer than a piece, a
+// byte-order mark, no newline at the end, blank lines, an empty file.
+TEST(FileLines, SameLinesAsTheWholeText) {
+    TempDir dir;
+    const std::size_t piece = std::size_t{1} << 16;
+    std::string across(piece - 3, 'a');
+    across += "\r\nnext\n";
+    std::string crSplit(piece - 1, 'b');
+    crSplit += "\r\nafter";
+    test::Lcg random(7);
+    std::string many;
+    while (many.size() < 5 * piece) {
+        many += std::string(random.below(120), 'x');
+        many += random.below(2) ? "\r\n" : "\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"one line, no newline", "1,2,3"},
+        {"byte-order mark and blank lines", "\xEF\xBB\xBF" "date,prcp\n\n\r\n2001-01-01,3\n"},
+        {"a line ends across a piece", across},
+        {"CR LF split between pieces", crSplit},
+        {"a line three pieces long", std::string(3 * piece + 17, 'c') + "\nshort\n"},
+        {"many lines of random length", many},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / "lines.txt";
+        writeText(path, c.text);
+        std::vector<std::string> whole, pieces;
+        LineReader reader(c.text);
+        while (std::optional<std::string_view> l = reader.next()) whole.emplace_back(*l);
+        FileLines file(path);
+        EXPECT_EQ(file.size(), c.text.size()) << c.name;
+        while (std::optional<std::string_view> l = file.next()) pieces.emplace_back(*l);
+        EXPECT_EQ(pieces, whole) << c.name;
+        EXPECT_EQ(file.number(), reader.number()) << c.name;
+    }
+    for (const std::string& bad : {dir / "none.txt", dir.path()}) {
+        try {
+            FileLines file(bad);
+            ADD_FAILURE() << bad;
+        } catch (const InputOutputError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        }
+    }
 }
