@@ -382,6 +382,14 @@ int importChronologyCommand(const ImportArgs& a) {
     return 0;
 }
 
+// The command a command line names: its first word that is no option (the
+// program itself takes none but --help).
+std::string commandNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') return argv[i];
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,63 +399,80 @@ int main(int argc, char** argv) {
     CLI::App app{"Arbolab: fit a daily tree-growth model to a tree-ring chronology, without windows."};
     app.require_subcommand(1);
 
+    // Only the command named gets its options: building every command's
+    // parser costs a start-up more than the run's own set-up.
+    const std::string named = commandNamed(argc, argv);
+    auto command = [&](const char* name, const char* about, auto&& options) {
+        CLI::App* cmd = app.add_subcommand(name, about);
+        if (named == name) options(cmd);
+        return cmd;
+    };
+
     RunArgs r;
-    CLI::App* run = app.add_subcommand("run", "Run the calculation over all years and print the agreement figures");
-    addSiteOptions(run, r);
-    run->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
-    run->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
+    CLI::App* run = command("run", "Run the calculation over all years and print the agreement figures", [&](CLI::App* c) {
+        addSiteOptions(c, r);
+        c->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
+        c->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
+    });
 
     std::string synthDir;
     SampleOptions sample;
-    CLI::App* synth = app.add_subcommand("synth", "Write the synthetic sample site: climate files, parameter files and chronology");
-    synth->add_option("DIR", synthDir, "Folder to write into")->required();
-    synth->add_option("--seed", sample.seed, "Seed of the weather and noise generator")->capture_default_str();
-    synth->add_option("--first-year", sample.firstYear, "First year")->capture_default_str();
-    synth->add_option("--years", sample.years, "Number of years (2 to 100)")->capture_default_str();
+    command("synth", "Write the synthetic sample site: climate files, parameter files and chronology", [&](CLI::App* c) {
+        c->add_option("DIR", synthDir, "Folder to write into")->required();
+        c->add_option("--seed", sample.seed, "Seed of the weather and noise generator")->capture_default_str();
+        c->add_option("--first-year", sample.firstYear, "First year")->capture_default_str();
+        c->add_option("--years", sample.years, "Number of years (2 to 100)")->capture_default_str();
+    });
 
     CalibrateArgs cal;
-    CLI::App* calibrateCmd = app.add_subcommand("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years");
-    addSiteOptions(calibrateCmd, cal.run);
-    addCalibrationOptions(calibrateCmd, cal);
-    calibrateCmd->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
-    calibrateCmd->add_option("--report", cal.report, "Write everything the calibration found as JSON");
+    CLI::App* calibrateCmd = command("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years", [&](CLI::App* c) {
+        addSiteOptions(c, cal.run);
+        addCalibrationOptions(c, cal);
+        c->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
+        c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
+    });
 
     ReportArgs rep;
-    CLI::App* reportCmd = app.add_subcommand("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html");
-    addSiteOptions(reportCmd, rep.cal.run);
-    reportCmd->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
-    reportCmd->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
-    reportCmd->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
-    addCalibrationOptions(reportCmd, rep.cal);
+    CLI::App* reportCmd = command("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html", [&](CLI::App* c) {
+        addSiteOptions(c, rep.cal.run);
+        c->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
+        c->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
+        c->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
+        addCalibrationOptions(c, rep.cal);
+    });
 
     BatchArgs batch;
-    CLI::App* batchCmd = app.add_subcommand("batch", "Run or calibrate every site of a site list, each into a folder of its own, with a summary; resumable, shardable for job arrays");
-    batchCmd->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
-    batchCmd->add_option("--out", batch.out, "Output folder: DIR/<site>/ per site and DIR/summary.csv")->required();
-    batchCmd->add_option("--mode", batch.mode, "run or calibrate")->capture_default_str()->check(CLI::IsMember({"run", "calibrate"}));
-    addCalibrationOptions(batchCmd, batch.cal);
-    batchCmd->add_option("--jobs", batch.jobs, "Sites run at once on this machine")->capture_default_str()->check(CLI::Range(1, 1024));
-    batchCmd->add_option("--shard", batch.shard, "K/N: take only the sites whose index modulo N is K (0-based)");
-    batchCmd->add_flag("--report", batch.report, "Also write each site's figures and report.html");
-    batchCmd->add_option("--emit-slurm", batch.emitSlurm, "Write an sbatch script for a job array over the shards instead of running");
-    batchCmd->add_option("--shards", batch.shards, "With --emit-slurm: the number of array tasks")->capture_default_str()->check(CLI::Range(1, 100000));
-    batchCmd->add_option("--time", batch.time, "With --emit-slurm: sbatch --time of each task");
-    batchCmd->add_option("--cpus-per-task", batch.cpusPerTask, "With --emit-slurm: CPUs of each task, its --threads")->capture_default_str()->check(CLI::Range(1, 1024));
-    batchCmd->add_option("--partition", batch.partition, "With --emit-slurm: the partition");
+    CLI::App* batchCmd = command("batch", "Run or calibrate every site of a site list, each into a folder of its own, with a summary; resumable, shardable for job arrays", [&](CLI::App* c) {
+        c->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
+        c->add_option("--out", batch.out, "Output folder: DIR/<site>/ per site and DIR/summary.csv")->required();
+        c->add_option("--mode", batch.mode, "run or calibrate")->capture_default_str()->check(CLI::IsMember({"run", "calibrate"}));
+        addCalibrationOptions(c, batch.cal);
+        c->add_option("--jobs", batch.jobs, "Sites run at once on this machine")->capture_default_str()->check(CLI::Range(1, 1024));
+        c->add_option("--shard", batch.shard, "K/N: take only the sites whose index modulo N is K (0-based)");
+        c->add_flag("--report", batch.report, "Also write each site's figures and report.html");
+        c->add_option("--emit-slurm", batch.emitSlurm, "Write an sbatch script for a job array over the shards instead of running");
+        c->add_option("--shards", batch.shards, "With --emit-slurm: the number of array tasks")->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--time", batch.time, "With --emit-slurm: sbatch --time of each task");
+        c->add_option("--cpus-per-task", batch.cpusPerTask, "With --emit-slurm: CPUs of each task, its --threads")->capture_default_str()->check(CLI::Range(1, 1024));
+        c->add_option("--partition", batch.partition, "With --emit-slurm: the partition");
+    });
     std::string mergeDir;
-    CLI::App* mergeCmd = app.add_subcommand("batch-merge", "Join the shards' summaries of a batch folder into summary.csv and say which sites are missing or failed");
-    mergeCmd->add_option("DIR", mergeDir, "The batch's output folder")->required();
+    CLI::App* mergeCmd = command("batch-merge", "Join the shards' summaries of a batch folder into summary.csv and say which sites are missing or failed", [&](CLI::App* c) {
+        c->add_option("DIR", mergeDir, "The batch's output folder")->required();
+    });
 
     ImportArgs im;
-    CLI::App* importClimate = app.add_subcommand("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)");
-    importClimate->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
-    importClimate->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
-    importClimate->add_option("--out", im.out, "Folder to write into")->required();
-    addReadingOptions(importClimate, im.site);
-    CLI::App* importChronology = app.add_subcommand("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines");
-    importChronology->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
-    importChronology->add_option("--out", im.out, "The year-index file to write (.crn)")->required();
-    addReadingOptions(importChronology, im.site);
+    CLI::App* importClimate = command("import-climate", "Write a one-file station record as per-year climate files (AREA1990.cli, ...)", [&](CLI::App* c) {
+        c->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
+        c->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
+        c->add_option("--out", im.out, "Folder to write into")->required();
+        addReadingOptions(c, im.site);
+    });
+    CLI::App* importChronology = command("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines", [&](CLI::App* c) {
+        c->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
+        c->add_option("--out", im.out, "The year-index file to write (.crn)")->required();
+        addReadingOptions(c, im.site);
+    });
 
     try {
         app.parse(argc, argv);
