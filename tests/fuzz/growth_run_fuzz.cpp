@@ -15,14 +15,19 @@
 
 namespace {
 
+// Removed when the fuzzer ends: runs must not pile folders up in /tmp.
+struct Scratch {
+    std::string dir = (std::filesystem::temp_directory_path() / ("arbolab-fuzz-" + std::to_string(::getpid()))).string();
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 const std::string& scratch() {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() /
-                         ("arbolab-fuzz-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const Scratch s;
+    return s.dir;
 }
 
 }  // namespace
