@@ -196,6 +196,13 @@ int main(int argc, char** argv) {
                      hundred + "/sample.crn", "55.0"),
             rounds);
 
+    // The same 100 years as one GHCN-Daily station CSV (three times the bytes).
+    compare(runCase("100 years, one station CSV, run", cli, hundred,
+                    {"--parameters", hundred + "/sample.par", "--climate", hundred + "/site.csv", "--chronology",
+                     hundred + "/sample.crn", "--end-year", "2000"},
+                    {hundred + "/sample.par", hundred + "/sample.crn", hundred + "/site.csv"}),
+            rounds);
+
     compare({"--help", {against.empty() ? std::string("/bin/true") : against, "--help"}, {cli, "--help"}}, rounds);
     return 0;
 }
