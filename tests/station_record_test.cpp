@@ -2,6 +2,11 @@
 // calendar's edges, the gap report, and bad inputs as one table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -287,4 +292,44 @@ TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
     site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
     EXPECT_EQ(site.gaps, (std::vector<std::string>{"year 1993 is missing from the climate record",
                                                    "temperature missing 1991-03-01 to 1991-03-10 (10 days)"}));
+}
+
+// A file is read once, whatever its kind: a record from a pipe reads as from
+// a file, blank first lines and the line numbers of errors included; a
+// per-year file is told apart by its first line.
+TEST(StationRecord, ReadOnceFromAFileOrAPipe) {
+    test::TempDir dir;
+    const std::string text = "\n\ndate,prcp,tmean\n2003-01-01,1.2,-3.45\n2003-01-02,0,1\n";
+    const ClimateRecord expected = parseClimateRecord(text, "p.csv", ClimateUnits::Unstated);
+    auto same = [&](const std::optional<ClimateRecord>& r) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->firstDay, expected.firstDay);
+        EXPECT_EQ(r->prec, expected.prec);
+        EXPECT_EQ(r->temp, expected.temp);
+    };
+    test::writeText(dir / "p.csv", text);
+    same(readClimateRecordUnlessYearFile(dir / "p.csv", ClimateUnits::Unstated));
+
+    const std::string fifo = dir / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const bool all = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(all ? 0 : 1);
+    }
+    same(readClimateRecordUnlessYearFile(fifo, ClimateUnits::Unstated));
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    test::writeText(dir / "bad.csv", "\ndate,prcp,tmean\n2003-01-01,1,2\n2003-02-30,1,2\n");
+    try {
+        (void)readClimateRecordUnlessYearFile(dir / "bad.csv", ClimateUnits::Unstated);
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
+    }
+    test::writeText(dir / "site2003.cli", " 1  1 2003    12   -31\n");
+    EXPECT_FALSE(readClimateRecordUnlessYearFile(dir / "site2003.cli", ClimateUnits::Unstated));
 }

@@ -293,13 +293,14 @@ std::string unitsFixed(const std::string& name, std::string_view kind, std::stri
 template <class Lines>
 ClimateRecord parseRecord(Lines& lines, const std::string& name, ClimateUnits units) {
     std::optional<std::string_view> first = lines.next();
+    while (first && trimmed(*first).empty()) first = lines.next();  // as a per-year file's blank start
     if (!first) throw InputError("The climate file \"" + name + "\" is empty");
     if (looksLikeDly(*first)) {
         if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
         return parseDly(lines, first, name);
     }
     if (first->find(',') != std::string_view::npos) {
-        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line 1");
+        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line " + std::to_string(lines.number()));
         if (columnOf(header, "station") == 0 && columnOf(header, "date") == 1) {
             if (units == ClimateUnits::Standard)
                 throw InputError(unitsFixed(name, "GHCN-Daily station CSV", "tenths of °C and of mm"));
@@ -361,9 +362,43 @@ bool startsLikeYearFile(Lines& lines) {
 
 }  // namespace
 
-bool fileLooksLikeYearFile(const std::string& path) {
-    FileLines lines(path);
-    return startsLikeYearFile(lines);
+namespace {
+
+// The lines of a file, handed out once more from its start after the first
+// ones were looked at: a pipe can be read only once.
+class RewoundLines {
+public:
+    explicit RewoundLines(FileLines& file) : file_(file) {}
+    std::optional<std::string_view> next() {
+        if (rewound_ && replayed_ < held_.size()) return std::string_view(held_[replayed_++]);
+        std::optional<std::string_view> line = file_.next();
+        if (!rewound_ && line) held_.emplace_back(*line);
+        return line;
+    }
+    int number() const noexcept {
+        return rewound_ && replayed_ < held_.size() ? static_cast<int>(replayed_) : file_.number();
+    }
+    std::size_t size() const noexcept { return file_.size(); }
+    void rewind() noexcept {
+        rewound_ = true;
+        replayed_ = 0;
+    }
+
+private:
+    FileLines& file_;
+    std::vector<std::string> held_;
+    std::size_t replayed_ = 0;
+    bool rewound_ = false;
+};
+
+}  // namespace
+
+std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, ClimateUnits units) {
+    FileLines file(path);
+    RewoundLines lines(file);
+    if (startsLikeYearFile(lines)) return std::nullopt;
+    lines.rewind();
+    return parseRecord(lines, path, units);
 }
 
 ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units) {

@@ -39,9 +39,7 @@ inline constexpr std::string_view CLIMATE_KINDS =
     "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
     "date, prcp and tmean (or tmax and tmin)";
 
-// True when the file starts like a per-year climate file (its first line
-// with day, month and year) or holds nothing; read no further than that.
-bool fileLooksLikeYearFile(const std::string& path);
+
 
 // Reads a record in any of the station forms, recognised by content. Mean
 // temperature is TAVG where the day has it, else (TMAX + TMIN) / 2 on days
@@ -50,6 +48,10 @@ bool fileLooksLikeYearFile(const std::string& path);
 // Throws InputError naming the file and line for anything it cannot take.
 ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units);
 ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units);
+// The same, or nullopt for a file that starts like a per-year climate file
+// (its first line with day, month and year) or holds nothing, which is then
+// read no further. The file is read once: it may be a pipe.
+std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, ClimateUnits units);
 
 // The per-year climate file text of one year of the record: every day of the
 // model's year, days without a value as -9999. In the century years the

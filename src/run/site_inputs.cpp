@@ -117,7 +117,8 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
-    if (fileLooksLikeYearFile(typed.climate)) {
+    std::optional<ClimateRecord> stationRecord = readClimateRecordUnlessYearFile(typed.climate, opt.climateUnits);
+    if (!stationRecord) {
         site.climateKind = "per-year climate files";
         if (opt.firstYear) {
             std::string PATHCLI, FILECLI;
@@ -130,7 +131,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
         return site;
     }
 
-    const ClimateRecord& record = site.record.emplace(readClimateRecord(typed.climate, opt.climateUnits));
+    const ClimateRecord& record = site.record.emplace(std::move(*stationRecord));
     site.climateKind = record.kind;
     int firstYear = 0;
     if (opt.firstYear) {
