@@ -182,7 +182,7 @@ TEST(FileLines, SameLinesAsTheWholeText) {
     across += "\r\nnext\n";
     std::string crSplit(piece - 1, 'b');
     crSplit += "\r\nafter";
-    test::Lcg random(7);
+    test::Lcg random{7};
     std::string many;
     while (many.size() < 5 * piece) {
         many += std::string(random.below(120), 'x');
