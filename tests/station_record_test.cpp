@@ -333,3 +333,50 @@ TEST(StationRecord, ReadOnceFromAFileOrAPipe) {
     test::writeText(dir / "site2003.cli", " 1  1 2003    12   -31\n");
     EXPECT_FALSE(readClimateRecordUnlessYearFile(dir / "site2003.cli", ClimateUnits::Unstated));
 }
+
+// A station CSV repeats its station's columns on every line, and only the
+// rest of a line that repeats them is split. The same days read with the
+// station's id changing on every line (nothing repeats) must come out the
+// same, through odd lines that break the repetition: a date of another
+// length, blanks around a date, quotes doubled in the name and in the
+// attributes, a latitude given only later, an error after the repetition.
+TEST(StationRecord, RepeatedStationColumnsReadAsAnyOther) {
+    test::Lcg random{11};
+    std::string repeated = GHCN_HEADER, changing = GHCN_HEADER;
+    int day = dayNumber(1999, 12, 20);
+    for (int line = 0; line < 60; ++line, ++day) {
+        const CivilDate c = civilDate(day);
+        std::string date = "\"" + isoDate(c) + "\"";
+        if (line == 20) date = "\"" + isoDate(c).substr(0, 4) + isoDate(c).substr(5, 2) + isoDate(c).substr(8, 2) + "\"";
+        if (line == 30) date = " " + isoDate(c) + " ";
+        const std::string latitude = line < 3 ? "\"\"" : "\"39.5\"";
+        const std::string name = line >= 40 && line < 45 ? "\"DENVER \"\"CO\"\"\"" : "\"DENVER\"";
+        const std::string flag = line % 7 == 0 ? "\",I,\"\"W\"\"\"" : "\",,W\"";
+        const std::string rest = "," + date + "," + latitude + ",\"-105\",\"1650\"," + name + ",\"" +
+                                 std::to_string(random.below(300)) + "\"," + flag + ",\"" + std::to_string(random.below(400)) +
+                                 "\",\",,W\",\"-" + std::to_string(random.below(200)) + "\",\",,W\"\r\n";
+        repeated += "\"USW1\"" + rest;
+        changing += "\"USW" + std::to_string(line) + "\"" + rest;
+    }
+    const ClimateRecord a = parseClimateRecord(repeated, "a.csv", ClimateUnits::Unstated);
+    const ClimateRecord b = parseClimateRecord(changing, "b.csv", ClimateUnits::Unstated);
+    EXPECT_EQ(a.firstDay, b.firstDay);
+    EXPECT_EQ(a.prec, b.prec);
+    EXPECT_EQ(a.temp, b.temp);
+    EXPECT_EQ(a.station, "DENVER");
+    ASSERT_TRUE(a.latitude);
+    EXPECT_DOUBLE_EQ(*a.latitude, 39.5);
+    EXPECT_EQ(a.days(), 60);
+    // Every seventh day's precipitation failed a check.
+    EXPECT_EQ(a.prec[0], MISSING_TENTHS);
+    EXPECT_NE(a.prec[1], MISSING_TENTHS);
+
+    const std::string bad = "\"1999-12-19\",\"\",\"-105\",\"1650\",\"DENVER\",\"wet\",\",,W\",\"1\",\",,W\",\"1\",\",,W\"\r\n";
+    EXPECT_EQ(errorOf(repeated + "\"USW1\"," + bad), errorOf(changing + "\"USW9\"," + bad));
+    EXPECT_NE(errorOf(repeated + "\"USW1\"," + bad).find("line 62: the date 1999-12-19 comes after 2000-02-17"), std::string::npos)
+        << errorOf(repeated + "\"USW1\"," + bad);
+    // Quotes and a comma where the date stood, the bytes around it as before:
+    // a line of one more field, whose date is "2000".
+    const std::string shifted = "\"USW1\",\"2000\",\"02-\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"1\",\",,W\",\"1\",\",,W\",\"1\"\r\n";
+    EXPECT_NE(errorOf(repeated + shifted).find("\"2000\" is not a date"), std::string::npos) << errorOf(repeated + shifted);
+}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "io/calendar.hpp"
 #include "io/climate_file.hpp"
@@ -197,17 +198,102 @@ ClimateRecord parseDly(Lines& lines, std::optional<std::string_view> line, const
 
 bool parseDate(std::string_view s, int& y, int& m, int& d) noexcept {
     s = trimmed(s);
-    if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) && digits(s.substr(5, 2)) &&
-        digits(s.substr(8, 2))) {
-        y = number(s.substr(0, 4)), m = number(s.substr(5, 2)), d = number(s.substr(8, 2));
-        return true;
+    // The digits' places in "YYYY-MM-DD" and in "YYYYMMDD".
+    static constexpr int DASHED[8] = {0, 1, 2, 3, 5, 6, 8, 9}, COMPACT[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int* at = nullptr;
+    if (s.size() == 10 && s[4] == '-' && s[7] == '-') at = DASHED;
+    else if (s.size() == 8) at = COMPACT;
+    else return false;
+    int v[8];
+    for (int k = 0; k < 8; ++k) {
+        v[k] = s[static_cast<std::size_t>(at[k])] - '0';
+        if (v[k] < 0 || v[k] > 9) return false;
     }
-    if (s.size() == 8 && digits(s)) {
-        y = number(s.substr(0, 4)), m = number(s.substr(4, 2)), d = number(s.substr(6, 2));
-        return true;
-    }
+    y = ((v[0] * 10 + v[1]) * 10 + v[2]) * 10 + v[3];
+    m = v[4] * 10 + v[5];
+    d = v[6] * 10 + v[7];
+    return true;
+}
+
+// Attributes are "measurement,quality,source,time": a quality flag marks a
+// value that failed a check.
+bool failedCheck(std::string_view attributes) noexcept {
+    std::size_t k = 0;
+    while (k < attributes.size() && attributes[k] != ',') ++k;
+    for (++k; k < attributes.size() && attributes[k] != ','; ++k)
+        if (attributes[k] != ' ' && attributes[k] != '\t') return true;
     return false;
 }
+
+// A station CSV repeats its station's name and place on every line. Where a
+// line's bytes before its first element column are those of the last line
+// split in full, but for a date of the same length, the fields before stay
+// as that line's and only the rest is split.
+class RepeatedColumns {
+public:
+    RepeatedColumns(int dateCol, int firstElementCol) noexcept : dateCol_(dateCol), tailCol_(firstElementCol) {}
+
+    // Splits the line into `f`; its date, nullopt for a quote never closed.
+    std::optional<std::string_view> split(CsvFields& f, std::string_view line) {
+        if (anchored_ && line.size() >= tailAt_ && sameOutsideDate(line) && plainDate(line.substr(dateAt_, dateLength_))) {
+            if (!f.splitFrom(line, tailAt_, static_cast<std::size_t>(tailCol_))) return std::nullopt;
+            return line.substr(dateAt_, dateLength_);
+        }
+        if (!worthTrying_) {
+            if (!f.split(line)) return std::nullopt;
+            return f[static_cast<std::size_t>(dateCol_)];
+        }
+        // The line is kept: the fields before the elements go on pointing into it.
+        anchor_.assign(line);
+        anchored_ = false;
+        if (!f.split(anchor_)) return std::nullopt;
+        const std::string_view date = f[static_cast<std::size_t>(dateCol_)];
+        const auto tail = static_cast<std::size_t>(tailCol_);
+        if (dateCol_ < tailCol_ && tail < f.size() && f.start(tail) >= date.size() + MIN_REPEATED && date.data() >= anchor_.data() &&
+            date.data() + date.size() <= anchor_.data() + anchor_.size() && plainDate(date)) {
+            // A date of digits and dashes splits as any other of its length.
+            anchored_ = true;
+            dateAt_ = static_cast<std::size_t>(date.data() - anchor_.data());
+            dateLength_ = date.size();
+            tailAt_ = f.start(tail);
+        }
+        // A line that does not qualify says the form does not: no more copies.
+        worthTrying_ = anchored_;
+        return date;
+    }
+
+private:
+    static bool plainDate(std::string_view s) noexcept {
+        for (char c : s)
+            if ((c < '0' || c > '9') && c != '-') return false;
+        return !s.empty();
+    }
+    bool sameOutsideDate(std::string_view line) const noexcept {
+        const std::size_t after = dateAt_ + dateLength_;
+        return sameBytes(line.data(), anchor_.data(), dateAt_) &&
+               sameBytes(line.data() + after, anchor_.data() + after, tailAt_ - after);
+    }
+    // Compared in words: the spans are a few dozen bytes, too short to pay for a call.
+    static bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+        if (n < 8) return std::memcmp(a, b, n) == 0;
+        const auto differ = [&](std::size_t at) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + at, 8);
+            std::memcpy(&y, b + at, 8);
+            return x ^ y;
+        };
+        std::uint64_t d = differ(n - 8);  // the last word may overlap the one before
+        for (std::size_t at = 0; at + 8 <= n; at += 8) d |= differ(at);
+        return d == 0;
+    }
+    // Fewer bytes saved than this do not pay for the comparison.
+    static constexpr std::size_t MIN_REPEATED = 16;
+
+    int dateCol_, tailCol_;
+    std::string anchor_;
+    bool anchored_ = false, worthTrying_ = true;
+    std::size_t dateAt_ = 0, dateLength_ = 0, tailAt_ = 0;
+};
 
 struct CsvForm {
     std::string_view kind;
@@ -236,18 +322,24 @@ ClimateRecord parseCsv(Lines& lines, const std::vector<std::string>& header, con
                          std::string(form.dateColumn) + ", " + c(PRCP) + " and " + c(TAVG) + " or both " + c(TMAX) +
                          " and " + c(TMIN));
     }
+    int firstElementCol = static_cast<int>(header.size());
+    for (int e = 0; e < ELEMENTS; ++e)
+        for (int c : {col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]})
+            if (c >= 0) firstElementCol = std::min(firstElementCol, c);
+    RepeatedColumns repeated(dateCol, firstElementCol);
     int lastDay = 0;
     bool any = false;
     CsvFields f;
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
-        if (!f.split(*line)) throw InputError(where() + ": a quoted field is not closed");
+        const std::optional<std::string_view> date = repeated.split(f, *line);
+        if (!date) throw InputError(where() + ": a quoted field is not closed");
         if (!any) b.expect(lines.size(), line->size());
         auto field = [&](int c) { return c >= 0 ? f[static_cast<std::size_t>(c)] : std::string_view(); };
         int y = 0, m = 0, d = 0;
-        if (!parseDate(field(dateCol), y, m, d))
-            throw InputError(where() + ": \"" + std::string(field(dateCol)) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
+        if (!parseDate(*date, y, m, d))
+            throw InputError(where() + ": \"" + std::string(*date) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
         if (!isValidDate(y, m, d)) throw InputError(invalidDay(where(), y, m, d));
         const int day = dayNumber(y, m, d);
         if (any && day == lastDay) throw InputError(where() + ": the date " + dateText(day) + " is repeated");
@@ -265,11 +357,7 @@ ClimateRecord parseCsv(Lines& lines, const std::vector<std::string>& header, con
                 throw InputError(where() + ": \"" + std::string(text) + "\" in column " +
                                  std::string(form.columns[static_cast<std::size_t>(e)]) + " is not a number");
             if (form.scale == &TENTHS && *v == -9999'000'000) continue;
-            // Attributes are "measurement,quality,source,time": a quality flag marks a failed check.
-            const std::string_view attributes = field(flagCol[static_cast<std::size_t>(e)]);
-            const std::size_t q = attributes.find(',');
-            if (q != std::string_view::npos && !trimmed(attributes.substr(q + 1, attributes.find(',', q + 1) - q - 1)).empty())
-                continue;
+            if (failedCheck(field(flagCol[static_cast<std::size_t>(e)]))) continue;
             raw.value[static_cast<std::size_t>(e)] = *v;
             raw.has[static_cast<std::size_t>(e)] = true;
         }

@@ -1,19 +1,26 @@
 #include "io/csv_table.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/errors.hpp"
 
 namespace arbolab {
 
-bool CsvFields::split(std::string_view line) {
+bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t index) {
     // One pass over the bytes: station records run to millions of short fields.
-    fields_.clear();
-    if (!unescaped_.empty()) unescaped_.clear();
-    const char* p = line.data();
-    const char* const end = p + line.size();
+    index = std::min(index, fields_.size());
+    fields_.resize(index);
+    starts_.resize(index);
+    while (!unescapedField_.empty() && unescapedField_.back() >= index) {
+        unescapedField_.pop_back();
+        unescaped_.pop_back();
+    }
+    const char* p = line.data() + from;
+    const char* const end = line.data() + line.size();
     for (;;) {
         const char* start = p;
+        starts_.push_back(static_cast<std::size_t>(p - line.data()));
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
         if (p < end && *p == '"') {
             start = ++p;
@@ -31,6 +38,7 @@ bool CsvFields::split(std::string_view line) {
             std::string_view field(start, static_cast<std::size_t>(p - start));
             if (escaped) {
                 std::string& kept = unescaped_.emplace_back();
+                unescapedField_.push_back(fields_.size());
                 for (std::size_t k = 0; k < field.size(); ++k) {
                     kept += field[k];
                     if (field[k] == '"') ++k;
@@ -86,27 +94,27 @@ int columnOf(const std::vector<std::string>& header, std::string_view name) noex
 }
 
 std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept {
-    text = trimmed(text);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
     bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // Whole digits, then at most six decimals, scaled to millionths.
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // Whole digits, then at most six decimals, scaled to millionths; the
+    // counts are checked after the loops, unsigned sums cannot overflow.
     constexpr std::int64_t SCALE[] = {1'000'000, 100'000, 10'000, 1'000, 100, 10, 1};
-    std::size_t i = 0, wholeDigits = 0, decimals = 0;
-    std::int64_t w = 0, f = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
-        if (wholeDigits == 12) return std::nullopt;
-        w = w * 10 + (text[i] - '0');
+    const char* const whole = p;
+    std::uint64_t w = 0, f = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+    const std::ptrdiff_t wholeDigits = p - whole;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) f = f * 10 + static_cast<unsigned>(*p - '0');
+        decimals = p - fraction;
     }
-    if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
-            if (decimals == 6) return std::nullopt;
-            f = f * 10 + (text[i] - '0');
-        }
-    if (i != text.size() || wholeDigits + decimals == 0) return std::nullopt;
-    const std::int64_t v = w * 1'000'000 + f * SCALE[decimals];
+    if (p != end || wholeDigits + decimals == 0 || wholeDigits > 12 || decimals > 6) return std::nullopt;
+    const std::int64_t v = static_cast<std::int64_t>(w) * 1'000'000 + static_cast<std::int64_t>(f) * SCALE[decimals];
     return negative ? -v : v;
 }
 

@@ -16,14 +16,21 @@ namespace arbolab {
 class CsvFields {
 public:
     // False for a quote that is never closed.
-    bool split(std::string_view line);
+    bool split(std::string_view line) { return splitFrom(line, 0, 0); }
+    // Fields `index` on from line[from..], where `from` begins a field; the
+    // fields before `index` stay as the last split left them.
+    bool splitFrom(std::string_view line, std::size_t from, std::size_t index);
     std::size_t size() const noexcept { return fields_.size(); }
     // Field i, empty when the line has fewer fields.
     std::string_view operator[](std::size_t i) const noexcept { return i < fields_.size() ? fields_[i] : std::string_view(); }
+    // Where field i begins in its line, quote and blanks included (i < size()).
+    std::size_t start(std::size_t i) const noexcept { return starts_[i]; }
 
 private:
     std::vector<std::string_view> fields_;
+    std::vector<std::size_t> starts_;
     std::deque<std::string> unescaped_;  // fields with a doubled quote, kept in place while views point at them
+    std::vector<std::size_t> unescapedField_;  // the field each of them is
 };
 
 // The fields of one line as strings. Throws InputError naming `where` for a
