@@ -380,3 +380,18 @@ TEST(StationRecord, RepeatedStationColumnsReadAsAnyOther) {
     const std::string shifted = "\"USW1\",\"2000\",\"02-\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"1\",\",,W\",\"1\",\",,W\",\"1\"\r\n";
     EXPECT_NE(errorOf(repeated + shifted).find("\"2000\" is not a date"), std::string::npos) << errorOf(repeated + shifted);
 }
+
+// Columns the model does not use, between the elements and after them as
+// NOAA serves them, are stepped over or not read at all.
+TEST(StationRecord, ColumnsNotUsedAreSkipped) {
+    const std::string text =
+        "\"STATION\",\"DATE\",\"LATITUDE\",\"LONGITUDE\",\"ELEVATION\",\"NAME\",\"PRCP\",\"PRCP_ATTRIBUTES\",\"SNOW\",\"SNOW_ATTRIBUTES\","
+        "\"TAVG\",\"TAVG_ATTRIBUTES\",\"WT01\",\"WT01_ATTRIBUTES\"\n"
+        "\"USW1\",\"2001-03-01\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"5\",\",,W\",\"13\",\",,W\",\"-12\",\",,W\",\"1\",\",,W\"\n"
+        "\"USW1\",\"2001-03-02\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"0\",\",,W\",\"\",\"\",\"7\",\",,W\",\"\",\"broken\n";
+    const ClimateRecord r = parseClimateRecord(text, "x.csv", ClimateUnits::Unstated);
+    EXPECT_EQ(precOn(r, 2001, 3, 1), 5);
+    EXPECT_EQ(tempOn(r, 2001, 3, 1), -12);
+    EXPECT_EQ(precOn(r, 2001, 3, 2), 0);
+    EXPECT_EQ(tempOn(r, 2001, 3, 2), 7);
+}

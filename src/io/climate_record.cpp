@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -93,7 +94,16 @@ public:
 
 private:
     static int tenths(std::int64_t n, std::int64_t d) {
-        const std::int64_t v = roundedQuotient(n, d);
+        // The forms' divisors as constants: a division by a constant is a
+        // multiplication, by a variable some forty cycles, twice a day.
+        std::int64_t v;
+        switch (d) {
+            case 1'000'000: v = roundedQuotient(n, 1'000'000); break;
+            case 2'000'000: v = roundedQuotient(n, 2'000'000); break;
+            case 100'000: v = roundedQuotient(n, 100'000); break;
+            case 200'000: v = roundedQuotient(n, 200'000); break;
+            default: v = roundedQuotient(n, d);
+        }
         // The marker itself and anything past the per-year file's fields is
         // no measured value.
         return v <= MISSING_TENTHS || v >= 1'000'000 ? MISSING_TENTHS : static_cast<int>(v);
@@ -198,20 +208,36 @@ ClimateRecord parseDly(Lines& lines, std::optional<std::string_view> line, const
 
 bool parseDate(std::string_view s, int& y, int& m, int& d) noexcept {
     s = trimmed(s);
-    // The digits' places in "YYYY-MM-DD" and in "YYYYMMDD".
-    static constexpr int DASHED[8] = {0, 1, 2, 3, 5, 6, 8, 9}, COMPACT[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int* at = nullptr;
-    if (s.size() == 10 && s[4] == '-' && s[7] == '-') at = DASHED;
-    else if (s.size() == 8) at = COMPACT;
-    else return false;
-    int v[8];
-    for (int k = 0; k < 8; ++k) {
-        v[k] = s[static_cast<std::size_t>(at[k])] - '0';
-        if (v[k] < 0 || v[k] > 9) return false;
+    // The eight digits of "YYYY-MM-DD" or "YYYYMMDD" gathered into one word,
+    // byte k the k-th digit, then checked and turned into YYYYMMDD together.
+    const auto load = [&](std::size_t at) {
+        std::uint64_t w = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&w, s.data() + at, 8);
+        } else {
+            for (std::size_t k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + k])) << (8 * k);
+        }
+        return w;
+    };
+    std::uint64_t word = 0;
+    if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
+        const std::uint64_t first = load(0), last = load(2);  // "YYYY-MM-" and "YY-MM-DD"
+        word = (first & 0xFFFFFFFF) | ((first >> 8) & 0xFFFF00000000) | (last & 0xFFFF000000000000);
+    } else if (s.size() == 8) {
+        word = load(0);
+    } else {
+        return false;
     }
-    y = ((v[0] * 10 + v[1]) * 10 + v[2]) * 10 + v[3];
-    m = v[4] * 10 + v[5];
-    d = v[6] * 10 + v[7];
+    // Every byte is '0'..'9': its high half 3, and still 3 when 6 is added.
+    constexpr std::uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, THREES = 0x3333333333333333;
+    if (((word & HIGH) | (((word + 0x0606060606060606) & HIGH) >> 4)) != THREES) return false;
+    // Pairs, then fours, then the eight digits as one number.
+    word = ((word & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    const auto v = static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32);
+    y = static_cast<int>(v / 10000);
+    m = static_cast<int>(v / 100 % 100);
+    d = static_cast<int>(v % 100);
     return true;
 }
 
@@ -231,30 +257,46 @@ bool failedCheck(std::string_view attributes) noexcept {
 // as that line's and only the rest is split.
 class RepeatedColumns {
 public:
-    RepeatedColumns(int dateCol, int firstElementCol) noexcept : dateCol_(dateCol), tailCol_(firstElementCol) {}
+    // The columns after `lastCol` are not read.
+    RepeatedColumns(int dateCol, int firstElementCol, int lastCol) noexcept
+        : dateCol_(dateCol), tailCol_(firstElementCol), last_(static_cast<std::size_t>(lastCol)) {}
+
+    // A line's date as text and, where it reads as one, as numbers.
+    struct Date {
+        std::string_view text;
+        bool read = false;
+        int y = 0, m = 0, d = 0;
+    };
 
     // Splits the line into `f`; its date, nullopt for a quote never closed.
-    std::optional<std::string_view> split(CsvFields& f, std::string_view line) {
-        if (anchored_ && line.size() >= tailAt_ && sameOutsideDate(line) && plainDate(line.substr(dateAt_, dateLength_))) {
-            if (!f.splitFrom(line, tailAt_, static_cast<std::size_t>(tailCol_))) return std::nullopt;
-            return line.substr(dateAt_, dateLength_);
+    std::optional<Date> split(CsvFields& f, std::string_view line) {
+        // A date that reads as one holds digits, dashes and blanks, no quote
+        // or comma, and splits as any other of its length.
+        Date date;
+        if (anchored_ && line.size() >= tailAt_ && sameOutsideDate(line)) {
+            date.text = line.substr(dateAt_, dateLength_);
+            if (read(date)) {
+                if (!f.splitFrom(line, tailAt_, static_cast<std::size_t>(tailCol_), last_)) return std::nullopt;
+                return date;
+            }
         }
         if (!worthTrying_) {
-            if (!f.split(line)) return std::nullopt;
-            return f[static_cast<std::size_t>(dateCol_)];
+            if (!f.splitFrom(line, 0, 0, last_)) return std::nullopt;
+            date.text = f[static_cast<std::size_t>(dateCol_)];
+            read(date);
+            return date;
         }
         // The line is kept: the fields before the elements go on pointing into it.
         anchor_.assign(line);
         anchored_ = false;
-        if (!f.split(anchor_)) return std::nullopt;
-        const std::string_view date = f[static_cast<std::size_t>(dateCol_)];
+        if (!f.splitFrom(anchor_, 0, 0, last_)) return std::nullopt;
+        date.text = f[static_cast<std::size_t>(dateCol_)];
         const auto tail = static_cast<std::size_t>(tailCol_);
-        if (dateCol_ < tailCol_ && tail < f.size() && f.start(tail) >= date.size() + MIN_REPEATED && date.data() >= anchor_.data() &&
-            date.data() + date.size() <= anchor_.data() + anchor_.size() && plainDate(date)) {
-            // A date of digits and dashes splits as any other of its length.
+        if (read(date) && dateCol_ < tailCol_ && tail < f.size() && f.start(tail) >= date.text.size() + MIN_REPEATED &&
+            date.text.data() >= anchor_.data() && date.text.data() + date.text.size() <= anchor_.data() + anchor_.size()) {
             anchored_ = true;
-            dateAt_ = static_cast<std::size_t>(date.data() - anchor_.data());
-            dateLength_ = date.size();
+            dateAt_ = static_cast<std::size_t>(date.text.data() - anchor_.data());
+            dateLength_ = date.text.size();
             tailAt_ = f.start(tail);
         }
         // A line that does not qualify says the form does not: no more copies.
@@ -263,11 +305,7 @@ public:
     }
 
 private:
-    static bool plainDate(std::string_view s) noexcept {
-        for (char c : s)
-            if ((c < '0' || c > '9') && c != '-') return false;
-        return !s.empty();
-    }
+    static bool read(Date& date) noexcept { return date.read = parseDate(date.text, date.y, date.m, date.d); }
     bool sameOutsideDate(std::string_view line) const noexcept {
         const std::size_t after = dateAt_ + dateLength_;
         return sameBytes(line.data(), anchor_.data(), dateAt_) &&
@@ -290,6 +328,7 @@ private:
     static constexpr std::size_t MIN_REPEATED = 16;
 
     int dateCol_, tailCol_;
+    std::size_t last_;
     std::string anchor_;
     bool anchored_ = false, worthTrying_ = true;
     std::size_t dateAt_ = 0, dateLength_ = 0, tailAt_ = 0;
@@ -326,22 +365,34 @@ ClimateRecord parseCsv(Lines& lines, const std::vector<std::string>& header, con
     for (int e = 0; e < ELEMENTS; ++e)
         for (int c : {col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]})
             if (c >= 0) firstElementCol = std::min(firstElementCol, c);
-    RepeatedColumns repeated(dateCol, firstElementCol);
+    int lastCol = std::max({dateCol, latCol, nameCol});
+    for (int e = 0; e < ELEMENTS; ++e)
+        lastCol = std::max({lastCol, col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]});
+    RepeatedColumns repeated(dateCol, firstElementCol, lastCol);
     int lastDay = 0;
     bool any = false;
+    // Most days are in the month of the line before: its first day and
+    // length are worked out once.
+    int monthKey = -1, monthFirst = 0, monthLength = 0;
     CsvFields f;
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
         const auto where = [&] { return b.where(lines.number()); };
-        const std::optional<std::string_view> date = repeated.split(f, *line);
+        const std::optional<RepeatedColumns::Date> date = repeated.split(f, *line);
         if (!date) throw InputError(where() + ": a quoted field is not closed");
         if (!any) b.expect(lines.size(), line->size());
         auto field = [&](int c) { return c >= 0 ? f[static_cast<std::size_t>(c)] : std::string_view(); };
-        int y = 0, m = 0, d = 0;
-        if (!parseDate(*date, y, m, d))
-            throw InputError(where() + ": \"" + std::string(*date) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
-        if (!isValidDate(y, m, d)) throw InputError(invalidDay(where(), y, m, d));
-        const int day = dayNumber(y, m, d);
+        if (!date->read)
+            throw InputError(where() + ": \"" + std::string(date->text) + "\" is not a date (YYYY-MM-DD or YYYYMMDD)");
+        const int y = date->y, m = date->m, d = date->d;
+        if (m < 1 || m > 12) throw InputError(invalidDay(where(), y, m, d));
+        if (y * 12 + m != monthKey) {
+            monthKey = y * 12 + m;
+            monthFirst = dayNumber(y, m, 1);
+            monthLength = daysInMonth(y, m);
+        }
+        if (d < 1 || d > monthLength) throw InputError(invalidDay(where(), y, m, d));
+        const int day = monthFirst + d - 1;
         if (any && day == lastDay) throw InputError(where() + ": the date " + dateText(day) + " is repeated");
         if (any && day < lastDay) throw InputError(where() + ": the date " + dateText(day) + " comes after " + dateText(lastDay) + ": dates out of order");
         any = true;

@@ -7,11 +7,10 @@
 
 namespace arbolab {
 
-bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t index) {
+bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t index, std::size_t last) {
     // One pass over the bytes: station records run to millions of short fields.
     index = std::min(index, fields_.size());
     fields_.resize(index);
-    starts_.resize(index);
     while (!unescapedField_.empty() && unescapedField_.back() >= index) {
         unescapedField_.pop_back();
         unescaped_.pop_back();
@@ -20,7 +19,7 @@ bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t i
     const char* const end = line.data() + line.size();
     for (;;) {
         const char* start = p;
-        starts_.push_back(static_cast<std::size_t>(p - line.data()));
+        const auto at = static_cast<std::size_t>(p - line.data());
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
         if (p < end && *p == '"') {
             start = ++p;
@@ -45,13 +44,13 @@ bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t i
                 }
                 field = kept;
             }
-            fields_.push_back(field);
+            fields_.push_back({field, at});
             while (p < end && *p != ',') ++p;
         } else {
             while (p < end && *p != ',') ++p;
-            fields_.push_back(trimmed(std::string_view(start, static_cast<std::size_t>(p - start))));
+            fields_.push_back({trimmed(std::string_view(start, static_cast<std::size_t>(p - start))), at});
         }
-        if (p == end) return true;
+        if (p == end || fields_.size() > last) return true;
         ++p;
     }
 }
@@ -102,7 +101,7 @@ std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept {
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     // Whole digits, then at most six decimals, scaled to millionths; the
     // counts are checked after the loops, unsigned sums cannot overflow.
-    constexpr std::int64_t SCALE[] = {1'000'000, 100'000, 10'000, 1'000, 100, 10, 1};
+    static constexpr std::int64_t SCALE[] = {1'000'000, 100'000, 10'000, 1'000, 100, 10, 1};
     const char* const whole = p;
     std::uint64_t w = 0, f = 0;
     for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) w = w * 10 + static_cast<unsigned>(*p - '0');

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "io/csv_table.hpp"
 #include "io/ring_width_chronology.hpp"
@@ -18,8 +17,6 @@ namespace {
 constexpr Rgb BLACK{0, 0, 0}, GREY{150, 150, 150}, OBSERVED{128, 0, 0}, SIMULATED{0, 0, 128},
     TEMPERATURE{204, 85, 0}, WATER{0, 114, 178}, CALIBRATION{70, 130, 180}, VERIFICATION{230, 159, 0},
     START{0, 140, 60};
-
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<std::string_view> tokens(std::string_view line) {
     std::vector<std::string_view> out;
