@@ -16,6 +16,7 @@
 #include "io/csv_table.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
+#include "run/commands.hpp"
 #include "run/site_inputs.hpp"
 #include "platform/errors.hpp"
 #include "test_support.hpp"

@@ -8,7 +8,7 @@
 #include "platform/qimage_canvas.hpp"
 #include "platform/qt_text.hpp"
 #include "plots/plots.hpp"
-#include "run/commands.hpp"
+#include "plots/run_drawing.hpp"
 
 namespace arbolab {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "io/climate_file.hpp"
 #include "platform/array1.hpp"
-#include "run/growth.hpp"
+#include "run/growth_options.hpp"
 
 namespace arbolab {
 

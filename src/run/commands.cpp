@@ -1,7 +1,7 @@
 #include "run/commands.hpp"
 
 #include "platform/errors.hpp"
-#include "plots/statistics.hpp"
+#include "plots/run_drawing.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab {
@@ -17,23 +17,12 @@ RunOutcome runGrowth(RunState& st, const RunInputs& in, const GrowthOptions& opt
     return out;
 }
 
-void showFigures(GraphView& view, RunState& st) {
-    view.setLabel1(CORRELATION(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.C_COEF));
-    view.setLabel2(SYNCHRONICITY(st, st.NUM, st.GR_MIDDLE, st.GR_INI, st.SYNCH));
-}
-
 }  // namespace
 
 RunOutcome calculationRun(RunState& st, const RunInputs& inputs, const GrowthOptions& options) {
     st.OLD_COEF = 0;
     st.OLD_SYNCH = 0;
     return runGrowth(st, inputs, options);
-}
-
-void calculationDraw(GraphView& view, RunState& st) {
-    GRAF(view, st, st.NUM, st.YEARS_ARRAY, st.ANOTHER_GR_MIDDLE, st.GR_INI);
-    GRAF_RATE(view, 366, st.GRW, st.GRT);
-    showFigures(view, st);
 }
 
 RunOutcome MUP(GraphView& view, RunState& st, const GrowthOptions& options) {

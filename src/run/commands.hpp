@@ -5,16 +5,13 @@
 // drawn when the run itself failed.
 #include <string>
 
-#include "plots/plots.hpp"
+#include "plots/run_drawing.hpp"
 #include "run/growth.hpp"
+#include "run/site_inputs.hpp"
 
 namespace arbolab {
 
 struct RunState;
-
-struct RunInputs {
-    std::string parameters, climate, chronology, latitude, endYear;
-};
 
 // What a run left to report once it is drawn: the yearly table that could
 // not be written (the run state is complete all the same).
@@ -26,9 +23,6 @@ struct RunOutcome {
 // CALCULATION's run: the agreement figures start again from zero, then the
 // driver runs with the typed inputs.
 RunOutcome calculationRun(RunState& state, const RunInputs& inputs, const GrowthOptions& options = {});
-
-// CALCULATION's drawing: both plots and both figures of the run just made.
-void calculationDraw(GraphView& view, RunState& state);
 
 // The live recalculation: erase, rerun with the stored inputs (and the
 // options of the site they were prepared as), redraw with the previous

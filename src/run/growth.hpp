@@ -1,36 +1,13 @@
 #pragma once
 // One complete calculation over all years of a period.
 #include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
+
+#include "run/growth_options.hpp"
 
 namespace arbolab {
 
 struct RunState;
 struct ParameterSet;
-
-// Climate file contents by path, for runs that should not touch the disk.
-using ClimateCache = std::unordered_map<std::string, std::string>;
-
-class ClimateYears;
-struct ClimateRecord;
-struct MissingDays;
-
-struct GrowthOptions {
-    const ClimateCache* climate = nullptr;  // read climate files from here
-    const ClimateRecord* record = nullptr;  // or take the years from a station record; file names only name them
-    // For many runs over the same inputs (calibration): the parameter file
-    // and the climate years as read once, and no protocol made at all.
-    const ParameterSet* parameters = nullptr;
-    ClimateYears* years = nullptr;
-    bool skipProtocol = false;
-    // Where given, each year read is listed with the days its file marks missing.
-    std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
-    const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
-    bool writeFiles = true;                 // result table and protocol
-    std::string resultDirectory;            // where they go; empty: "<parameter file> result" beside it
-};
 
 // Paths of the files a run wrote.
 struct GrowthFiles {

@@ -9,10 +9,14 @@
 
 #include "io/climate_record.hpp"
 #include "io/ring_width_chronology.hpp"
-#include "run/commands.hpp"
 #include "run/growth.hpp"
 
 namespace arbolab {
+
+// The five inputs as typed: parameter file, climate, chronology, latitude, last year.
+struct RunInputs {
+    std::string parameters, climate, chronology, latitude, endYear;
+};
 
 struct SiteOptions {
     ClimateUnits climateUnits = ClimateUnits::Unstated;
