@@ -11,7 +11,7 @@
 #include "platform/qt_text.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/graphunit.hpp"
-#include "run/calibration_module.hpp"
+#include "calibrate/calibration_module.hpp"
 #include "platform/run_state.hpp"
 #include "ui/mainunit.hpp"
 

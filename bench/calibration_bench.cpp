@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_site.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 
 namespace {
 

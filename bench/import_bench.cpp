@@ -12,7 +12,7 @@
 #include "io/climate_file.hpp"
 #include "io/climate_record.hpp"
 #include "io/chronology_sources.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
 #include "run/sample_generator.hpp"
 

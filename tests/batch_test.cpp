@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/errors.hpp"
-#include "run/batch.hpp"
+#include "batch/batch.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

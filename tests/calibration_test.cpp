@@ -8,7 +8,7 @@
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/commands.hpp"
 #include "run/tunables.hpp"
 #include "test_support.hpp"

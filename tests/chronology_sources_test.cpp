@@ -8,7 +8,9 @@
 #include <random>
 
 #include "io/chronology_sources.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/biweight.hpp"
+#include "chronology/chronology_builder.hpp"
+#include "chronology/detrend_spline.hpp"
 #include "platform/errors.hpp"
 #include "run/site_inputs.hpp"
 #include "test_support.hpp"

@@ -25,9 +25,9 @@
 #include "run/commands.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/site_inputs.hpp"
-#include "run/site_run.hpp"
+#include "calibrate/site_run.hpp"
 #include "ui/mainunit.hpp"
 #include "run/tuning_rules.hpp"
 

@@ -7,7 +7,7 @@
 #include "platform/run_state.hpp"
 #include "plots/statistics.hpp"
 #include "run/growth.hpp"
-#include "run/report.hpp"
+#include "report/report.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

@@ -5,15 +5,12 @@
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 
 namespace arbolab {
 namespace {
 
-double mean(int N, const REAL100& A) {
-    double s = 0;
-    for (int i = 1; i <= N; ++i) s += A[i];
-    return s / N;
-}
+double mean(int N, const REAL100& A) { return sampleMean({A.begin(), static_cast<std::size_t>(N)}); }
 
 StatLabel colourRule(double v, double& old, std::string caption) {
     StatLabel label{std::move(caption), clBlack};
@@ -51,18 +48,7 @@ void DEVIATION(REAL100 A, int N, REAL100& NORM) {
 }
 
 double pearson(int N, const REAL100& X, const REAL100& Y) {
-    double X_MID = mean(N, X);
-    double Y_MID = mean(N, Y);
-    double X_1 = 0, Y_1 = 0;
-    for (int i = 1; i <= N; ++i) {
-        X_1 += (X[i] - X_MID) * (X[i] - X_MID);
-        Y_1 += (Y[i] - Y_MID) * (Y[i] - Y_MID);
-    }
-    double NUMERATOR = 0;
-    for (int i = 1; i <= N; ++i) NUMERATOR += (X[i] - X_MID) * (Y[i] - Y_MID);
-    double denominator = std::sqrt(Y_1 * X_1);
-    if (denominator == 0) return std::nan("");
-    return NUMERATOR / denominator;
+    return pearsonCorrelation({X.begin(), static_cast<std::size_t>(N)}, {Y.begin(), static_cast<std::size_t>(N)});
 }
 
 double synchronicityPercent(int N, const REAL100& CHRON, const REAL100& MODEL) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/climate_record.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
 
 namespace arbolab {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/dialogs.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 
 namespace arbolab {
 

@@ -7,10 +7,10 @@
 #include <QSettings>
 
 #include "io/parameter_file.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
 #include "plots/figure_render.hpp"
-#include "run/report.hpp"
+#include "report/report.hpp"
 #include "platform/errors.hpp"
 #include "platform/event_guard.hpp"
 #include "platform/qt_text.hpp"

@@ -15,7 +15,7 @@
 
 #include "platform/dialogs.hpp"
 #include "platform/panel.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/site_inputs.hpp"
 #include "ui/calibration_panel.hpp"
 #include "ui/tuning_panel.hpp"

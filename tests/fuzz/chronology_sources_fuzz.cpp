@@ -5,7 +5,7 @@
 #include "fuzz_input.hpp"
 #include "io/chronology_file.hpp"
 #include "io/chronology_sources.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/chronology_builder.hpp"
 #include "platform/errors.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

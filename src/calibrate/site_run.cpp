@@ -1,4 +1,4 @@
-#include "run/site_run.hpp"
+#include "calibrate/site_run.hpp"
 
 #include "plots/statistics.hpp"
 

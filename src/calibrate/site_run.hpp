@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/commands.hpp"
 #include "run/site_inputs.hpp"
 

@@ -1,4 +1,4 @@
-#include "run/batch.hpp"
+#include "batch/batch.hpp"
 
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
-#include "run/report.hpp"
-#include "run/site_run.hpp"
+#include "report/report.hpp"
+#include "calibrate/site_run.hpp"
 
 namespace arbolab {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chronology/signal_statistics.hpp"
 #include "io/chronology_sources.hpp"
 
 namespace arbolab {
@@ -31,21 +32,6 @@ struct BuiltChronology {
     ChronologySeries chronology;
     ChronologyReport report;
 };
-
-// Pairs of series enter rbar when they overlap at least this many years.
-inline constexpr int RBAR_MIN_OVERLAP = 30;
-
-// The smoothing spline of a whole series: a cubic spline whose frequency
-// response is 50 % at a wavelength of `period` years (Cook & Peters 1981).
-std::vector<double> smoothingSpline(const std::vector<double>& y, double period);
-
-// The modified negative exponential a * exp(-b t) + k fitted by least
-// squares; where no such curve with a, b > 0 and k >= 0 fits, the least-squares
-// line, or the mean where that line rises. `straight` tells which.
-std::vector<double> negativeExponentialCurve(const std::vector<double>& y, bool& straight);
-
-// Tukey's biweight robust mean (c = 9, one step from the median).
-double biweightMean(std::vector<double> values);
 
 // Detrends every series, takes ratio indices and their biweight mean per
 // year, and leaves out the years with fewer than `minDepth` series. Throws

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "platform/number_text.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 
 namespace arbolab {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plots/figure.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/commands.hpp"
 
 namespace arbolab {

@@ -1,7 +1,7 @@
 // The one symbol of the calibration library that a program looks up: the
 // calibration with its errors carried back as data.
 #include "platform/carried_error.hpp"
-#include "run/calibration_module.hpp"
+#include "calibrate/calibration_module.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plots/figure.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 #include "run/site_inputs.hpp"
 
 namespace arbolab {

@@ -2,7 +2,7 @@
 // The calibration, loaded when it is asked for: the optimiser library costs
 // a program about 80 ms to start, which every run would pay.
 #include "platform/carried_error.hpp"
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 
 namespace arbolab {
 

@@ -1,4 +1,4 @@
-#include "run/calibration_module.hpp"
+#include "calibrate/calibration_module.hpp"
 
 #include "platform/module_loader.hpp"
 

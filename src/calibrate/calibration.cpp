@@ -1,4 +1,4 @@
-#include "run/calibration.hpp"
+#include "calibrate/calibration.hpp"
 
 // The optimiser. Candidates tried on the sample and on a harder case (a
 // 100-year site fitted from a far start), best r against runs over five

@@ -1,10 +1,10 @@
-#include "run/report.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "io/csv_table.hpp"
-#include "io/ring_width_chronology.hpp"
+#include "chronology/chronology_builder.hpp"
 #include "platform/run_state.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
