@@ -31,6 +31,8 @@
 #include "run/site_inputs.hpp"
 #include "io/chronology_sources.hpp"
 #include "io/climate_record.hpp"
+#include "io/station/climate_gaps.hpp"
+#include "io/station/station_forms.hpp"
 #include "run/tunables.hpp"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "io/calendar.hpp"
 #include "io/climate_file.hpp"
 #include "io/climate_record.hpp"
+#include "io/station/station_forms.hpp"
 #include "io/chronology_sources.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"

@@ -13,6 +13,8 @@
 
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
+#include "io/station/climate_gaps.hpp"
+#include "io/station/station_forms.hpp"
 #include "io/csv_table.hpp"
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"

@@ -39,20 +39,6 @@ inline constexpr std::string_view CLIMATE_KINDS =
     "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
     "date, prcp and tmean (or tmax and tmin)";
 
-
-
-// Reads a record in any of the station forms, recognised by content. Mean
-// temperature is TAVG where the day has it, else (TMAX + TMIN) / 2 on days
-// with both. Values are turned into tenths exactly and rounded once, half
-// away from zero. A value whose quality flag is set counts as missing.
-// Throws InputError naming the file and line for anything it cannot take.
-ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units);
-ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units);
-// The same, or nullopt for a file that starts like a per-year climate file
-// (its first line with day, month and year) or holds nothing, which is then
-// read no further. The file is read once: it may be a pipe.
-std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, ClimateUnits units);
-
 // The per-year climate file text of one year of the record: every day of the
 // model's year, days without a value as -9999. In the century years the
 // model counts 366 days but the calendar 365, February 29 is a missing day.
@@ -65,13 +51,5 @@ void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366
 // One line of a per-year climate file, as the model's files are laid out.
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
                        long long tempTenths);
-
-// The gaps of per-year files as a run read them, as climateGaps says them:
-// which days each year's file marks missing (years not listed are absent).
-std::vector<std::string> yearFileGaps(int firstYear, int lastYear, const MissingDaysByYear& years);
-
-// Runs of 7 or more consecutive days missing one element, and years absent
-// from the record, between the two years: one line each with its dates.
-std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear);
 
 }  // namespace arbolab

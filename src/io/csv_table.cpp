@@ -7,19 +7,13 @@
 
 namespace arbolab {
 
-bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t index, std::size_t last) {
-    // One pass over the bytes: station records run to millions of short fields.
-    index = std::min(index, fields_.size());
-    fields_.resize(index);
-    while (!unescapedField_.empty() && unescapedField_.back() >= index) {
-        unescapedField_.pop_back();
-        unescaped_.pop_back();
-    }
-    const char* p = line.data() + from;
+bool CsvFields::split(std::string_view line, std::size_t last) {
+    fields_.clear();
+    unescaped_.clear();
+    const char* p = line.data();
     const char* const end = line.data() + line.size();
     for (;;) {
         const char* start = p;
-        const auto at = static_cast<std::size_t>(p - line.data());
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
         if (p < end && *p == '"') {
             start = ++p;
@@ -37,18 +31,17 @@ bool CsvFields::splitFrom(std::string_view line, std::size_t from, std::size_t i
             std::string_view field(start, static_cast<std::size_t>(p - start));
             if (escaped) {
                 std::string& kept = unescaped_.emplace_back();
-                unescapedField_.push_back(fields_.size());
                 for (std::size_t k = 0; k < field.size(); ++k) {
                     kept += field[k];
                     if (field[k] == '"') ++k;
                 }
                 field = kept;
             }
-            fields_.push_back({field, at});
+            fields_.push_back(field);
             while (p < end && *p != ',') ++p;
         } else {
             while (p < end && *p != ',') ++p;
-            fields_.push_back({trimmed(std::string_view(start, static_cast<std::size_t>(p - start))), at});
+            fields_.push_back(trimmed(std::string_view(start, static_cast<std::size_t>(p - start))));
         }
         if (p == end || fields_.size() > last) return true;
         ++p;

@@ -16,26 +16,17 @@ namespace arbolab {
 // inside them; reused from line to line without allocating.
 class CsvFields {
 public:
-    // False for a quote that is never closed.
-    bool split(std::string_view line) { return splitFrom(line, 0, 0); }
-    // Fields `index` to `last` from line[from..], where `from` begins a
-    // field; the fields before `index` stay as the last split left them, and
-    // those after `last` are not looked at.
-    bool splitFrom(std::string_view line, std::size_t from, std::size_t index, std::size_t last = SIZE_MAX);
+    // Fields 0 to `last`; those after are not looked at, so a column of
+    // other data after the last one read cannot fail a line. False for a
+    // quote that is never closed.
+    bool split(std::string_view line, std::size_t last = SIZE_MAX);
     std::size_t size() const noexcept { return fields_.size(); }
     // Field i, empty when the line has fewer fields.
-    std::string_view operator[](std::size_t i) const noexcept { return i < fields_.size() ? fields_[i].text : std::string_view(); }
-    // Where field i begins in its line, quote and blanks included (i < size()).
-    std::size_t start(std::size_t i) const noexcept { return fields_[i].start; }
+    std::string_view operator[](std::size_t i) const noexcept { return i < fields_.size() ? fields_[i] : std::string_view(); }
 
 private:
-    struct Field {
-        std::string_view text;
-        std::size_t start;
-    };
-    std::vector<Field> fields_;
+    std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;  // fields with a doubled quote, kept in place while views point at them
-    std::vector<std::size_t> unescapedField_;  // the field each of them is
 };
 
 // The fields of one line as strings. Throws InputError naming `where` for a

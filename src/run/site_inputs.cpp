@@ -1,5 +1,7 @@
 #include "run/site_inputs.hpp"
 
+#include "io/station/climate_gaps.hpp"
+#include "io/station/station_forms.hpp"
 #include "io/calendar.hpp"
 #include "io/chronology_sources.hpp"
 #include "io/climate_file.hpp"

@@ -5,6 +5,8 @@
 #include "fuzz_input.hpp"
 #include "io/climate_file.hpp"
 #include "io/climate_record.hpp"
+#include "io/station/climate_gaps.hpp"
+#include "io/station/station_forms.hpp"
 #include "platform/errors.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,89 @@
+#include "io/station/climate_gaps.hpp"
+
+#include <algorithm>
+
+#include "io/calendar.hpp"
+#include "io/station/record_builder.hpp"
+
+namespace arbolab {
+
+namespace {
+
+std::string missingYearGap(int year) { return "year " + std::to_string(year) + " is missing from the climate record"; }
+
+// The gap lines of years firstYear..lastYear: absent years first, then per
+// element the runs of 7 or more missing days, followed across the turn of
+// the year; an absent year ends them. `days.has(y)` says whether year y is
+// there, `days.forEach(y, element, f)` calls f(day number, missing) for its
+// days in order.
+template <class Days>
+std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days) {
+    std::vector<std::string> gaps;
+    for (int y = firstYear; y <= lastYear; ++y)
+        if (!days.has(y)) gaps.push_back(missingYearGap(y));
+    for (int element = 0; element < 2; ++element) {
+        const std::string_view what = element == 0 ? "temperature" : "precipitation";
+        int runStart = 0, runLength = 0;
+        auto close = [&] {
+            if (runLength >= 7)
+                gaps.push_back(std::string(what) + " missing " + dateText(runStart) + " to " +
+                               dateText(runStart + runLength - 1) + " (" + std::to_string(runLength) + " days)");
+            runLength = 0;
+        };
+        for (int y = firstYear; y <= lastYear; ++y) {
+            if (!days.has(y)) {
+                close();
+                continue;
+            }
+            days.forEach(y, element, [&](int d, bool missing) {
+                if (!missing) close();
+                else if (runLength++ == 0) runStart = d;
+            });
+        }
+        close();
+    }
+    return gaps;
+}
+
+struct RecordDays {
+    const ClimateRecord& record;
+    bool has(int y) const { return record.hasYear(y); }
+    template <class F>
+    void forEach(int y, int element, F&& f) const {
+        for (int d = dayNumber(y, 1, 1), end = dayNumber(y + 1, 1, 1); d < end; ++d)
+            f(d, (element == 0 ? record.tempOn(d) : record.precOn(d)) == MISSING_TENTHS);
+    }
+};
+
+// The model's days of each year as its file marked them; the model's extra
+// February 29 of a century year is no calendar day and counts for nothing.
+struct YearFileDays {
+    int firstYear;
+    std::vector<const MissingDays*> byYear;  // from firstYear; null where absent
+    bool has(int y) const { return byYear[static_cast<std::size_t>(y - firstYear)] != nullptr; }
+    template <class F>
+    void forEach(int y, int element, F&& f) const {
+        const MissingDays& m = *byYear[static_cast<std::size_t>(y - firstYear)];
+        const auto& bits = element == 0 ? m.temperature : m.precipitation;
+        const int first = dayNumber(y, 1, 1);
+        for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
+            if (hasExtraModelDay(y) && d == 60) continue;
+            f(first + d - 1 - (hasExtraModelDay(y) && d > 60 ? 1 : 0), bits[static_cast<std::size_t>(d)]);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> yearFileGaps(int firstYear, int lastYear, const MissingDaysByYear& years) {
+    YearFileDays days{firstYear, std::vector<const MissingDays*>(static_cast<std::size_t>(std::max(0, lastYear - firstYear + 1)))};
+    for (const auto& [y, missing] : years)
+        if (y >= firstYear && y <= lastYear) days.byYear[static_cast<std::size_t>(y - firstYear)] = &missing;
+    return gapLines(firstYear, lastYear, days);
+}
+
+std::vector<std::string> climateGaps(const ClimateRecord& record, int firstYear, int lastYear) {
+    return gapLines(firstYear, lastYear, RecordDays{record});
+}
+
+}  // namespace arbolab

@@ -1,0 +1,24 @@
+#pragma once
+// A one-file station record read in whichever of the station forms it is,
+// recognised by its content: the extension is only a hint.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/climate_record.hpp"
+
+namespace arbolab {
+
+// Reads a record in any of the station forms, recognised by content. Mean
+// temperature is TAVG where the day has it, else (TMAX + TMIN) / 2 on days
+// with both. Values are turned into tenths exactly and rounded once, half
+// away from zero. A value whose quality flag is set counts as missing.
+// Throws InputError naming the file and line for anything it cannot take.
+ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units);
+ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units);
+// The same, or nullopt for a file that starts like a per-year climate file
+// (its first line with day, month and year) or holds nothing, which is then
+// read no further. The file is read once: it may be a pipe.
+std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, ClimateUnits units);
+
+}  // namespace arbolab
