@@ -9,26 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
 #include "run/site_inputs.hpp"
+#include "run/year_range.hpp"
 #include "run/tunables.hpp"
 
 namespace arbolab {
-
-struct YearRange {
-    int first = 0, last = 0;
-    int years() const noexcept { return last - first + 1; }
-};
-
-// "Y1-Y2" as typed; nothing for any other text.
-inline std::optional<YearRange> parseYearRange(const std::string& text) {
-    const std::size_t dash = text.find('-', 1);
-    if (dash == std::string::npos) return std::nullopt;
-    const std::optional<std::int32_t> a = parseIntToken(text.substr(0, dash)), b = parseIntToken(text.substr(dash + 1));
-    if (!a || !b) return std::nullopt;
-    return YearRange{*a, *b};
-}
 
 struct CalibrationSettings {
     std::vector<std::string> freeKeys;           // tunables keys; empty: all 21

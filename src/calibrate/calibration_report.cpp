@@ -76,7 +76,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
 std::string calibrationStatistics(const CalibrationResult& r) {
     auto f = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
     auto cell = [](double v, int width, int decimals) { return std::isnan(v) ? std::string(static_cast<std::size_t>(width - 1), ' ') + "-" : fixed(v, width, decimals); };
-    auto range = [](YearRange y) { return std::to_string(y.first) + "-" + std::to_string(y.last); };
+    auto range = [](YearRange y) { return yearRangeText(y); };
     std::string out = "calibration " + range(r.calibration) + (r.verification ? ", verification " + range(*r.verification) : ", no verification") +
                       ": " + std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" + (r.stopped ? " (stopped: best so far)" : "") + "\n";
     out += "                 r cal   r ver   synch cal  synch ver   RE      CE\n";

@@ -59,4 +59,12 @@ public:
     using ArbolabError::ArbolabError;
 };
 
+// The simulated growth has a mean of 0, so no index series can be made of
+// it: a parameter set without growth in any year. A calibration scores such
+// a set below every other.
+class UndefinedIndexError : public InputError {
+public:
+    using InputError::InputError;
+};
+
 }  // namespace arbolab

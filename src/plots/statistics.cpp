@@ -30,10 +30,10 @@ void MIDDLE(const RunState& state, int N, REAL100 GR_MIDDLE, double MEAN_IN,
     if (state.MEAN_RATES == 0) {
         d = mean(N, GR_MIDDLE);
         if (d == 0)
-            throw InputError("The mean simulated growth is 0: the index series is undefined");
+            throw UndefinedIndexError("The mean simulated growth is 0: the index series is undefined");
         MEAN_OUT = d;
     } else if (d == 0) {
-        throw InputError("The stored mean growth P[24] is 0: the index series is undefined");
+        throw UndefinedIndexError("The stored mean growth P[24] is 0: the index series is undefined");
     }
     for (int i = 1; i <= N; ++i) ANOTHER_GR_MIDDLE[i] = GR_MIDDLE[i] / d;
 }

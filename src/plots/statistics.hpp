@@ -18,8 +18,8 @@ struct StatLabel {
 };
 
 // GR_MIDDLE divided by its own mean (MEAN_RATES = 0; the mean goes to
-// MEAN_OUT) or by MEAN_IN (MEAN_RATES = 1). Throws InputError when the
-// divisor is 0: the index series is undefined.
+// MEAN_OUT) or by MEAN_IN (MEAN_RATES = 1). Throws UndefinedIndexError when
+// the divisor is 0: the index series is undefined.
 void MIDDLE(const RunState& state, int N, REAL100 GR_MIDDLE, double MEAN_IN,
             REAL100& ANOTHER_GR_MIDDLE, double& MEAN_OUT);
 

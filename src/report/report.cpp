@@ -114,7 +114,7 @@ Figure titled(const char* name, double height, const std::string& title) {
     return f;
 }
 
-std::string period(YearRange r) { return std::to_string(r.first) + "\u2013" + std::to_string(r.last); }
+std::string period(YearRange r) { return yearRangeText(r, "\u2013"); }
 
 // --- the figures -------------------------------------------------------------
 

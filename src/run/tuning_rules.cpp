@@ -1,5 +1,7 @@
 #include "run/tuning_rules.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -117,6 +119,15 @@ std::string changeCaption(const TrackBarRule& rule, int position, double value, 
     s += formatGeneral15(previous, decimalSeparator);
     s += ')';
     return s;
+}
+
+void orderTemperaturePositions(std::vector<int>& all) {
+    for (int n = 2; n <= 4; ++n) {
+        const TrackBarRule& rule = trackBarRule(n);
+        int& p = all[static_cast<std::size_t>(n - 1)];
+        const int left = all[static_cast<std::size_t>(n - 2)];
+        if (left > p) p = std::min(left + 1, rule.max);
+    }
 }
 
 }  // namespace arbolab

@@ -3,6 +3,7 @@
 // its labels and the two rules between position and parameter value. No Qt,
 // so the rules can be tested and shared without a window.
 #include <array>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ const Tunable& tunableOf(const TrackBarRule& rule);
 // the general format, ")".
 std::string changeCaption(const TrackBarRule& rule, int position, double value, double previous,
                           char decimalSeparator);
+
+// The positions of the four temperature trackbars (T1..T4, TrackBar1..4)
+// kept in order as the panel keeps them: a bar left below its left
+// neighbour is pushed to one step above it, within its own range.
+// `positions` holds every trackbar's position in TRACKBAR_RULES order.
+void orderTemperaturePositions(std::vector<int>& positions);
 
 inline constexpr std::string_view LAST_CHANGED_INITIAL = "Last changed paramereter is";
 
