@@ -7,7 +7,10 @@
 #include "platform/run_state.hpp"
 #include "plots/statistics.hpp"
 #include "run/growth.hpp"
+#include "io/result_tables.hpp"
 #include "report/report.hpp"
+#include "report/report_figures.hpp"
+#include "report/report_page.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

@@ -6,6 +6,7 @@
 #include "io/chronology_file.hpp"
 #include "io/climate_file.hpp"
 #include "io/parameter_file.hpp"
+#include "io/result_tables.hpp"
 #include "model/daily_protocol.hpp"
 #include "model/grrt50.hpp"
 #include "model/response.hpp"
@@ -52,30 +53,13 @@ struct YearLists {
     REAL100 TEMTMIN, TEMTBEG, VCR;
 };
 
-std::string resultTable(const RunState& st, const YearLists& y) {
-    std::string out;
-    out.reserve(160 + static_cast<std::size_t>(st.JJ1) * 100);
-    out += "              Calculation from " + std::to_string(st.BEGYEAR) + " to " +
-           std::to_string(st.ENDYEAR) + "\r\n";
-    out += "  year  model    crn     NMOD    NCRN    Tmin  \t BG1     EG1    BG2   EG2   Tem1   "
-           "Tem2      Gr\r\n";
-    for (int i = 1; i <= st.JJ1; ++i) {
-        appendInt(out, st.YEARS_ARRAY[i], 6);
-        appendFixed(out, st.ANOTHER_GR_MIDDLE[i], 8, 4);
-        appendFixed(out, st.GR_INI[i], 8, 4);
-        appendFixed(out, st.GR_NORM[i], 8, 4);
-        appendFixed(out, st.INI_NORM[i], 8, 4);
-        appendInt(out, y.DAYTMIN[i], 6);
-        appendInt(out, y.BGROWTH1[i], 8);
-        appendInt(out, y.EGROWTH1[i], 8);
-        appendInt(out, y.BGROWTH2[i], 6);
-        appendInt(out, y.EGROWTH2[i], 6);
-        appendFixed(out, y.TEMTMIN[i], 8, 2);
-        appendFixed(out, y.TEMTBEG[i], 8, 2);
-        appendFixed(out, y.VCR[i], 8, 2);
-        out += "\r\n";
-    }
-    return out;
+YearlyTable yearlyTable(const RunState& st, const YearLists& y) {
+    YearlyTable table{st.BEGYEAR, st.ENDYEAR, {}};
+    for (int i = 1; i <= st.JJ1; ++i)
+        table.rows.push_back({st.YEARS_ARRAY[i], st.ANOTHER_GR_MIDDLE[i], st.GR_INI[i], st.GR_NORM[i], st.INI_NORM[i],
+                              y.DAYTMIN[i], y.BGROWTH1[i], y.EGROWTH1[i], y.BGROWTH2[i], y.EGROWTH2[i], y.TEMTMIN[i],
+                              y.TEMTBEG[i], y.VCR[i]});
+    return table;
 }
 
 }  // namespace
@@ -227,7 +211,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     DEVIATION(st.ANOTHER_GR_MIDDLE, st.JJ1, st.GR_NORM);
     DEVIATION(st.GR_INI, st.JJ1, st.INI_NORM);
     // Made only to be written: a run in memory (a calibration's) skips it.
-    const std::string table = options.writeFiles ? resultTable(st, lists) : std::string();
+    const std::string table = options.writeFiles ? yearlyTableText(yearlyTable(st, lists)) : std::string();
 
     for (int d = 1; d <= 366; ++d) {
         st.GRW[d] = st.GRW[d] / (YEAR_NUMBER + 1);

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers that draw charts into a Figure: frames, scales with round tick
+// steps, axes, lines, texts and legend entries, all in millimetres.
+#include <string>
+
+#include "plots/figure.hpp"
+
+namespace arbolab {
+
+inline constexpr Rgb BLACK{0, 0, 0};
+
+// A plotting area on the page.
+struct Frame {
+    double left, top, right, bottom;
+};
+// A span of data values.
+struct Range {
+    double lo, hi;
+};
+double mapX(const Frame& f, Range r, double v);
+double mapY(const Frame& f, Range r, double v);
+
+// Steps of 1, 2 or 5 times a power of ten, about `count` of them.
+double niceStep(Range r, int count);
+// The decimals a tick label of that step needs.
+int decimalsOf(double step);
+// The span of lo..hi with 6 % room at either end (one unit when they are equal).
+Range padded(double lo, double hi);
+
+// A number with `decimals` decimals, "-" for NaN.
+std::string chartNumber(double v, int decimals);
+
+void text(Figure& f, double x, double y, std::string s, double points = 7, Figure::Anchor anchor = Figure::Anchor::Left,
+          bool vertical = false, bool bold = false);
+void line(Figure& f, Points points, Rgb colour, double width = 0.25, bool dashed = false);
+
+// Axes on the left and the bottom with ticks, tick labels and titles.
+void axes(Figure& f, const Frame& fr, Range x, Range y, const std::string& xTitle, const std::string& yTitle,
+          int xCount = 8, int yCount = 5);
+
+// A legend entry: a short line, or a small box, and its label.
+void legendLine(Figure& f, double x, double y, Rgb c, const std::string& label, bool dashed = false);
+void legendBox(Figure& f, double x, double y, Rgb c, const std::string& label);
+
+// A figure 17 cm wide with its title.
+Figure titled(const char* name, double height, const std::string& title);
+
+}  // namespace arbolab

@@ -1,0 +1,31 @@
+#pragma once
+// What a site report is made of: the run's inputs as given, its agreement
+// figures, its result files read back, its calibration where it had one.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calibrate/calibration.hpp"
+#include "run/commands.hpp"
+
+namespace arbolab {
+
+struct ReportInputs {
+    RunInputs inputs;  // as the run got them
+    std::string climateKind, chronologyKind;
+    bool soilMelting = false, meanRates = false;
+    double r = 0, synch = 0;  // of the run over all its years
+    std::string tablePath, protocolPath;
+    std::string tableText, protocolText;      // their content
+    const CalibrationResult* calibration = nullptr;
+    std::vector<std::string> gaps;              // of the climate record
+    std::vector<std::string> chronologyReport;  // for ring widths
+    std::optional<int> year;                    // the seasons' single year; default the largest misfit
+};
+
+// The report of a site's last run: its inputs as prepared, its result
+// files read back, its figures from the run state.
+ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, const RunState& state,
+                            const CalibrationResult* calibration);
+
+}  // namespace arbolab
