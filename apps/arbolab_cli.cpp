@@ -24,6 +24,7 @@
 #include "run/commands.hpp"
 #include "run/growth.hpp"
 #include "batch/batch.hpp"
+#include "batch/slurm_script.hpp"
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"

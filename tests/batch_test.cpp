@@ -5,6 +5,7 @@
 
 #include "platform/errors.hpp"
 #include "batch/batch.hpp"
+#include "batch/slurm_script.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 

@@ -1,32 +1,17 @@
 #pragma once
 // Many sites: a site list run or calibrated site by site, each site's
 // outputs in a folder of its own, written whole or not at all; a summary
-// table; shards for job arrays and their merge; the sbatch script.
+// table; shards for job arrays and their merge.
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "plots/figure.hpp"
+#include "batch/site_list.hpp"
 #include "calibrate/calibration.hpp"
-#include "run/site_inputs.hpp"
 
 namespace arbolab {
-
-struct BatchSite {
-    std::string name;
-    RunInputs inputs;  // paths made relative to the list's folder
-    SiteOptions options;
-    bool soilMelting = false, meanRates = false;
-    std::string calibration, verification;  // as typed: "Y1-Y2", "none" or empty for the defaults
-};
-
-// The site list: a CSV with the columns site, parameters, climate,
-// chronology, latitude and end_year, and optionally first_year,
-// soil_melting, mean_rates, calibration, verification, chronology_series
-// and climate_units. InputError naming the line for anything else, for a
-// site name that cannot be a folder name, and for a name used twice.
-std::vector<BatchSite> readSiteList(const std::string& path);
 
 struct BatchSettings {
     bool calibrate = false;
@@ -63,21 +48,5 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
 // `missing` gets the sites of DIR/batch-sites.txt that no shard reported,
 // `failed` those that failed.
 void mergeSummaries(const std::string& dir, std::vector<std::string>& missing, std::vector<std::string>& failed);
-
-// An sbatch script for a job array of `shards` tasks, each running
-// `command` (the batch command line, quoted) with --shard and --threads set
-// from Slurm's variables, and, run by bash outside Slurm, submitting itself
-// and a merge job that waits for the array.
-struct SlurmOptions {
-    int shards = 1;
-    int cpusPerTask = 1;
-    std::string time;  // sbatch --time; empty: the partition's default
-    std::string partition;
-};
-std::string slurmScript(const std::vector<std::string>& command, const std::string& program, const std::string& dir,
-                        const SlurmOptions& options);
-
-// `text` quoted for a POSIX shell.
-std::string shellQuoted(const std::string& text);
 
 }  // namespace arbolab
