@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/carried_error.hpp"
+#include "calibrate/calibration.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_lines.hpp"
@@ -134,42 +136,24 @@ TEST(ReplacingFiles, AKilledWriterLeavesNothingBehind) {
     EXPECT_EQ(readText(path), "committed");
 }
 
-// Errors cross a module's boundary as data and come back as the same kind,
-// text and caption.
-TEST(CarriedErrors, ComeBackAsTheSameKind) {
-    auto carriedThrow = [](auto thrower) {
-        CarriedError error;
-        const int value = callCarryingErrors(error, [&] {
-            thrower();
-            return 7;
-        });
-        EXPECT_EQ(value, 0);
-        throwCarried(error);
-    };
-    auto check = [&](auto thrower, auto* kind) {
-        using Kind = std::remove_pointer_t<decltype(kind)>;
-        try {
-            carriedThrow(thrower);
-            ADD_FAILURE() << "nothing thrown";
-        } catch (const Kind& e) {
-            EXPECT_STREQ(e.what(), "the text");
-            EXPECT_EQ(e.caption(), "the caption");
-        }
-    };
-    check([] { throw ResultFileError("the text", "the caption"); }, static_cast<ResultFileError*>(nullptr));
-    check([] { throw InputOutputError("the text", "the caption"); }, static_cast<InputOutputError*>(nullptr));
-    check([] { throw ConversionError("the text", "the caption"); }, static_cast<ConversionError*>(nullptr));
-    check([] { throw InputError("the text", "the caption"); }, static_cast<InputError*>(nullptr));
-    check([] { throw ArbolabError("the text", "the caption"); }, static_cast<ArbolabError*>(nullptr));
+// An error thrown in a library loaded on demand arrives as its own type,
+// text and caption: the calibration library refuses a key it does not know.
+TEST(LoadedModules, ErrorsKeepTheirType) {
+    void* library = ::dlopen(ARBOLAB_CALIBRATION_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    using Entry = CalibrateFunction (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(library, "arbolab_calibration_entry"));
+    ASSERT_NE(entry, nullptr);
+    PreparedSite site;
+    CalibrationSettings settings;
+    settings.freeKeys = {"P99"};
     try {
-        carriedThrow([] { throw std::length_error("too long"); });
+        (void)entry()(site, settings, nullptr, {});
         ADD_FAILURE() << "nothing thrown";
-    } catch (const ArbolabError& e) {
-        EXPECT_STREQ(e.what(), "too long");
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("Unknown parameter key \"P99\""), std::string::npos) << e.what();
+        EXPECT_EQ(e.caption(), "Error");
     }
-    CarriedError none;
-    EXPECT_EQ(callCarryingErrors(none, [] { return 5; }), 5);
-    EXPECT_NO_THROW(throwCarried(none));
 }
 
 // A file read in 64 KB pieces gives the lines the whole text gives: lines

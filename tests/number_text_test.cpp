@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/errors.hpp"
-#include "platform/fixed_field.hpp"
 #include "platform/number_text.hpp"
 #include "test_support.hpp"
 #include "platform/text_cursor.hpp"
@@ -116,39 +115,6 @@ TEST(FixedWriter, AgreesWithToCharsEverywhere) {
     }
     for (double v : values)
         for (int d = 0; d <= 4; ++d) ASSERT_EQ(fixed(v, 1, d), reference(v, d)) << v << " " << d;
-}
-
-// The protocol's compile-time fields take an inline shortcut; each must
-// write what the general writer writes, at the edges of the field's width
-// (where the sign or another digit no longer fits) above all.
-template <int W, int D>
-void expectFieldAgrees(double v) {
-    char fast[64], general[MAX_FIXED_CHARS + 8];
-    const std::string a(fast, putFixedField<W, D>(fast, v));
-    const std::string b(general, putFixed(general, v, W, D));
-    ASSERT_EQ(a, b) << v << " in " << W << ":" << D;
-}
-
-TEST(FixedWriter, CompileTimeFieldsAgreeWithTheGeneralWriter) {
-    std::vector<double> values = {0.0, -0.0, 0.004, -0.004, 0.005, -0.005, 1, -1, 9.995, -9.995};
-    for (int k = 0; k <= 8; ++k) {
-        const double edge = std::pow(10.0, k);
-        for (double e : {edge, edge - 0.001, edge - 0.00004, edge - 0.006, edge + 0.004, edge * 0.1 - 0.00001})
-            values.insert(values.end(), {e, -e});
-    }
-    arbolab::test::Lcg rng{4242};
-    for (int i = 0; i < 100000; ++i) {
-        const std::uint64_t x = rng.next();
-        const double mag = std::ldexp(static_cast<double>(x >> 11), -53) * std::pow(10.0, static_cast<int>(x % 10) - 3);
-        values.push_back((x & 1) ? -mag : mag);
-    }
-    for (double v : values) {
-        expectFieldAgrees<8, 2>(v);
-        expectFieldAgrees<8, 3>(v);
-        expectFieldAgrees<8, 4>(v);
-        expectFieldAgrees<6, 2>(v);
-        expectFieldAgrees<10, 0>(v);
-    }
 }
 
 // Short decimals take a path of their own; it must give the very double the

@@ -16,57 +16,12 @@ std::string noUsableDay(const std::string& fileName) {
     return "The climate file \"" + fileName + "\" has no day with a usable temperature";
 }
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-// A short whole number or decimal (the token reader's own shapes) at p,
-// ending at a separator; false for anything else.
-bool plainInt(const char*& p, const char* end) noexcept {
-    std::size_t used = 0;
-    const std::string_view rest(p, static_cast<std::size_t>(end - p));
-    if (!shortIntPrefix(rest, used) || (used < rest.size() && !TextCursor::isSeparator(rest[used]))) return false;
-    p += used;
-    return true;
-}
-
-bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
-    std::size_t used = 0;
-    const std::string_view rest(p, static_cast<std::size_t>(end - p));
-    const std::optional<double> v = shortDecimalPrefix(rest, used);
-    if (!v || (used < rest.size() && !TextCursor::isSeparator(rest[used]))) return false;
-    value = *v;
-    p += used;
-    return true;
-}
-
 }  // namespace
 
-const char* readPlainDayLine(const char* p, const char* end, double& prec, double& temp) noexcept {
-    auto token = [&] {
-        while (p < end && isBlank(*p)) ++p;
-        return p < end && *p != '\r' && *p != '\n';
-    };
-    for (int k = 0; k < 3; ++k)
-        if (!token() || !plainInt(p, end)) return nullptr;
-    if (!token() || !plainDecimal(p, end, prec)) return nullptr;
-    if (!token() || !plainDecimal(p, end, temp)) return nullptr;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-    return p;
-}
-
 void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
-                    ARRAY366& TEMP, bool plainLines) {
-    const char* const begin = content.data();
-    const char* const end = begin + content.size();
+                    ARRAY366& TEMP) {
     TextCursor cursor(content);
     for (int d = 1; d <= days; ++d) {
-        if (plainLines) {
-            const char* next = readPlainDayLine(begin + cursor.position(), end, PREC[d], TEMP[d]);
-            if (next) {
-                cursor.seek(static_cast<std::size_t>(next - begin));
-                continue;
-            }
-        }
         for (int k = 0; k < 3; ++k) (void)cursor.nextInt(CLIMFILE);  // day, month, year: unused
         PREC[d] = cursor.nextReal(CLIMFILE).value_or(0);
         TEMP[d] = cursor.nextReal(CLIMFILE).value_or(0);

@@ -30,18 +30,11 @@ int yearLength(const std::string& path);
 // Throws InputError when no day of the year is usable.
 void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName);
 
-// One "day month year precipitation temperature" line of the usual shape at
-// p: blanks or tabs between five plain numbers, then anything (a remark) up
-// to the line end. Returns the start of the next line, or nullptr for any
-// other shape (a number missing, another kind of number), which the token
-// reader then takes.
-const char* readPlainDayLine(const char* p, const char* end, double& prec, double& temp) noexcept;
-
 // The precipitation and temperature columns of days 1..days as written
-// (tenths, markers kept). Plain lines take a direct path; any other line is
-// read token by token, which `plainLines = false` forces for every line.
+// (tenths, markers kept), token by token; text after the temperature of a
+// line is a remark.
 void readDayColumns(std::string_view content, const std::string& CLIMFILE, int days, ARRAY366& PREC,
-                    ARRAY366& TEMP, bool plainLines = true);
+                    ARRAY366& TEMP);
 
 // The days of a year a per-year file marks missing (-9999), by day number.
 struct MissingDays {

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "platform/errors.hpp"
-#include "platform/fixed_field.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -34,29 +33,23 @@ char* composeLines(char* const begin, char* p, char* const end, int YEAR, int NU
         }
         std::memcpy(p, yearText, yearLen);
         p += yearLen;
-        const int day = NU + I;
-        if (day >= 0 && day < fixed_detail::TABLED_WHOLES) {  // "   1" to " 999"
-            std::memcpy(p, fixed_detail::WHOLE_TEXTS[static_cast<std::size_t>(day)].data(), 4);
-            p += 4;
-        } else {
-            p = putInt(p, day, 4);
-        }
+        p = putInt(p, NU + I, 4);
         *p++ = ' ';
-        p = putFixedField<8, 2>(p, d.TEM[I]);
-        p = putFixedField<8, 2>(p, d.PRE[I]);
-        p = putFixedField<8, 3>(p, d.MOISTURE[I]);
-        p = putFixedField<8, 2>(p, d.K6[I]);
-        p = putFixedField<6, 2>(p, d.TR[I]);
-        p = putFixedField<8, 2>(p, d.DEP[I]);
-        p = putFixedField<8, 4>(p, d.GR_DOUBLE[I]);
+        p = putFixed(p, d.TEM[I], 8, 2);
+        p = putFixed(p, d.PRE[I], 8, 2);
+        p = putFixed(p, d.MOISTURE[I], 8, 3);
+        p = putFixed(p, d.K6[I], 8, 2);
+        p = putFixed(p, d.TR[I], 6, 2);
+        p = putFixed(p, d.DEP[I], 8, 2);
+        p = putFixed(p, d.GR_DOUBLE[I], 8, 4);
         *p++ = ' ';
-        p = putFixedField<8, 4>(p, d.SM_DOUBLE[I]);
+        p = putFixed(p, d.SM_DOUBLE[I], 8, 4);
         *p++ = ' ';
-        p = putFixedField<8, 2>(p, d.GRTEMP[I]);
+        p = putFixed(p, d.GRTEMP[I], 8, 2);
         *p++ = ' ';
-        p = putFixedField<6, 2>(p, d.DL[I]);
-        p = putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]);
-        p = putFixedField<8, 2>(p, d.TOTAL_TEMP[I]);
+        p = putFixed(p, d.DL[I], 6, 2);
+        p = putFixed(p, d.CUMULITIVE_RATE[I], 8, 2);
+        p = putFixed(p, d.TOTAL_TEMP[I], 8, 2);
         std::memcpy(p, tbegText, tbegLen);
         p += tbegLen;
         *p++ = '\r';

@@ -6,7 +6,11 @@
 
 namespace arbolab {
 
-class ArbolabError : public std::runtime_error {
+// The errors keep their type across the libraries loaded on demand (built
+// with hidden symbols), so a program catches what a library threw.
+#define ARBOLAB_ERROR_TYPE __attribute__((visibility("default")))
+
+class ARBOLAB_ERROR_TYPE ArbolabError : public std::runtime_error {
 public:
     explicit ArbolabError(const std::string& text, std::string caption = "Error")
         : std::runtime_error(text), caption_(std::move(caption)) {}
@@ -17,25 +21,25 @@ private:
 };
 
 // A text that should hold a number but does not.
-class ConversionError : public ArbolabError {
+class ARBOLAB_ERROR_TYPE ConversionError : public ArbolabError {
 public:
     using ArbolabError::ArbolabError;
 };
 
 // A file that cannot be opened, read, created or written.
-class InputOutputError : public ArbolabError {
+class ARBOLAB_ERROR_TYPE InputOutputError : public ArbolabError {
 public:
     using ArbolabError::ArbolabError;
 };
 
 // The yearly result table could not be written; the run itself is complete.
-class ResultFileError : public InputOutputError {
+class ARBOLAB_ERROR_TYPE ResultFileError : public InputOutputError {
 public:
     using InputOutputError::InputOutputError;
 };
 
 // The parameter file is missing or malformed.
-class ParameterFileError : public ArbolabError {
+class ARBOLAB_ERROR_TYPE ParameterFileError : public ArbolabError {
 public:
     explicit ParameterFileError(const std::string& fileName)
         : ArbolabError("Error reading! File of Parametres" + fileName + " check file please",
@@ -54,7 +58,7 @@ auto convertingField(const char* field, F&& f) -> decltype(f()) {
 }
 
 // Inputs that cannot make a meaningful calculation (years, chronology, model values).
-class InputError : public ArbolabError {
+class ARBOLAB_ERROR_TYPE InputError : public ArbolabError {
 public:
     using ArbolabError::ArbolabError;
 };
@@ -62,7 +66,7 @@ public:
 // The simulated growth has a mean of 0, so no index series can be made of
 // it: a parameter set without growth in any year. A calibration scores such
 // a set below every other.
-class UndefinedIndexError : public InputError {
+class ARBOLAB_ERROR_TYPE UndefinedIndexError : public InputError {
 public:
     using InputError::InputError;
 };

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/errors.hpp"
-#include "platform/fixed_field.hpp"
 #include "platform/short_numbers.hpp"
 
 namespace arbolab {
@@ -87,11 +86,48 @@ std::int32_t textToInt(std::string_view text) {
     return *v;
 }
 
+namespace {
+
+// |value| × 10^decimals rounded to a whole number, in plain double
+// arithmetic. The product is off the exact one by at most half an ulp, so
+// its rounding is the exact one's unless it lies within a few ulps of a
+// half; those rare cases (exact ties among them), values of 2^52 and more,
+// NaN and Inf return false for std::to_chars, which rounds the exact value.
+// The daily protocol writes half a million fields a run: to_chars alone
+// would cost it tens of milliseconds.
+bool roundScaled(double value, int decimals, std::uint64_t& u) {
+    static constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double scaled = std::fabs(value) * SCALE[decimals];
+    if (!(scaled < 0x1.0p52)) return false;
+    const auto whole = static_cast<std::int64_t>(scaled);  // the floor: non-negative, below 2^52
+    const double rest = scaled - static_cast<double>(whole);
+    if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return false;
+    u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
+    return true;
+}
+
+// The field: blanks, sign, the digits of u with a point before the last
+// `decimals` of them (at least one digit before the point). Returns the end.
+char* layoutFixed(char* p, std::uint64_t u, bool negative, int width, int decimals) {
+    char digits[32];
+    const int n = static_cast<int>(std::to_chars(digits, digits + 24, u).ptr - digits);
+    const int shown = n > decimals ? n : decimals + 1;  // zeros in front where all are decimals
+    const int len = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    if (negative) *p++ = '-';
+    for (int k = 0; k < shown; ++k) {
+        if (k == shown - decimals) *p++ = '.';
+        *p++ = k < shown - n ? '0' : digits[k - (shown - n)];
+    }
+    return p;
+}
+
+}  // namespace
 
 char* putFixed(char* p, double value, int width, int decimals) {
     std::uint64_t u = 0;
-    if (decimals >= 0 && decimals <= 4 && fixed_detail::roundScaled(value, decimals, u))
-        return fixed_detail::layoutFixed(p, u, std::signbit(value), width, decimals);
+    if (decimals >= 0 && decimals <= 4 && roundScaled(value, decimals, u))
+        return layoutFixed(p, u, std::signbit(value), width, decimals);
     char buf[MAX_FIXED_CHARS];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     const int len = ec == std::errc{} ? static_cast<int>(ptr - buf) : 0;
@@ -101,11 +137,10 @@ char* putFixed(char* p, double value, int width, int decimals) {
 }
 
 char* putInt(char* p, long long value, int width) {
-    std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    const int len = (value < 0 ? 1 : 0) + fixed_detail::decimalDigits(u);
+    char digits[24];
+    const int len = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     for (int i = len; i < width; ++i) *p++ = ' ';
-    (void)fixed_detail::digitsBackward(p + len, u);
-    if (value < 0) *p = '-';
+    std::memcpy(p, digits, static_cast<std::size_t>(len));
     return p + len;
 }
 

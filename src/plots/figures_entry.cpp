@@ -1,6 +1,5 @@
 // The symbols of the figures library that a program looks up: the window's
-// plots as PNG files, and publication figures as SVG or PDF, each with its
-// errors carried back as data.
+// plots as PNG files, and publication figures as SVG or PDF.
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -27,26 +26,22 @@ void ensureGuiApplication() {
     new QGuiApplication(argc, argv);  // NOLINT: kept until the program ends
 }
 
-std::vector<std::string> drawCarrying(arbolab::RunState& state, const std::string& dir, arbolab::CarriedError& error) {
-    return arbolab::callCarryingErrors(error, [&] {
-        ensureGuiApplication();
-        return arbolab::writeFigures(state, dir);
-    });
+std::vector<std::string> draw(arbolab::RunState& state, const std::string& dir) {
+    ensureGuiApplication();
+    return arbolab::writeFigures(state, dir);
 }
 
-std::string renderCarrying(const arbolab::Figure& figure, arbolab::FigureFormat format, arbolab::CarriedError& error) {
-    return arbolab::callCarryingErrors(error, [&] {
-        ensureGuiApplication();
-        return arbolab::renderFigure(figure, format);
-    });
+std::string render(const arbolab::Figure& figure, arbolab::FigureFormat format) {
+    ensureGuiApplication();
+    return arbolab::renderFigure(figure, format);
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) arbolab::CarryingWriteFigures arbolab_figures_entry() {
-    return &drawCarrying;
+extern "C" __attribute__((visibility("default"))) arbolab::WriteFiguresFunction arbolab_figures_entry() {
+    return &draw;
 }
 
-extern "C" __attribute__((visibility("default"))) arbolab::CarryingRenderFigure arbolab_figure_renderer_entry() {
-    return &renderCarrying;
+extern "C" __attribute__((visibility("default"))) arbolab::FigureRenderer arbolab_figure_renderer_entry() {
+    return &render;
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/carried_error.hpp"
 #include "plots/figure.hpp"
 
 namespace arbolab {
@@ -15,16 +14,12 @@ struct RunState;
 // DIR/rates.png offscreen (no display needed); returns the two paths.
 using WriteFiguresFunction = std::vector<std::string> (*)(RunState& state, const std::string& dir);
 
-// What the library hands out: the same with its errors as data.
-using CarryingWriteFigures = std::vector<std::string> (*)(RunState& state, const std::string& dir, CarriedError& error);
-
 // The function of libarbolab_figures.so beside the running program. Throws
 // InputOutputError naming the library when it cannot be loaded (a build
 // without Qt has none).
 WriteFiguresFunction loadFigures();
 
 // Publication figures as SVG or PDF bytes, from the same library.
-using CarryingRenderFigure = std::string (*)(const Figure& figure, FigureFormat format, CarriedError& error);
 FigureRenderer loadFigureRenderer();
 
 }  // namespace arbolab

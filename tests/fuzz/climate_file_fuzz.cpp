@@ -1,5 +1,5 @@
-// The climate reader over any bytes, in a leap year and a common year; and
-// its direct line paths against the token reader, value for value.
+// The climate reader over any bytes, in a leap year and a common year, and
+// the day columns read token by token.
 #include <cstring>
 #include <string>
 
@@ -24,17 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ArbolabError&) {
         }
     }
-    auto outcome = [&](bool direct, ARRAY366& PREC, ARRAY366& TEMP) {
-        try {
-            readDayColumns(text, "site1952.cli", 366, PREC, TEMP, direct);
-        } catch (const ArbolabError& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
-    ARRAY366 p1, t1, p2, t2;
-    if (outcome(true, p1, t1) != outcome(false, p2, t2) || std::memcmp(&p1, &p2, sizeof p1) != 0 ||
-        std::memcmp(&t1, &t2, sizeof t1) != 0)
-        __builtin_trap();
+    ARRAY366 PREC, TEMP;
+    try {
+        readDayColumns(text, "site1952.cli", 366, PREC, TEMP);
+    } catch (const ArbolabError&) {
+    }
     return 0;
 }
