@@ -385,14 +385,6 @@ int importChronologyCommand(const ImportArgs& a) {
     return 0;
 }
 
-// The command a command line names: its first word that is no option (the
-// program itself takes none but --help).
-std::string commandNamed(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') return argv[i];
-    return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,12 +394,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Arbolab: fit a daily tree-growth model to a tree-ring chronology, without windows."};
     app.require_subcommand(1);
 
-    // Only the command named gets its options: building every command's
-    // parser costs a start-up more than the run's own set-up.
-    const std::string named = commandNamed(argc, argv);
     auto command = [&](const char* name, const char* about, auto&& options) {
         CLI::App* cmd = app.add_subcommand(name, about);
-        if (named == name) options(cmd);
+        options(cmd);
         return cmd;
     };
 

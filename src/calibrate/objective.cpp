@@ -85,7 +85,6 @@ bool Objective::run(const std::vector<int>& freePositions, RunState& st) const {
     GrowthOptions o = site_.options(false);
     o.parameters = &parameters_;
     o.years = climate_.get();
-    o.skipProtocol = true;
     try {
         GROWTH(st, site_.inputs.parameters, site_.inputs.climate, site_.inputs.chronology, site_.inputs.latitude,
                site_.inputs.endYear, o);

@@ -92,8 +92,10 @@ ProtocolSeries& DailyProtocol::series() {
 void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg) {
     switch (mode_) {
         case ProtocolMode::Skip: return;
-        case ProtocolMode::Compose: lastYear_.clear(); [[fallthrough]];
-        case ProtocolMode::Discard: used_ = 0; break;
+        case ProtocolMode::Compose:
+            lastYear_.clear();
+            used_ = 0;
+            break;
         case ProtocolMode::Write:
             if (GRRT_CHECK == 0) {
                 used_ = 0;

@@ -28,11 +28,10 @@ struct ProtocolSeries {
 // Appends the lines of days 1..M, CR LF ended.
 void appendProtocolLines(std::string& out, int YEAR, int NU, int M, const ProtocolSeries& days, double Tbeg);
 
-// Write: the file, composed and written on the caller's thread. Discard:
-// composed like Write but not written (in-memory runs). Compose: composed
-// and kept as lastYear() (checks). Skip: nothing is made (timing the model
-// alone).
-enum class ProtocolMode { Write, Discard, Compose, Skip };
+// Write: the file, composed and written on the caller's thread. Compose:
+// composed and kept as lastYear() (checks). Skip: nothing is made (runs in
+// memory, which write no files).
+enum class ProtocolMode { Write, Compose, Skip };
 
 // The lines are composed into a block of this size and written whenever it
 // is full: few system calls, each costs more than its bytes, and a small

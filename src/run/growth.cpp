@@ -146,9 +146,8 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
-    DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write
-                                               : options.skipProtocol ? ProtocolMode::Skip
-                                                                      : ProtocolMode::Discard);
+    // A run that writes no files composes no protocol.
+    DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Skip);
     std::optional<ClimateReader> reader;
     if (!options.years) reader.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, P);
     ClimateYears& climate = options.years ? *options.years : *reader;

@@ -25,10 +25,9 @@ struct GrowthOptions {
     const ClimateCache* climate = nullptr;  // read climate files from here
     const ClimateRecord* record = nullptr;  // or take the years from a station record; file names only name them
     // For many runs over the same inputs (calibration): the parameter file
-    // and the climate years as read once, and no protocol made at all.
+    // and the climate years as read once.
     const ParameterSet* parameters = nullptr;
     ClimateYears* years = nullptr;
-    bool skipProtocol = false;
     // Where given, each year read is listed with the days its file marks missing.
     std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
