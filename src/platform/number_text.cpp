@@ -88,38 +88,58 @@ std::int32_t textToInt(std::string_view text) {
 
 namespace {
 
-// |value| × 10^decimals rounded to a whole number, in plain double
-// arithmetic. The product is off the exact one by at most half an ulp, so
-// its rounding is the exact one's unless it lies within a few ulps of a
-// half; those rare cases (exact ties among them), values of 2^52 and more,
-// NaN and Inf return false for std::to_chars, which rounds the exact value.
-// The daily protocol writes half a million fields a run: to_chars alone
-// would cost it tens of milliseconds.
-bool roundScaled(double value, int decimals, std::uint64_t& u) {
-    static constexpr double SCALE[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    const double scaled = std::fabs(value) * SCALE[decimals];
-    if (!(scaled < 0x1.0p52)) return false;
-    const auto whole = static_cast<std::int64_t>(scaled);  // the floor: non-negative, below 2^52
-    const double rest = scaled - static_cast<double>(whole);
-    if (std::fabs(rest - 0.5) <= scaled * 0x1.0p-50 + 0x1.0p-1000) return false;
-    u = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
-    return true;
+// The digits of u written backward ending just before q; returns their start.
+char* digitsBackward(char* q, std::uint64_t u) {
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * u, 2);
+    } else {
+        *--q = static_cast<char>('0' + u);
+    }
+    return q;
+}
+
+// The text q[0..len) right-aligned in `width` at p; returns the end. A field
+// of the usual width is moved in fixed-size copies (q has 32 bytes, p
+// MAX_FIXED_CHARS): calls to memset and memcpy for a few bytes would cost
+// more than the digits.
+char* placed(char* p, const char* q, int len, int width) {
+    if (width <= 16) {
+        std::memcpy(p, "                ", 16);
+        p += width > len ? width - len : 0;
+        std::memcpy(p, q, 32);  // len <= 22; the rest is overwritten or left beyond the end
+        return p + len;
+    }
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, q, static_cast<std::size_t>(len));
+    return p + len;
 }
 
 // The field: blanks, sign, the digits of u with a point before the last
 // `decimals` of them (at least one digit before the point). Returns the end.
 char* layoutFixed(char* p, std::uint64_t u, bool negative, int width, int decimals) {
-    char digits[32];
-    const int n = static_cast<int>(std::to_chars(digits, digits + 24, u).ptr - digits);
-    const int shown = n > decimals ? n : decimals + 1;  // zeros in front where all are decimals
-    const int len = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
-    for (int i = len; i < width; ++i) *p++ = ' ';
-    if (negative) *p++ = '-';
-    for (int k = 0; k < shown; ++k) {
-        if (k == shown - decimals) *p++ = '.';
-        *p++ = k < shown - n ? '0' : digits[k - (shown - n)];
+    char text[64];
+    char* const end = text + 32;
+    char* q = end;
+    int k = decimals;
+    for (; k >= 2; k -= 2) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (u % 100), 2);
+        u /= 100;
     }
-    return p;
+    if (k == 1) {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    }
+    if (decimals > 0) *--q = '.';
+    q = digitsBackward(q, u);
+    if (negative) *--q = '-';
+    return placed(p, q, static_cast<int>(end - q), width);
 }
 
 }  // namespace
@@ -137,11 +157,12 @@ char* putFixed(char* p, double value, int width, int decimals) {
 }
 
 char* putInt(char* p, long long value, int width) {
-    char digits[24];
-    const int len = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    for (int i = len; i < width; ++i) *p++ = ' ';
-    std::memcpy(p, digits, static_cast<std::size_t>(len));
-    return p + len;
+    const std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char text[64];
+    char* const end = text + 32;
+    char* q = digitsBackward(end, u);
+    if (value < 0) *--q = '-';
+    return placed(p, q, static_cast<int>(end - q), width);
 }
 
 void appendFixed(std::string& out, double value, int width, int decimals) {
