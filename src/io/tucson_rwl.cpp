@@ -126,7 +126,8 @@ std::optional<DataLine> dataLine(std::string_view line) {
     if (line.size() <= VALUES_COLUMN) return std::nullopt;
     DataLine out;
     std::optional<int> year;
-    if (line[YEAR_COLUMN - 1] == '-' && line[YEAR_COLUMN] >= '0' && line[YEAR_COLUMN] <= '9') {
+    if (line[YEAR_COLUMN - 2] == ' ' && line[YEAR_COLUMN - 1] == '-' && line[YEAR_COLUMN] >= '0' &&
+        line[YEAR_COLUMN] <= '9') {
         // A BC year before -999 takes the id's last column for its sign.
         year = intField(line.substr(YEAR_COLUMN - 1, 5));
         out.id = std::string(trimmed(line.substr(0, YEAR_COLUMN - 1)));
@@ -187,8 +188,9 @@ std::string quoted(std::string_view text) {
 }
 
 // 999 ends a series in 0.01 mm, but is also a width of 0.999 mm in a series
-// in 0.001 mm: it is a width where a width or -9999 follows it on its line
-// (up to one field past the decade, where a marker may stand).
+// in 0.001 mm. In a file that has -9999 markers it is a width where a width
+// or -9999 follows it on its line (up to one field past the decade, where a
+// marker may stand); elsewhere it is always the end marker.
 bool onlyFillerAfter(const std::vector<int>& values, std::size_t from, std::size_t upTo) {
     for (std::size_t k = from; k < values.size() && k < upTo; ++k)
         if (values[k] >= 0 || values[k] == -9999) return false;
@@ -207,7 +209,8 @@ struct Run {
 
 class Reader {
 public:
-    explicit Reader(const std::string& name) : name_(name) {}
+    // `thousandths`: the file has -9999 markers, so some series are in 0.001 mm.
+    Reader(const std::string& name, bool thousandths) : name_(name), thousandths_(thousandths) {}
 
     void line(std::string_view raw, int number) {
         const std::string_view text = normalised(raw, buffer_);
@@ -271,7 +274,7 @@ private:
         const auto found = latest_.find(d.id);
         if (found != latest_.end()) {
             Run& r = runs_[found->second];
-            if (r.scale && r.endedBy999 && previousLine == static_cast<int>(found->second) && d.year == r.next() + 1) {
+            if (thousandths_ && r.scale && r.endedBy999 && previousLine == static_cast<int>(found->second) && d.year == r.next() + 1) {
                 // 999 as a width (0.999 mm) at a line's end, not an end marker: the series goes on.
                 r.raw.push_back(999);
                 r.scale = 0;
@@ -320,7 +323,7 @@ private:
                 pastDecade = true;
                 continue;
             }
-            if (v == -9999 || (v == 999 && onlyFillerAfter(d.values, k + 1, static_cast<std::size_t>(last + 1 - d.year) + 1))) {
+            if (v == -9999 || (v == 999 && (!thousandths_ || onlyFillerAfter(d.values, k + 1, static_cast<std::size_t>(last + 1 - d.year) + 1)))) {
                 end(*run, v, number);
                 continue;
             }
@@ -339,6 +342,7 @@ private:
     }
 
     const std::string& name_;
+    const bool thousandths_;
     std::string buffer_;
     std::vector<Run> runs_;
     std::map<std::string, std::size_t> latest_;  // file id -> its latest run
@@ -424,7 +428,7 @@ TucsonRwl Reader::finish() {
 }  // namespace
 
 TucsonRwl readTucsonRwl(std::string_view content, const std::string& name) {
-    Reader reader(name);
+    Reader reader(name, content.find("-9999") != std::string_view::npos);
     TucsonLines lines(content);
     bool any = false;
     while (std::optional<std::string_view> line = lines.next()) {
