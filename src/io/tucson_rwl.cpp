@@ -142,10 +142,14 @@ std::optional<DataLine> dataLine(std::string_view line) {
     return out;
 }
 
-// "XXXXXX 1 text": a numbered header line, its number in column 8.
+// "XXXXXX 1 text": a numbered header line, its number in column 8, or in
+// column 9 after a site id of up to 7 characters ("AEH     1 Ain El Halfa").
 bool numberedHeader(std::string_view line) {
-    return line.size() >= 8 && line[6] == ' ' && line[7] >= '1' && line[7] <= '3' &&
-           (line.size() == 8 || line[8] == ' ') && !trimmed(line.substr(0, 6)).empty();
+    for (std::size_t at : {std::size_t{7}, std::size_t{8}}) {
+        if (line.size() < at + 1 || line[at - 1] != ' ' || line[at] < '1' || line[at] > '3') continue;
+        if ((line.size() == at + 1 || line[at + 1] == ' ') && !trimmed(line.substr(0, at - 1)).empty()) return true;
+    }
+    return false;
 }
 
 // One kind of oddity, gathered over the file and said once.
