@@ -55,6 +55,10 @@ TEST(TucsonRwl, VariantsOfTheArchive) {
          "101062 -2070   100   999\r\n",
          {{"101062", -2073, {1.58, 0.90, 0.37, 1.00}}},
          "BC years: kept as the file writes them"},
+        {"numbered header lines whose text would pass for data",
+         "ABC    1 Site 1234\nABC    2 1234  5678\nABC    3 1234  5678\nABC01A  1998   100   999\n",
+         {{"ABC01A", 1998, {1.0}}},
+         ""},
         {"unnumbered header lines",
          "PIL      Mount Pilchuck                                      CANO\n"
          "PIL      Washington   Y. Cedar          975M   4807-12181    __    1075 2015\n"

@@ -219,6 +219,9 @@ public:
     void line(std::string_view raw, int number) {
         const std::string_view text = normalised(raw, buffer_);
         if (trimmed(text).empty()) return;
+        // At the top a numbered header line is one even where its text would
+        // pass for data ("ABC    3 1234  5678": id "ABC    3", year 123).
+        if (!dataSeen_ && numberedHeader(text)) return;
         if (std::optional<DataLine> d = dataLine(text)) {
             data(*d, number);
             return;
