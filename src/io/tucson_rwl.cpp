@@ -360,7 +360,7 @@ private:
 
     Gathered usedAgain_{"series ids used again after their end marker, each read as a series of its own"};
     Gathered goesBack_{"series that start again at an earlier year, each read as a series of its own"};
-    Gathered missing_{"years missing inside a series (a line short of its decade's end), left missing"};
+    Gathered missing_{"years missing inside a series (a line short of its decade, or lines left out), left missing"};
     Gathered notData_{"lines that are not ring-width lines, skipped"};
     Gathered skippedTop_{"lines before the data that are no header line, skipped"};
     Gathered innerHeader_{"header or comment lines inside the file, skipped"};
