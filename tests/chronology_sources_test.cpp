@@ -11,6 +11,7 @@
 #include "chronology/biweight.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "chronology/detrend_spline.hpp"
+#include "io/tucson_rwl.hpp"
 #include "platform/errors.hpp"
 #include "run/site_inputs.hpp"
 #include "test_support.hpp"
@@ -77,6 +78,34 @@ TEST(ChronologyCsv, YearColumnAndSeveralIndexColumns) {
     EXPECT_EQ(all[1].index, (std::vector<double>{0.9, 1.05}));
 }
 
+TEST(ChronologyKinds, EachFormByWhatItRequires) {
+    const std::string crn = crnLine("CO021", 1990, {1000, 1100});
+    const struct {
+        const char* what;
+        std::string text;
+        ChronologyKind kind;
+    } cases[] = {
+        // What import-chronology writes: its fourth line once passed for ring widths
+        // ("1810 1.8" as the id, "4716" as the year).
+        {"the tool's own output", "1807 2.0344468071490938\r\n1808 1.4068458498582517\r\n1809 0.794211323296533\r\n"
+                                  "1810 1.8529471619238438\r\n", ChronologyKind::YearIndex},
+        {"year-index lines with whole indices", "1990 1\n1991 2\n", ChronologyKind::YearIndex},
+        {"ring widths with numeric ids", "641114  1270   148   233\n641114  1280    33   999\n", ChronologyKind::TucsonRwl},
+        {"ring widths, one line per numeric id", "1001    1850   100   999\n1002    1850   100   999\n", ChronologyKind::TucsonRwl},
+        {"a header line with a comma", "720    1 Hododoo Pass, SW-Superio WIDTH_EARLY PCEN -\n720011  1806   110   999\n",
+         ChronologyKind::TucsonRwl},
+        {"ring widths with CR line ends", "AB     1 Site\rX1      1718   153   999\r", ChronologyKind::TucsonRwl},
+        {"a chronology with CR line ends and a comment", "# made by hand\rCO021 1 Site\r" + crn.substr(0, crn.size() - 2) + "\r",
+         ChronologyKind::TucsonCrn},
+        {"a CSV", "year,std\n1990,1.1\n", ChronologyKind::Csv},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chronologyKindOf(c.text, "x"), c.kind) << c.what;
+    // The chronology reader takes the same quirks: CR line ends, a comment line.
+    const std::vector<ChronologySeries> read = parseTucsonCrn("# made by hand\rCO021 1 Site\r" + crn.substr(0, crn.size() - 2) + "\r\x1A", "x");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].index, (std::vector<double>{1.0, 1.1}));
+}
+
 TEST(ChronologyKinds, PickedFromContentWithTheSeriesChosen) {
     test::TempDir dir;
     test::writeText(dir / "c.txt", "year,std,res\n1990,1.1,0.9\n1991,1.0,1.05\n");
@@ -103,10 +132,6 @@ TEST(ChronologyKinds, BadInputsSayWhatIsWrong) {
     } cases[] = {
         {"no form", [] { chronologyKindOf("just words\n", "x"); }, "none of the forms Arbolab reads"},
         {"truncated crn line", [&] { parseTucsonCrn(crnFull + crnFull.substr(0, 40) + "\r\n", "x"); }, "line 2 is cut short"},
-        {"rwl without end marker", [] { parseTucsonRwl("AAA     1990   100   120\n", "x"); }, "has no end marker"},
-        {"rwl series jumps", [] { parseTucsonRwl("AAA     1990   100   120\nAAA     1995   100   999\n", "x"); }, "jumps to 1995 where 1992 comes next"},
-        {"rwl after end", [] { parseTucsonRwl("AAA     1990   100   999\nAAA     1991   100   999\n", "x"); }, "goes on after its end marker"},
-        {"rwl odd line", [] { parseTucsonRwl("AAA     1990   100   120\nthis is not data\n", "x"); }, "line 2 is not a ring-width line"},
         {"csv repeated year", [] { parseChronologyCsv("year,i\n1990,1\n1990,1\n", "x"); }, "comes again or out of order"},
         {"too few series", [] { buildChronology({{"A", 1990, {1, 1, 1, 1}}}, Detrending::Spline, 3, "x"); }, "no year with at least 3 series"},
     };
@@ -168,7 +193,7 @@ TEST(RingWidthChronology, RealItrdbFiles) {
         double scale;     // first width of the first series
     } files[] = {{"co021.rwl", 35, 1176, 1963, 1.48}, {"wa082.rwl", 23, 1698, 1983, 1.53}, {"th001.rwl", 77, 1558, 2005, 7.62}};
     for (const auto& f : files) {
-        const std::vector<RingWidthSeries> series = parseTucsonRwl(realFile(f.file), f.file);
+        const std::vector<RingWidthSeries> series = readTucsonRwl(realFile(f.file), f.file).series;
         EXPECT_EQ(series.size(), f.series) << f.file;
         int first = 9999, last = 0;
         for (const RingWidthSeries& s : series)
@@ -189,7 +214,7 @@ TEST(RingWidthChronology, RealItrdbFiles) {
         }
         EXPECT_NEAR(sum / static_cast<double>(built.chronology.index.size()), 1.0, 0.05) << f.file;
     }
-    const std::vector<RingWidthSeries> tiny = parseTucsonRwl(realFile("min.rwl"), "min.rwl");
+    const std::vector<RingWidthSeries> tiny = readTucsonRwl(realFile("min.rwl"), "min.rwl").series;
     ASSERT_EQ(tiny.size(), 2u);
     EXPECT_EQ(tiny[0].widths, (std::vector<double>{0.1, 0.3, 0.5, 0.7}));
     EXPECT_EQ(tiny[1].widths, (std::vector<double>{0.2, 0.4, 0.6, 0.8}));

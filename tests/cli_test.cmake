@@ -66,6 +66,26 @@ endif()
 file(COPY "${SOURCE}/data/sample" DESTINATION "${WORK}")
 set(sample --parameters "${WORK}/sample/sample.par" --climate "${WORK}/sample/site1950.cli"
            --chronology "${WORK}/sample/sample.crn" --latitude 55.0 --end-year 1999)
+
+# What import-chronology writes, run reads back as year-index lines (its
+# fourth line once passed for a ring-width line).
+expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/th001.rwl" --out "${WORK}/th001.crn")
+expect_run(0 run --parameters "${WORK}/sample/sample.par" --climate "${WORK}/sample/site1950.cli"
+                 --chronology "${WORK}/th001.crn" --latitude 55.0 --end-year 1999)
+if(NOT OUT MATCHES "^correlation: -?[0-9.]+\n")
+  message(FATAL_ERROR "the run on an imported chronology: ${OUT}")
+endif()
+
+# The ITRDB metadata beside a ring-width file goes into the report.
+expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/swit321.rwl" --out "${WORK}/swit321.crn")
+if(NOT ERR MATCHES "chronology site: Riddes, Switzerland \\(SWIT321\\)\n.*chronology species: Pinus sylvestris L\\. \\(Scots pine, PISY\\)\n.*chronology coordinates: 46\\.15 N, 7\\.2167 E, elevation 860 m\n")
+  message(FATAL_ERROR "no site in the chronology report: ${ERR}")
+endif()
+# Too few series: the message says how to lower the depth.
+expect_run(1 import-chronology "${SOURCE}/tests/data/rwl/min.rwl" --out "${WORK}/min.crn")
+if(NOT ERR MATCHES "at most 2 overlap.*--min-depth 2")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
 expect_run(0 calibrate ${sample} --free P1,P22,P18 --verification none --budget 60 --seed 2
                  --report "${WORK}/calibration.json" --save-parameters "${WORK}/calibrated.par")
 string(REGEX MATCH "correlation: [^\n]*" calibratedR "${OUT}")

@@ -1,5 +1,6 @@
 #include "chronology/chronology_builder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -71,9 +72,13 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detr
         out.chronology.depth.push_back(static_cast<int>(values.size()));
         depthSum += static_cast<double>(values.size());
     }
-    if (out.chronology.years.empty())
+    if (out.chronology.years.empty()) {
+        const int most = rep.depth.empty() ? 0 : *std::max_element(rep.depth.begin(), rep.depth.end());
         throw InputError("The ring-width file \"" + name + "\" has no year with at least " + std::to_string(minDepth) +
-                         " series; lower the minimum sample depth to build a chronology from it");
+                         " series (at most " + std::to_string(most) + " overlap); lower the minimum sample depth" +
+                         (most > 0 ? " (--min-depth " + std::to_string(most) + ")" : std::string()) +
+                         " to build a chronology from it");
+    }
     out.chronology.name = name;
     rep.firstYear = out.chronology.years.front();
     rep.lastYear = out.chronology.years.back();
@@ -88,7 +93,7 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detr
 
 std::vector<std::string> reportLines(const ChronologyReport& r) {
     auto text = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = r.fileNotes;
     lines.push_back("series: " + std::to_string(r.series));
     lines.push_back("span: " + std::to_string(r.firstYear) + "-" + std::to_string(r.lastYear));
     lines.push_back("rbar: " + text(r.rbar) + " (" + std::to_string(r.rbarPairs) + " pairs overlapping " +

@@ -26,6 +26,7 @@ struct ChronologyReport {
     std::vector<std::pair<int, int>> droppedYears;  // ranges left out for too few series
     std::vector<std::string> straightLines;          // series a negative exponential did not fit
     int missingRings = 0;                            // rings marked not measured
+    std::vector<std::string> fileNotes;              // the site, and what the reader found odd in the file
 };
 
 struct BuiltChronology {

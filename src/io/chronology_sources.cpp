@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "io/csv_table.hpp"
+#include "io/tucson_rwl.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
@@ -54,47 +55,43 @@ std::optional<CrnLine> crnLine(std::string_view line) {
 
 bool crnComplete(std::string_view line) { return trimmed(line).size() >= 10 + 7 * 9 + 4 && columnInt(line, 73, 4).has_value(); }
 
-// A Tucson ring-width line: series id in columns 1-8, the year of its first
-// value in 9-12, then the values, whitespace-separated.
-struct RwlLine {
-    std::string id;
-    int year = 0;
-    std::vector<int> values;
-};
-
-std::optional<RwlLine> rwlLine(std::string_view line) {
-    if (line.size() < 13) return std::nullopt;
-    const std::optional<int> year = columnInt(line, 8, 4);
-    if (!year) return std::nullopt;
-    RwlLine out;
-    out.id = std::string(trimmed(line.substr(0, 8)));
-    out.year = *year;
-    TextCursor cursor(line.substr(12));
-    while (std::optional<std::string_view> token = cursor.nextToken()) {
-        const std::optional<int> v = parseIntToken(*token);
-        if (!v) return std::nullopt;
-        out.values.push_back(*v);
-    }
-    if (out.id.empty() || out.values.empty()) return std::nullopt;
-    return out;
-}
-
 bool classicLine(std::string_view line) {
     TextCursor cursor(line);
     const std::optional<std::string_view> year = cursor.nextToken();
     return year && parseIntToken(*year);
 }
 
+// "year index [text]": what a year-index line requires; `decimal` tells
+// whether the index is written with a decimal point.
+bool yearIndexLine(std::string_view line, int& year, bool& decimal) {
+    TextCursor cursor(line);
+    const std::optional<std::string_view> y = cursor.nextToken();
+    const std::optional<std::string_view> v = cursor.nextToken();
+    if (!y || !v) return false;
+    const std::optional<int> parsedYear = parseIntToken(*y);
+    if (!parsedYear || !parseRealToken(*v)) return false;
+    year = *parsedYear;
+    decimal = v->find('.') != std::string_view::npos;
+    return true;
+}
+
+// A CSV header and a first row whose first field is a year-like number:
+// a header with commas alone may be a Tucson header line that has one.
+bool csvStart(std::string_view header, std::string_view row) {
+    if (header.find(',') == std::string_view::npos || row.find(',') == std::string_view::npos) return false;
+    return parseRealToken(trimmed(row.substr(0, row.find(',')))).has_value();
+}
+
 }  // namespace
 
 std::vector<ChronologySeries> parseTucsonCrn(std::string_view content, const std::string& name) {
     std::vector<ChronologySeries> out;
-    LineReader lines(content);
+    TucsonLines lines(content);
     bool newBlock = true;
     int headerLines = 0, lastYear = 0;
     std::string lastId;
     while (std::optional<std::string_view> line = lines.next()) {
-        if (trimmed(*line).empty()) continue;
+        if (trimmed(*line).empty() || trimmed(*line).front() == '#') continue;
         const std::string where = lineWhere(name, lines.number());
         const std::optional<CrnLine> decade = crnLine(*line);
         if (!decade) {
@@ -128,58 +125,6 @@ std::vector<ChronologySeries> parseTucsonCrn(std::string_view content, const std
     if (out.empty()) throw InputError("The chronology file \"" + name + "\" holds no chronology value");
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out.size() > 1 && out[i].name == out[0].name && i > 0) out[i].name += " (" + std::to_string(i + 1) + ")";
-    return out;
-}
-
-std::vector<RingWidthSeries> parseTucsonRwl(std::string_view content, const std::string& name) {
-    struct Building {
-        RingWidthSeries series;
-        std::vector<int> raw;
-        int scale = 0;  // 100 or 1000 once the end marker is read
-    };
-    std::vector<Building> built;
-    std::map<std::string, std::size_t> byId;
-    LineReader lines(content);
-    bool dataStarted = false;
-    int headerLines = 0;
-    while (std::optional<std::string_view> line = lines.next()) {
-        if (trimmed(*line).empty()) continue;
-        const std::string where = lineWhere(name, lines.number());
-        const std::optional<RwlLine> l = rwlLine(*line);
-        if (!l) {
-            if (dataStarted || ++headerLines > 4) throw InputError(where + " is not a ring-width line (series id, year, widths)");
-            continue;
-        }
-        dataStarted = true;
-        auto [it, added] = byId.try_emplace(l->id, built.size());
-        if (added) {
-            built.push_back({});
-            built.back().series.id = l->id;
-            built.back().series.firstYear = l->year;
-        }
-        Building& b = built[it->second];
-        if (b.scale) throw InputError(where + ": the series " + l->id + " goes on after its end marker");
-        if (l->year != b.series.firstYear + static_cast<int>(b.raw.size()))
-            throw InputError(where + ": the series " + l->id + " jumps to " + std::to_string(l->year) + " where " +
-                             std::to_string(b.series.firstYear + static_cast<int>(b.raw.size())) + " comes next");
-        for (int v : l->values) {
-            if (v == 999 || v == -9999) {
-                b.scale = v == 999 ? 100 : 1000;
-                break;
-            }
-            b.raw.push_back(v);  // a negative width marks a ring not measured
-        }
-    }
-    std::vector<RingWidthSeries> out;
-    for (Building& b : built) {
-        if (!b.scale)
-            throw InputError("The ring-width file \"" + name + "\": the series " + b.series.id +
-                             " has no end marker (999 or -9999); the file may be cut short");
-        for (int v : b.raw)
-            b.series.widths.push_back(v < 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(v) / b.scale);
-        if (!b.series.widths.empty()) out.push_back(std::move(b.series));
-    }
-    if (out.empty()) throw InputError("The ring-width file \"" + name + "\" holds no series");
     return out;
 }
 
@@ -221,23 +166,40 @@ std::vector<ChronologySeries> parseChronologyCsv(std::string_view content, const
 }
 
 ChronologyKind chronologyKindOf(std::string_view content, const std::string& name) {
-    LineReader lines(content);
-    std::optional<std::string_view> first;
-    // Tucson files may open with up to three header lines.
-    for (int looked = 0; looked < 5;) {
+    // Each form by what it requires, over the first lines that are not blank.
+    constexpr int LOOKED_AT = 40;
+    TucsonLines lines(content);
+    std::vector<std::string_view> first;
+    while (static_cast<int>(first.size()) < LOOKED_AT) {
         const std::optional<std::string_view> line = lines.next();
         if (!line) break;
-        if (trimmed(*line).empty()) continue;
-        if (!first) {
-            first = line;
-            if (line->find(',') != std::string_view::npos) return ChronologyKind::Csv;
-        }
-        if (crnLine(*line) && crnComplete(*line)) return ChronologyKind::TucsonCrn;
-        if (rwlLine(*line)) return ChronologyKind::TucsonRwl;
-        ++looked;
+        if (!trimmed(*line).empty()) first.push_back(*line);
     }
-    // Year-index lines, or nothing: the year-index reader says what is wrong.
-    if (!first || classicLine(*first)) return ChronologyKind::YearIndex;
+    if (first.empty()) return ChronologyKind::YearIndex;  // the year-index reader says what is wrong
+
+    // Year-index lines: every line a year and a number, the years rising.
+    // Ring widths with numeric ids repeat their "year" (the id) line after
+    // line, and widths are whole numbers where indices have decimals.
+    bool yearIndex = true, decimals = false, rising = true, rwlToo = false;
+    int lastYear = 0;
+    for (std::size_t i = 0; i < first.size() && yearIndex; ++i) {
+        int year = 0;
+        bool decimal = false;
+        yearIndex = yearIndexLine(first[i], year, decimal);
+        decimals = decimals || decimal;
+        rising = rising && (i == 0 || year > lastYear);
+        rwlToo = rwlToo || isTucsonRwlDataLine(first[i]);
+        lastYear = year;
+    }
+    if (yearIndex && rising && (decimals || !rwlToo)) return ChronologyKind::YearIndex;
+
+    if (first.size() >= 2 && csvStart(first[0], first[1])) return ChronologyKind::Csv;
+    for (std::string_view line : first) {
+        if (crnLine(line) && crnComplete(line)) return ChronologyKind::TucsonCrn;
+        if (isTucsonRwlDataLine(line)) return ChronologyKind::TucsonRwl;
+    }
+    if (first.size() == 1 && first[0].find(',') != std::string_view::npos) return ChronologyKind::Csv;
+    if (classicLine(first[0])) return ChronologyKind::YearIndex;  // its reader names the faulty line
     throw InputError("The chronology file \"" + name +
                      "\" is none of the forms Arbolab reads: year-index lines, a Tucson .crn chronology, "
                      "a Tucson .rwl ring-width file, or a CSV with a year column and index columns");

@@ -1,7 +1,8 @@
 #pragma once
 // Chronologies and ring widths in the forms dendrochronologists keep them:
 // Tucson/ITRDB standard chronology (.crn) and ring-width (.rwl) files, and
-// CSV tables. Each becomes one or more year/index series.
+// CSV tables. Each becomes one or more year/index series. Ring-width files
+// are read by io/tucson_rwl.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,6 @@ struct RingWidthSeries {
 // Every chronology of a Tucson .crn file, in file order (a file may hold the
 // standard, residual and ARSTAN chronologies one after another).
 std::vector<ChronologySeries> parseTucsonCrn(std::string_view content, const std::string& name);
-
-// Every series of a Tucson .rwl file, in order of first appearance.
-std::vector<RingWidthSeries> parseTucsonRwl(std::string_view content, const std::string& name);
 
 // Every index column of a CSV with a header: a "year" column (else the
 // first) and one or more index columns; empty cells are years without value.

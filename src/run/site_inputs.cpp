@@ -5,6 +5,8 @@
 #include "io/calendar.hpp"
 #include "io/chronology_sources.hpp"
 #include "io/climate_file.hpp"
+#include "io/itrdb_metadata.hpp"
+#include "io/tucson_rwl.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
@@ -70,9 +72,14 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
     }
     if (kind == ChronologyKind::TucsonRwl) {
         out.kind = "Tucson ring widths";
-        BuiltChronology built = buildChronology(parseTucsonRwl(content, path), opt.detrending, opt.minDepth, path);
+        const TucsonRwl read = readTucsonRwl(content, path);
+        BuiltChronology built = buildChronology(read.series, opt.detrending, opt.minDepth, path);
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
+        std::vector<std::string>& notes = out.report->fileNotes;
+        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) notes = metadataLines(*site);
+        for (const std::string& w : read.warnings) notes.push_back("warning: " + w);
+        for (const std::string& n : read.notes) notes.push_back("note: " + n);
         out.names = {out.series.name};
         (void)pickSeries(out.names, opt.chronologySeries, path);
     } else {

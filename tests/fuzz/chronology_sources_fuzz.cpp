@@ -6,6 +6,7 @@
 #include "io/chronology_file.hpp"
 #include "io/chronology_sources.hpp"
 #include "chronology/chronology_builder.hpp"
+#include "io/tucson_rwl.hpp"
 #include "platform/errors.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ArbolabError&) {
     }
     try {
-        const BuiltChronology b = buildChronology(parseTucsonRwl(text, "fuzz.rwl"), Detrending::Spline, 1, "fuzz");
+        const TucsonRwl rwl = readTucsonRwl(text, "fuzz.rwl");
+        const BuiltChronology b = buildChronology(rwl.series, Detrending::Spline, 1, "fuzz");
         if (b.chronology.years.size() != b.chronology.index.size()) __builtin_trap();
         all.push_back(b.chronology);
-        (void)buildChronology(parseTucsonRwl(text, "fuzz.rwl"), Detrending::NegativeExponential, 2, "fuzz");
+        (void)buildChronology(rwl.series, Detrending::NegativeExponential, 2, "fuzz");
     } catch (const ArbolabError&) {
     }
     // Whatever was read reads back through the year-index reader.

@@ -1,0 +1,33 @@
+#pragma once
+// The NOAA template file the ITRDB publishes beside each ring-width file
+// (FILE-rwl-noaa.txt beside FILE.rwl): its "#   Key: value" lines name the
+// site, the species, the coordinates and the elevation.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arbolab {
+
+struct ItrdbMetadata {
+    std::string siteName, location, collection;
+    std::string speciesName, commonName, speciesCode;
+    std::optional<double> north, south, east, west;  // degrees, north and east positive
+    std::optional<double> elevation;                 // metres
+    std::string firstYear, lastYear, timeUnit;
+};
+
+// The fields found; nullopt when the text holds none of them.
+std::optional<ItrdbMetadata> parseItrdbMetadata(std::string_view content);
+
+// Where the metadata of a ring-width file would be: "dir/ca616.rwl" ->
+// "dir/ca616-rwl-noaa.txt"; empty when the name has no extension.
+std::string itrdbMetadataPath(const std::string& rwlPath);
+
+// The metadata beside a ring-width file, read when the file is there.
+std::optional<ItrdbMetadata> itrdbMetadataBeside(const std::string& rwlPath);
+
+// Lines for the chronology report: site, species, coordinates and elevation.
+std::vector<std::string> metadataLines(const ItrdbMetadata& metadata);
+
+}  // namespace arbolab
