@@ -28,6 +28,7 @@
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
+#include "platform/seconds_left.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
 #include "io/chronology_sources.hpp"
@@ -89,6 +90,12 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
                     "first whole year (not before the chronology, at most 100 years before --end-year)");
 }
 
+// The run's agreement figures as every command prints them, to the last digit.
+std::string agreementLines(const RunState& st) {
+    return "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
+           "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+}
+
 // KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
 std::pair<std::string, double> parseTuned(const std::string& item) {
     std::size_t eq = item.find('=');
@@ -138,9 +145,7 @@ int runCommand(const RunArgs& a, RunState& st) {
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
     const std::vector<std::string> figures = a.plots.empty() ? std::vector<std::string>{} : loadFigures()(st, a.plots);
-    std::string out = "correlation: " +
-                      (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
-                      "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+    std::string out = agreementLines(st);
     if (warning.empty()) out += files.resultFile + "\n";
     out += files.protocolFile + "\n";
     for (const std::string& f : figures) out += f + "\n";
@@ -207,7 +212,7 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     std::string lastLine;
     SiteRun out = runSite(r, st, loadCalibration(), &interrupted, [&](const CalibrationProgress& p) {
         if (!terminal) return;
-        const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
+        const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
         std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
                            (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
                            " s, about " + fixed(left, 0, 0) + " s left   ";
@@ -225,8 +230,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     const CalibrationResult& result = *done.calibration;
     const RunOutcome& run = done.run;
     std::string out = calibrationSummary(result);
-    out += "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
-           "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+    out += agreementLines(st);
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + shortestRoundTrip(value);
     out += "\n";
@@ -260,8 +264,7 @@ int reportCommand(ReportArgs& a, RunState& st) {
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
     if (a.year != 0) in.year = a.year;
-    std::string out = "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
-                      "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+    std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
     std::fputs(out.c_str(), stdout);
@@ -325,7 +328,7 @@ int batchCommand(BatchArgs& a) {
     hooks.renderer = [] { return loadFigureRenderer(); };
     hooks.progress = [terminal](int done, int failed, int total, double seconds) {
         if (!terminal) return;
-        const double left = done > 0 ? seconds * (total - done) / done : 0;
+        const double left = secondsLeft(seconds, done, total);
         std::fprintf(stderr, "\r%d/%d sites done, %d failed, about %s s left   ", done, total, failed, fixed(left, 0, 0).c_str());
         if (done == total) std::fputs("\n", stderr);
     };

@@ -203,10 +203,10 @@ TEST(StationRecord, PerYearFilesHaveTheGapsOfTheirRecord) {
         if (!r.hasYear(y)) continue;
         MissingDays m;
         for (int d = 1; d <= modelYearLength(y); ++d) {
-            const ModelDay day = modelDay(y, d);
+            const bool exists = !isExtraModelDay(y, d);
             const int n = modelDayNumber(y, d);
-            m.temperature[static_cast<std::size_t>(d)] = !day.exists || r.tempOn(n) == MISSING_TENTHS;
-            m.precipitation[static_cast<std::size_t>(d)] = !day.exists || r.precOn(n) == MISSING_TENTHS;
+            m.temperature[static_cast<std::size_t>(d)] = !exists || r.tempOn(n) == MISSING_TENTHS;
+            m.precipitation[static_cast<std::size_t>(d)] = !exists || r.precOn(n) == MISSING_TENTHS;
         }
         years.push_back({y, m});
     }

@@ -43,21 +43,17 @@ constexpr CivilDate civilDate(int z) noexcept {
     return {yoe + era * 400 + (m <= 2), m, d};
 }
 
-// The calendar date of day d (from 1) of the model's year: in the century
-// years the model counts 366 days but the calendar 365, and its day 60 is a
-// February 29 the calendar does not have (`exists` false).
-struct ModelDay {
-    CivilDate date;
-    bool exists;
-};
+// In the century years the model counts 366 days but the calendar 365:
+// the model's day 60 is a February 29 the calendar does not have.
 constexpr bool hasExtraModelDay(int year) noexcept { return modelYearLength(year) == 366 && !isGregorianLeap(year); }
+constexpr bool isExtraModelDay(int year, int d) noexcept { return d == 60 && hasExtraModelDay(year); }
 // The day number of day d (from 1) of the model's year, where it exists.
 constexpr int modelDayNumber(int year, int d) noexcept {
     return dayNumber(year, 1, 1) + d - 1 - (hasExtraModelDay(year) && d > 60 ? 1 : 0);
 }
-constexpr ModelDay modelDay(int year, int d) noexcept {
-    if (hasExtraModelDay(year) && d == 60) return {{year, 2, 29}, false};
-    return {civilDate(modelDayNumber(year, d)), true};
+// The calendar date of day d of the model's year; the extra day is February 29.
+constexpr CivilDate modelDayDate(int year, int d) noexcept {
+    return isExtraModelDay(year, d) ? CivilDate{year, 2, 29} : civilDate(modelDayNumber(year, d));
 }
 
 }  // namespace arbolab

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "io/calendar.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/text_cursor.hpp"
@@ -36,6 +37,10 @@ void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI) {
     FILECLI = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
+namespace {
+
+// The year written by the four characters of the file name in front of a
+// four-character extension; false when they are not four digits.
 bool yearDigitsOfPath(std::string_view path, int& year) noexcept {
     std::size_t sep = path.find_last_of('/');
     std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
@@ -50,6 +55,8 @@ bool yearDigitsOfPath(std::string_view path, int& year) noexcept {
     return true;
 }
 
+}  // namespace
+
 int climateFileYear(const std::string& path) {
     int year = 0;
     if (!yearDigitsOfPath(path, year))
@@ -59,11 +66,13 @@ int climateFileYear(const std::string& path) {
 }
 
 int yearLength(const std::string& path) {
-    const int year = climateFileYear(path);
-    // Every fourth year has 366 days, centuries included.
-    return year % 4 == 0 ? 366 : 365;
+    return modelYearLength(climateFileYear(path));
 }
 
+namespace {
+
+// First and last usable day (scaled temperature at least -900).
+// Throws InputError when no day of the year is usable.
 void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName) {
     M1 = 0;
     for (int d = 1; d <= LEAP_YEAR; ++d)
@@ -76,6 +85,8 @@ void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::strin
     // usable; an isolated usable day makes a range of that day alone.
     M2 = (M1 == LEAP_YEAR || X[M1 + 1] >= -900) ? LEAP_YEAR : M1;
 }
+
+}  // namespace
 
 void parseClimate(std::string_view content, const std::string& CLIMFILE, const ARRAY30& P,
                   ARRAY366& TEMP, ARRAY366& PREC, int& M, int& NU, int& LEAP_YEAR, MissingDays* missing) {

@@ -15,20 +15,12 @@ namespace arbolab {
 // there is none) and the file name without its last four characters.
 void NOOF(const std::string& PATH, std::string& PATHCLI, std::string& FILECLI);
 
-// The year written by the four characters of the file name in front of a
-// four-character extension; false when they are not four digits.
-bool yearDigitsOfPath(std::string_view path, int& year) noexcept;
-
 // The year digits of a climate file name; InputError naming the file when
 // they are missing.
 int climateFileYear(const std::string& path);
 
 // 366 for years divisible by 4, else 365, from the year digits of the path.
 int yearLength(const std::string& path);
-
-// First and last usable day (scaled temperature at least -900).
-// Throws InputError when no day of the year is usable.
-void INTPOL(const ARRAY366& X, int LEAP_YEAR, int& M1, int& M2, const std::string& fileName);
 
 // The precipitation and temperature columns of days 1..days as written
 // (tenths, markers kept), token by token; text after the temperature of a

@@ -33,10 +33,9 @@ void appendClimateLine(std::string& out, int day, int month, int year, long long
 }
 
 void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366& TEMP) {
-    const bool extra = hasExtraModelDay(year);
     for (int d = 1, days = modelYearLength(year); d <= days; ++d) {
         const int n = modelDayNumber(year, d);
-        const bool exists = !(extra && d == 60);
+        const bool exists = !isExtraModelDay(year, d);
         PREC[d] = exists ? record.precOn(n) : MISSING_TENTHS;
         TEMP[d] = exists ? record.tempOn(n) : MISSING_TENTHS;
     }
@@ -48,7 +47,7 @@ std::string yearFileText(const ClimateRecord& record, int year) {
     std::string out;
     out.reserve(24 * 366);
     for (int d = 1, days = modelYearLength(year); d <= days; ++d) {
-        const CivilDate c = modelDay(year, d).date;
+        const CivilDate c = modelDayDate(year, d);
         appendClimateLine(out, c.day, c.month, c.year, static_cast<long long>(PREC[d]), static_cast<long long>(TEMP[d]));
     }
     return out;

@@ -88,22 +88,6 @@ std::int32_t textToInt(std::string_view text) {
 
 namespace {
 
-// The digits of u written backward ending just before q; returns their start.
-char* digitsBackward(char* q, std::uint64_t u) {
-    while (u >= 100) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * u, 2);
-    } else {
-        *--q = static_cast<char>('0' + u);
-    }
-    return q;
-}
-
 // The text q[0..len) right-aligned in `width` at p; returns the end. A field
 // of the usual width is moved in fixed-size copies (q has 32 bytes, p
 // MAX_FIXED_CHARS): calls to memset and memcpy for a few bytes would cost

@@ -55,6 +55,24 @@ inline constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The decimal digits of u written backward, ending just before q; returns
+// their start.
+template <class Unsigned>
+inline char* digitsBackward(char* q, Unsigned u) {
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        q -= 2;
+        std::memcpy(q, DIGIT_PAIRS + 2 * u, 2);
+    } else {
+        *--q = static_cast<char>('0' + u);
+    }
+    return q;
+}
+
 // putFixed for a width and decimals known when compiled, inline. The daily
 // protocol writes half a million fields a run; the general writer's loops
 // over a width and decimals it learns at run time cost a 100-year run about
@@ -87,17 +105,7 @@ inline char* putFixedField(char* p, double value) {
         v /= 10;
     }
     *--q = '.';
-    while (v >= 100) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * (v % 100), 2);
-        v /= 100;
-    }
-    if (v >= 10) {
-        q -= 2;
-        std::memcpy(q, DIGIT_PAIRS + 2 * v, 2);
-    } else {
-        *--q = static_cast<char>('0' + v);
-    }
+    q = digitsBackward(q, v);
     if (negative) *--q = '-';
     return p + WIDTH;
 }

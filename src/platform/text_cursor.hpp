@@ -17,7 +17,6 @@ public:
 
     bool atEnd() const noexcept { return pos_ >= text_.size(); }
     std::size_t position() const noexcept { return pos_; }
-    void seek(std::size_t pos) noexcept { pos_ = pos < text_.size() ? pos : text_.size(); }
     // 1-based line of the current position, for error messages.
     int line() const noexcept;
 

@@ -11,6 +11,8 @@ std::string chartNumber(double v, int decimals) { return std::isnan(v) ? std::st
 double mapX(const Frame& f, Range r, double v) { return f.left + (v - r.lo) / (r.hi - r.lo) * (f.right - f.left); }
 double mapY(const Frame& f, Range r, double v) { return f.bottom - (v - r.lo) / (r.hi - r.lo) * (f.bottom - f.top); }
 
+namespace {
+
 double niceStep(Range r, int count) {
     const double raw = (r.hi - r.lo) / count;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
@@ -18,7 +20,13 @@ double niceStep(Range r, int count) {
         if (raw <= m * power) return m * power;
     return 10 * power;
 }
+
+}  // namespace
+namespace {
+
 int decimalsOf(double step) { return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9)); }
+
+}  // namespace
 
 Range padded(double lo, double hi) {
     if (!(hi > lo)) return {lo - 1, hi + 1};

@@ -20,10 +20,6 @@ struct Range {
 double mapX(const Frame& f, Range r, double v);
 double mapY(const Frame& f, Range r, double v);
 
-// Steps of 1, 2 or 5 times a power of ten, about `count` of them.
-double niceStep(Range r, int count);
-// The decimals a tick label of that step needs.
-int decimalsOf(double step);
 // The span of lo..hi with 6 % room at either end (one unit when they are equal).
 Range padded(double lo, double hi);
 

@@ -82,6 +82,9 @@ void TGraphform::showGraph() {
     raise();
 }
 
+namespace {
+
+// The label of a figure: its caption in its own font colour.
 void showStatLabel(QLabel& label, const StatLabel& stat) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, toQColor(stat.colour));
@@ -89,6 +92,8 @@ void showStatLabel(QLabel& label, const StatLabel& stat) {
     label.setText(toQ(stat.caption));
     label.adjustSize();
 }
+
+}  // namespace
 
 void TGraphform::setLabel1(const StatLabel& correlation) { showStatLabel(*Label1, correlation); }
 void TGraphform::setLabel2(const StatLabel& synchronicity) { showStatLabel(*Label2, synchronicity); }

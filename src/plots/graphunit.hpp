@@ -37,7 +37,4 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// The label of a figure: its caption in its own font colour.
-void showStatLabel(QLabel& label, const StatLabel& stat);
-
 }  // namespace arbolab

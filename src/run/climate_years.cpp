@@ -7,6 +7,11 @@
 
 namespace arbolab {
 
+namespace {
+
+// Reads year y into `year` from `CLIMFILE` (the station record or the cache
+// in `options`, else the disk, into `buffer`), carrying TEM and PRE from the
+// years before.
 void readClimateYear(const GrowthOptions& options, int y, const std::string& CLIMFILE, const ARRAY30& P,
                      ARRAY366& TEM, ARRAY366& PRE, std::string& buffer, ClimateYear& year) {
     try {
@@ -41,10 +46,17 @@ void readClimateYear(const GrowthOptions& options, int y, const std::string& CLI
     }
 }
 
+}  // namespace
+
+namespace {
+
+// The file of year y: `firstFile` for BEGYEAR, PATHCLI + AREANAME + y + ".cli" after it.
 std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,
                           const std::string& AREANAME) {
     return y == BEGYEAR ? firstFile : PATHCLI + AREANAME + std::to_string(y) + ".cli";
 }
+
+}  // namespace
 
 ClimateReader::ClimateReader(const GrowthOptions& options, std::string firstFile, std::string PATHCLI,
                              std::string AREANAME, int BEGYEAR, const ARRAY30& P)

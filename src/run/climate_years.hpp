@@ -29,16 +29,6 @@ public:
     virtual const ClimateYear& take(int y) = 0;
 };
 
-// Reads year y into `year` from `CLIMFILE` (the station record or the cache
-// in `options`, else the disk, into `buffer`), carrying TEM and PRE from the
-// years before.
-void readClimateYear(const GrowthOptions& options, int y, const std::string& CLIMFILE, const ARRAY30& P,
-                     ARRAY366& TEM, ARRAY366& PRE, std::string& buffer, ClimateYear& year);
-
-// The file of year y: `firstFile` for BEGYEAR, PATHCLI + AREANAME + y + ".cli" after it.
-std::string climateFileOf(int y, int BEGYEAR, const std::string& firstFile, const std::string& PATHCLI,
-                          const std::string& AREANAME);
-
 // Each year read when the model takes it, into one slot reused from year to
 // year: a run reads every year once, in order.
 class ClimateReader : public ClimateYears {
@@ -62,8 +52,6 @@ class PreparedClimate : public ClimateYears {
 public:
     PreparedClimate(const GrowthOptions& options, const std::string& firstFile, int ENDYEAR, const ARRAY30& P);
     const ClimateYear& take(int y) override;
-    int BEGYEAR() const noexcept { return BEGYEAR_; }
-    int ENDYEAR() const noexcept { return BEGYEAR_ + static_cast<int>(years_.size()) - 1; }
 
 private:
     int BEGYEAR_;

@@ -36,10 +36,8 @@ private:
     std::uint64_t state_;
 };
 
-const int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 std::string climateYear(Random& rnd, int year, double& anomaly, bool& wet) {
-    const int days = year % 4 == 0 ? 366 : 365;
+    const int days = modelYearLength(year);
     const double twoPi = 6.283185307179586;
     // Year-to-year anomalies: the whole year, the summer, and the wetness.
     const double yearShift = 0.9 * rnd.normal();
@@ -47,14 +45,7 @@ std::string climateYear(Random& rnd, int year, double& anomaly, bool& wet) {
     const double wetness = std::exp(0.3 * rnd.normal());
     std::string out;
     out.reserve(static_cast<std::size_t>(days) * 20);
-    int month = 0, dayOfMonth = 0;
     for (int d = 1; d <= days; ++d) {
-        ++dayOfMonth;
-        int monthLength = MONTH_DAYS[month] + (month == 1 && days == 366 ? 1 : 0);
-        if (dayOfMonth > monthLength) {
-            dayOfMonth = 1;
-            ++month;
-        }
         const double season = std::sin(twoPi * (d - 105) / 365.25);  // peaks mid-July
         const double summer = std::max(0.0, season);
         // Persistent daily anomaly: AR(1) with a few days' memory.
@@ -71,7 +62,8 @@ std::string climateYear(Random& rnd, int year, double& anomaly, bool& wet) {
         long tenthsT = std::lround(temp * 10);
         long tenthsP = std::lround(prec * 10);
         if (rnd.uniform() < 0.0015) tenthsT = -9999;  // a rare gap, as real station data have
-        appendClimateLine(out, dayOfMonth, month + 1, year, tenthsP, tenthsT);
+        const CivilDate date = modelDayDate(year, d);
+        appendClimateLine(out, date.day, date.month, year, tenthsP, tenthsT);
     }
     return out;
 }
@@ -153,6 +145,10 @@ std::string yearPaths(const ClimateCache& climate, int year) {
 
 }  // namespace
 
+namespace {
+
+// The same climate as one GHCN-Daily station CSV (tenths, the latitude in
+// every line), for trying the station-record path on the sample.
 std::string stationCsvText(const ClimateCache& climate, const SampleOptions& o) {
     std::string out = "\"STATION\",\"DATE\",\"LATITUDE\",\"LONGITUDE\",\"ELEVATION\",\"NAME\",\"PRCP\",\"PRCP_ATTRIBUTES\",\"TAVG\",\"TAVG_ATTRIBUTES\"\r\n";
     const std::string fixedFields = "\"" + formatGeneral15(o.latitude, '.') + "\",\"0.0\",\"150.0\",\"ARBOLAB SYNTHETIC SAMPLE SITE\",";
@@ -160,11 +156,9 @@ std::string stationCsvText(const ClimateCache& climate, const SampleOptions& o) 
         const std::string path = yearPaths(climate, year);
         ARRAY366 PREC, TEMP;
         readDayColumns(climate.at(path), path, modelYearLength(year), PREC, TEMP);
-        // A century year's 366th model day has no calendar date: its Feb 29 is left out.
-        const bool extraLeapDay = modelYearLength(year) == 366 && !isGregorianLeap(year);
         for (int d = 1; d <= modelYearLength(year); ++d) {
-            if (extraLeapDay && d == 60) continue;
-            const CivilDate c = civilDate(dayNumber(year, 1, 1) + d - 1 - (extraLeapDay && d > 60));
+            if (isExtraModelDay(year, d)) continue;  // no calendar day: its February 29 is left out
+            const CivilDate c = modelDayDate(year, d);
             out += "\"ZZ000SAMPLE\",\"" + std::to_string(c.year) + (c.month < 10 ? "-0" : "-") + std::to_string(c.month) +
                    (c.day < 10 ? "-0" : "-") + std::to_string(c.day) + "\"," + fixedFields;
             auto value = [&](double tenths) {
@@ -175,6 +169,8 @@ std::string stationCsvText(const ClimateCache& climate, const SampleOptions& o) 
     }
     return out;
 }
+
+}  // namespace
 
 std::vector<std::string> writeSampleData(const std::string& dir, const SampleOptions& o) {
     if (o.years < 2 || o.years > 100) throw InputError("The sample covers 2 to 100 years");

@@ -26,10 +26,6 @@ ClimateCache makeSampleClimate(const std::string& dir, const SampleOptions& opti
 // made with) and "sample.crn". Returns the paths written.
 std::vector<std::string> writeSampleData(const std::string& dir, const SampleOptions& options);
 
-// The same climate as one GHCN-Daily station CSV (tenths, the latitude in
-// every line), for trying the station-record path on the sample.
-std::string stationCsvText(const ClimateCache& climate, const SampleOptions& options);
-
 // The two parameter file texts.
 std::string sampleParameterText(bool truth);
 

@@ -44,19 +44,20 @@ std::string yearFileName(const std::string& dir, const std::string& area, int ye
     return dir + area + std::to_string(year) + ".cli";
 }
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t sep = path.find_last_of('/');
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 }  // namespace
 
+namespace {
+
+// The area name a one-file record's per-year files get: its file name
+// without the extension.
 std::string areaOfRecord(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }
+
+}  // namespace
 
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt) {
     LoadedChronology out;
@@ -151,7 +152,9 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
         if (chronologyFirst) firstYear = std::max(firstYear, *chronologyFirst);
     }
     bool overlap = false;
-    const std::string dir = directoryOf(typed.climate), area = areaOfRecord(typed.climate);
+    std::string dir, file;
+    NOOF(typed.climate, dir, file);  // the folder, as the per-year files' names begin
+    const std::string area = areaOfRecord(typed.climate);
     for (int y = firstYear; y <= endYear; ++y)
         overlap = overlap || record.hasYear(y);
     if (!overlap)

@@ -59,8 +59,4 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opti
 // InputOutputError) naming the file and what is wrong, before any run.
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options);
 
-// The area name a one-file record's per-year files get: its file name
-// without the extension.
-std::string areaOfRecord(const std::string& path);
-
 }  // namespace arbolab

@@ -9,6 +9,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/event_guard.hpp"
+#include "platform/seconds_left.hpp"
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
 #include "run/tuning_rules.hpp"
@@ -221,7 +222,7 @@ void CalibrationPanel::CancelClick() {
 void CalibrationPanel::showProgress(const CalibrationProgress& p) {
     if (!running()) return;
     Progress->setValue(static_cast<int>(std::min(p.runs, p.budget)));
-    const double left = p.runs > 0 ? p.seconds * static_cast<double>(p.budget - std::min(p.runs, p.budget)) / static_cast<double>(p.runs) : 0;
+    const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
     Status->setText(QStringLiteral("%1 of %2 runs, best r %3, %4 s, about %5 s left")
                         .arg(p.runs)
                         .arg(p.budget)

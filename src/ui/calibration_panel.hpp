@@ -28,7 +28,6 @@ public:
     explicit BestRPlot(QWidget* parent = nullptr);
     void clear();
     void add(long runs, double bestR);
-    const std::vector<std::pair<long, double>>& points() const { return points_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -65,10 +65,9 @@ struct YearFileDays {
     void forEach(int y, int element, F&& f) const {
         const MissingDays& m = *byYear[static_cast<std::size_t>(y - firstYear)];
         const auto& bits = element == 0 ? m.temperature : m.precipitation;
-        const int first = dayNumber(y, 1, 1);
         for (int d = 1, length = modelYearLength(y); d <= length; ++d) {
-            if (hasExtraModelDay(y) && d == 60) continue;
-            f(first + d - 1 - (hasExtraModelDay(y) && d > 60 ? 1 : 0), bits[static_cast<std::size_t>(d)]);
+            if (isExtraModelDay(y, d)) continue;
+            f(modelDayNumber(y, d), bits[static_cast<std::size_t>(d)]);
         }
     }
 };
