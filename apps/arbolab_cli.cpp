@@ -35,6 +35,7 @@
 #include "io/climate_record.hpp"
 #include "io/station/climate_gaps.hpp"
 #include "io/station/station_forms.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tunables.hpp"
 
 namespace {
@@ -43,6 +44,15 @@ using namespace arbolab;
 
 ClimateUnits unitsOf(const std::string& text) {
     return text == "metric" ? ClimateUnits::Metric : text == "standard" ? ClimateUnits::Standard : ClimateUnits::Unstated;
+}
+
+// The table of the 21 parameters after a command's options, for --tuned
+// and --free; made only when the help is shown.
+void addParameterFooter(CLI::App* cmd) {
+    cmd->footer([] {
+        return "\nParameters (KEY of --tuned and --free; span and step of the trackbar; 1: dimensionless, "
+               "v/vs: relative to saturated soil):\n" + parameterTableText();
+    });
 }
 
 // How foreign climate and chronology files are read.
@@ -83,7 +93,9 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
     cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
     cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
-    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: " + tunableKeys() + "); repeatable");
+    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
+                    "parameters below); repeatable");
+    addParameterFooter(cmd);
     addReadingOptions(cmd, r.site);
     cmd->add_option("--first-year", r.site.firstYear,
                     "First year of the period; default: the climate file's year, or for a station record its "
@@ -179,7 +191,9 @@ struct CalibrateArgs {
 void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
     cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
     cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
-    cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys --tuned takes; default all 21); the others stay at the file's value or --tuned")->delimiter(',');
+    cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys of the parameters below; "
+                    "default all 21); the others stay at the file's value or --tuned")->delimiter(',');
+    addParameterFooter(cmd);
     cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
     cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
     cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));

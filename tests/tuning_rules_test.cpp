@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 
 using namespace arbolab;
@@ -45,4 +50,44 @@ TEST(TuningRules, CaptionsWrittenOnChange) {
               "Fraction of precip. penetrating soil (not caught by crown) C1 0.7 (0.75)");
     EXPECT_TRUE(trackBarRule(25).lastChanged.empty());
     for (const TrackBarRule& r : TRACKBAR_RULES) EXPECT_EQ(tunableOf(r).key, r.key);
+}
+
+// The table of the 21 parameters: one row per tunable in key order, spans
+// and steps of the trackbars worked out by hand from their rules, and the
+// README holds it as the code makes it.
+TEST(ParameterTable, RowsStepsAndTheReadme) {
+    const std::vector<ParameterDescription>& table = parameterTable();
+    ASSERT_EQ(table.size(), TUNABLES.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].key, TUNABLES[i].key);
+        EXPECT_FALSE(table[i].unit.empty() || table[i].meaning.empty() || table[i].name.empty()) << table[i].key;
+        EXPECT_EQ(table[i].name.find("\u0421"), std::string::npos) << table[i].key;  // Latin C1..C3
+    }
+    const struct {
+        const char* key;
+        const char* name;
+        double low, high, step;
+    } cases[] = {
+        {"P1", "Min temperature T1", 1, 35, 1},          {"P22", "Temperature sum Tbeg", 40, 350, 5},
+        {"P5", "Soil moisture W4", 0.3, 1.2, 0.025},     {"P13", "Root depth", 50, 2500, 50},
+        {"P9", "Second coefficient of soil melting Sm2", 0.001, 0.0195, 0.0005},
+        {"P14", "First coefficient for calculation of transpiration C2", 0, 1, 0.0025},
+        {"P17", "Minimum soil moisture for tree growth, relative to saturated soil W1", 0, 0.2, 0.0025},
+        {"PC1", "Critical growth rate Vcr", 0.01, 0.2, 0.01}, {"P31", "Coefficient for solar modification", 0.6, 1, 0.01},
+    };
+    for (const auto& c : cases) {
+        const ParameterDescription& p = describeParameter(c.key);
+        EXPECT_EQ(p.name, c.name);
+        EXPECT_DOUBLE_EQ(p.low, c.low) << c.key;
+        EXPECT_DOUBLE_EQ(p.high, c.high) << c.key;
+        EXPECT_NEAR(p.step, c.step, 1e-12) << c.key;
+    }
+    EXPECT_EQ(parameterLabel(describeParameter("P1")), "Min temperature T1 (°C)");
+    EXPECT_EQ(parameterLabel(describeParameter("PC1")), "Critical growth rate Vcr");  // dimensionless: no unit
+    EXPECT_THROW(describeParameter("P6"), std::out_of_range);
+
+    std::ifstream readme(std::string(ARBOLAB_SOURCE) + "/README.md", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(parameterTableMarkdown()), std::string::npos) << "README: put in the table as made:\n"
+                                                                       << parameterTableMarkdown();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/number_text.hpp"
 #include "calibrate/calibration.hpp"
+#include "run/parameter_table.hpp"
 
 namespace arbolab {
 
@@ -61,7 +62,9 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
     out += "  \"parameters\": [\n";
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const ParameterResult& p = r.parameters[i];
-        out += "    {\"key\": " + quoted(p.key) + ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + num(p.start) +
+        const ParameterDescription& d = describeParameter(p.key);
+        out += "    {\"key\": " + quoted(p.key) + ", \"name\": " + quoted(d.name) + ", \"unit\": " + quoted(std::string(d.unit)) +
+               ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + num(p.start) +
                ", \"best\": " + num(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
                ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + num(p.low) + ", \"high\": " + num(p.high) +
                ", \"span\": [" + num(p.spanLow) + ", " + num(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
@@ -98,7 +101,7 @@ std::string calibrationSummary(const CalibrationResult& r) {
     for (const ParameterResult& p : r.parameters)
         out += "  " + p.key + std::string(5 - std::min<std::size_t>(4, p.key.size()), ' ') + formatGeneral(p.start, 6, '.') + " -> " +
                formatGeneral(p.best, 6, '.') + "  range " + formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
-               (p.identifiable ? "" : "  not identifiable") + "\n";
+               (p.identifiable ? "" : "  not identifiable") + "  " + parameterLabel(describeParameter(p.key)) + "\n";
     return out + warning;
 }
 
