@@ -99,6 +99,7 @@ TEST(Calibration, BadSettingsRefusedBeforeAnyWork) {
         {"too short", [](CalibrationSettings& s) { s.calibration = YearRange{1950, 1958}; }, "has 9 years; a fit needs at least 10"},
         {"unknown key", [](CalibrationSettings& s) { s.freeKeys = {"P1", "P6"}; }, "Unknown parameter key \"P6\""},
         {"no budget", [](CalibrationSettings& s) { s.budget = 0; }, "budget must be at least 1"},
+        {"unknown algorithm", [](CalibrationSettings& s) { s.algorithm = "pso"; }, "Unknown algorithm \"pso\"; the algorithms are gaco"},
     };
     for (const auto& c : cases) {
         CalibrationSettings s;
