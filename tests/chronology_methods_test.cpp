@@ -111,18 +111,18 @@ TEST(ChronologyMethods, NegativeExponentialFallsBackToAStraightLine) {
     for (double v : negativeExponentialCurve(rising, straight)) EXPECT_NEAR(v, 1 + 0.01 * 19.5, 1e-12);
     EXPECT_TRUE(straight);
 
-    // 3 - 0.02 t + 0.1 (-1)^t over t = 0..49. The alternation has mean 0 and
-    // sum over t of (t - 24.5)(-1)^t = -n/2, so the least-squares line keeps
-    // the mean 3 - 0.02 * 24.5 = 2.51 at t = 24.5 and takes the slope
-    // -0.02 + 0.1 (-n/2) / (n (n^2 - 1)/12) = -0.02 - 0.6/2499.
-    const int n = 50;
-    std::vector<double> falling(n);
-    for (int t = 0; t < n; ++t) falling[static_cast<std::size_t>(t)] = 3 - 0.02 * t + (t % 2 ? -0.1 : 0.1);
+    // 3 e^(-0.03 t) - 0.5 falls, but is fitted only with k < 0: its
+    // least-squares line instead, slope Sty / Stt through the means.
+    std::vector<double> belowZero(60);
+    double my = 0, sty = 0, stt = 0;
+    for (std::size_t t = 0; t < belowZero.size(); ++t) my += belowZero[t] = 3 * std::exp(-0.03 * static_cast<double>(t)) - 0.5;
+    my /= 60;
+    for (std::size_t t = 0; t < belowZero.size(); ++t)
+        sty += (static_cast<double>(t) - 29.5) * (belowZero[t] - my), stt += (static_cast<double>(t) - 29.5) * (static_cast<double>(t) - 29.5);
     straight = false;
-    const std::vector<double> line = negativeExponentialCurve(falling, straight);
+    const std::vector<double> refused = negativeExponentialCurve(belowZero, straight);
     EXPECT_TRUE(straight);
-    const double slope = -0.02 - 0.6 / (n * n - 1);
-    for (int t = 0; t < n; ++t) EXPECT_NEAR(line[static_cast<std::size_t>(t)], 2.51 + slope * (t - 24.5), 1e-12) << t;
+    for (std::size_t t = 0; t < refused.size(); ++t) EXPECT_NEAR(refused[t], my + sty / stt * (static_cast<double>(t) - 29.5), 1e-12) << t;
 }
 
 // rbar counts a pair only where both series have an index in at least
