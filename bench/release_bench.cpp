@@ -31,7 +31,9 @@ struct SilentDialogs : Dialogs {
         return std::nullopt;
     }
     void showReport(QWidget*, const std::string&, const std::string&) override {}
-    std::optional<std::string> chooseFolder(QWidget*, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> chooseFolder(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
 };
 
 const std::string& siteDir() {

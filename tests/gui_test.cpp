@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,11 @@ struct FakeDialogs : Dialogs {
         return chooseAnswer;
     }
     std::optional<std::string> folderAnswer;
-    std::optional<std::string> chooseFolder(QWidget*, const std::string&) override { return folderAnswer; }
+    std::string folderStart;  // where the folder dialog opened
+    std::optional<std::string> chooseFolder(QWidget*, const std::string&, const std::string& startIn) override {
+        folderStart = startIn;
+        return folderAnswer;
+    }
     std::vector<std::string> reports;  // "title|text"
     void showReport(QWidget*, const std::string& title, const std::string& text) override {
         reports.push_back(title + "|" + text);
@@ -104,6 +109,13 @@ private slots:
         odd = replaced(odd, "0.10    - Vcr", "0.01    - Vcr");
         odd = replaced(odd, "120.0000  22 Tg", " 30.0000  22 Tg");
         writeFileAtomically(path("odd.par"), odd);
+        // Another site's file: every value it changes lies on its trackbar's steps.
+        std::string other = replaced(par, "  6.0000   1 T1", "  3.0000   1 T1");
+        other = replaced(other, "  0.3000  18 W2", "  0.2000  18 W2");
+        other = replaced(other, "120.0000  22 Tg", "200.0000  22 Tg");
+        other = replaced(other, "  0.7000  16 C1", "  0.5000  16 C1");
+        other = replaced(other, "500.0000  13 lr", "300.0000  13 lr");
+        writeFileAtomically(path("other.par"), other);
     }
 
     void init() {
@@ -203,6 +215,72 @@ private slots:
         QVERIFY(st_->P22_TB_L);
         // The second run used T1 = 5.
         QCOMPARE(st_->P1_TB_PREV, 5.0);
+    }
+
+    // A CALCULATION with another parameter file reads that file whole: no
+    // value of the last file's run carries over, however the field was
+    // changed (typed, browsed, CLEAR ALL and retyped). B after A gives, to
+    // the last digit, what B gives in a window just opened: the figures,
+    // the yearly table, the trackbars and their captions.
+    void anotherParameterFileIsReadWhole() {
+        struct Seen {
+            double r, synch;
+            std::string table;
+            std::vector<int> positions;
+            std::vector<double> values;
+            std::vector<std::string> captions;
+        };
+        auto seen = [&](TMainform& form, const RunState& st) {
+            Seen s{st.C_COEF, st.SYNCH, readWholeFile(path("other result/site 1950 - 1959.dat")), {}, {}, {}};
+            for (const TrackBarRule& rule : TRACKBAR_RULES) {
+                s.positions.push_back(form.Tuning->trackBar(rule.number)->position());
+                s.values.push_back(st.*tunableOf(rule).value);
+                s.captions.push_back(fromQ(form.Tuning->label(rule.number)->text()));
+            }
+            return s;
+        };
+        RunState freshState;
+        TGraphform freshGraph;
+        TMainform fresh(freshState, freshGraph, *dialogs_, [] { return &calibrate; });
+        fresh.Edit1->setText(toQ(path("other.par")));
+        fresh.Edit2->setText(toQ(path("site1950.cli")));
+        fresh.Edit5->setText(toQ(path("sample.crn")));
+        fresh.Edit7->setText(QStringLiteral("55.0"));
+        fresh.Edit8->setText(QStringLiteral("1959"));
+        fresh.Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        const Seen expected = seen(fresh, freshState);
+        // The headless run of B agrees, and A's figures differ from B's.
+        RunState headless;
+        SiteRunRequest request;
+        request.inputs = {path("other.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"};
+        request.resultDirectory = path("headless");
+        (void)runSite(request, headless);
+        QCOMPARE(expected.r, headless.C_COEF);
+        QCOMPARE(expected.values[0], 3.0);  // T1 of B
+
+        const std::vector<std::pair<const char*, std::function<void()>>> ways{
+            {"typed", [&] { main_->Edit1->setText(toQ(path("other.par"))); }},
+            {"browsed", [&] { dialogs_->openAnswer = path("other.par"); main_->Button1Click(); }},
+            {"cleared and retyped", [&] { main_->Button9Click(); fillSample("other.par"); }},
+        };
+        for (const auto& [way, changeField] : ways) {
+            cleanup();
+            init();
+            fillSample();
+            main_->Button7Click();
+            const double rOfA = st_->C_COEF;
+            changeField();
+            main_->Button7Click();
+            QVERIFY2(dialogs_->errors.empty(), way);
+            QVERIFY2(st_->C_COEF != rOfA, way);
+            const Seen got = seen(*main_, *st_);
+            QVERIFY2(got.r == expected.r && got.synch == expected.synch, way);
+            QVERIFY2(got.table == expected.table, way);
+            QVERIFY2(got.positions == expected.positions, way);
+            QVERIFY2(got.values == expected.values, way);
+            QVERIFY2(got.captions == expected.captions, way);
+        }
     }
 
     void releasesRerunWithTheStoredInputs() {

@@ -61,10 +61,14 @@ std::optional<int> QtDialogs::chooseItem(QWidget* parent, const std::string& tit
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
-std::optional<std::string> QtDialogs::chooseFolder(QWidget* parent, const std::string& title) {
-    const QString dir = QFileDialog::getExistingDirectory(parent, toQ(title));
-    if (dir.isEmpty()) return std::nullopt;
-    return fromQ(dir);
+std::optional<std::string> QtDialogs::chooseFolder(QWidget* parent, const std::string& title,
+                                                   const std::string& startIn) {
+    QFileDialog dialog(parent, toQ(title), toQ(startIn));
+    dialog.setObjectName(QStringLiteral("FolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return fromQ(dialog.selectedFiles().front());
 }
 
 void QtDialogs::showReport(QWidget* parent, const std::string& title, const std::string& text) {

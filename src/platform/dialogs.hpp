@@ -31,8 +31,10 @@ public:
     // One of `items`, by its index; nothing when cancelled.
     virtual std::optional<int> chooseItem(QWidget* parent, const std::string& title, const std::string& label,
                                           const std::vector<std::string>& items) = 0;
-    // A folder to write into; nothing when cancelled.
-    virtual std::optional<std::string> chooseFolder(QWidget* parent, const std::string& title) = 0;
+    // A folder to write into, an existing one or one made in the dialog,
+    // starting in `startIn`; nothing when cancelled.
+    virtual std::optional<std::string> chooseFolder(QWidget* parent, const std::string& title,
+                                                    const std::string& startIn) = 0;
     // A text to read and close (a report), not an error.
     virtual void showReport(QWidget* parent, const std::string& title, const std::string& text) = 0;
 };
@@ -48,7 +50,8 @@ public:
     std::optional<int> chooseItem(QWidget* parent, const std::string& title, const std::string& label,
                                   const std::vector<std::string>& items) override;
     void showReport(QWidget* parent, const std::string& title, const std::string& text) override;
-    std::optional<std::string> chooseFolder(QWidget* parent, const std::string& title) override;
+    std::optional<std::string> chooseFolder(QWidget* parent, const std::string& title,
+                                            const std::string& startIn) override;
 };
 
 }  // namespace arbolab

@@ -1,6 +1,8 @@
 #include "plots/graphunit.hpp"
 
+#include <QApplication>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include "platform/qimage_canvas.hpp"
 #include "plots/graph_layout.hpp"
@@ -74,7 +76,38 @@ void TGraphform::resizeEvent(QResizeEvent* event) {
     PageControl1->setGeometry(QRect(QPoint(0, 0), event->size()));
 }
 
+QRect placedInside(const QRect& frame, const QRect& available) {
+    QRect placed = frame;
+    if (placed.right() > available.right()) placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+    if (placed.left() < available.left()) placed.moveLeft(available.left());
+    if (placed.top() < available.top()) placed.moveTop(available.top());
+    return placed;
+}
+
+void TGraphform::placeOnScreen() {
+    // The frame is known only once shown; the main window's, shown first,
+    // stands in for it.
+    QMargins frame;
+    QScreen* screen = this->screen();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowType() == Qt::Window) {
+            const QRect outer = w->frameGeometry(), inner = w->geometry();
+            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+            screen = w->screen();
+            break;
+        }
+    if (!screen) return;
+    const QRect outer = placedInside(geometry().marginsAdded(frame), screen->availableGeometry());
+    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size()));
+}
+
 void TGraphform::showGraph() {
+    if (!placed_ && !isVisible()) {
+        placeOnScreen();
+        placed_ = true;
+    }
     // In front, but the keyboard stays where the user is: a trackbar moved
     // with the arrow keys keeps it from one release to the next.
     setAttribute(Qt::WA_ShowWithoutActivating);

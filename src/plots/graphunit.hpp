@@ -35,6 +35,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Once, before it is first shown: within the screen the program's
+    // other window is on, at its designed size.
+    void placeOnScreen();
+    bool placed_ = false;
 };
+
+// A window's frame moved the least distance that puts it inside the screen's
+// available area, its size kept; one larger than the area starts at its top
+// left, so the title bar stays within reach.
+QRect placedInside(const QRect& frame, const QRect& available);
 
 }  // namespace arbolab

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,9 +30,26 @@ QTableWidgetItem* cell(const QString& text) {
 
 }  // namespace
 
+std::vector<double> axisTicks(double low, double high, int most) {
+    const double span = high - low;
+    if (!(span > 0) || most < 1) return {low};
+    const double magnitude = std::pow(10.0, std::floor(std::log10(span / most)));
+    double step = 10 * magnitude;
+    for (const double m : {1.0, 2.0, 5.0})
+        if (span / (m * magnitude) <= most + 1e-9) {
+            step = m * magnitude;
+            break;
+        }
+    std::vector<double> ticks;
+    // Multiples of the step, counted in whole steps so 0.3 is not 0.30000000000000004.
+    for (auto k = static_cast<long long>(std::ceil(low / step - 1e-9)); static_cast<double>(k) * step <= high + step * 1e-9; ++k)
+        ticks.push_back(static_cast<double>(k) * step);
+    return ticks;
+}
+
 BestRPlot::BestRPlot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BestRPlot"));
-    setMinimumSize(260, 120);
+    setMinimumSize(320, 170);
 }
 
 void BestRPlot::clear() {
@@ -45,29 +63,66 @@ void BestRPlot::add(long runs, double bestR) {
     update();
 }
 
+QRect BestRPlot::plotArea() const {
+    const QFontMetrics fm = fontMetrics();
+    const int left = fm.horizontalAdvance(QStringLiteral("r")) + fm.horizontalAdvance(QStringLiteral("-0.00")) + 16;
+    const int top = fm.height() + 8;
+    const int bottom = 2 * fm.height() + 8;
+    const int right = fm.horizontalAdvance(QStringLiteral("00000")) / 2 + 6;
+    return rect().adjusted(left, top, -right, -bottom);
+}
+
 void BestRPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.setPen(Qt::gray);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QFontMetrics fm = p.fontMetrics();
+    const QRect area = plotArea();
+    // r from a tenth below its lowest so far to 1, runs from 0 to the budget.
+    double low = 0;
+    if (!points_.empty()) {
+        low = points_.front().second;
+        for (const auto& pt : points_) low = std::min(low, pt.second);
+        low = std::floor(low * 10) / 10;
+        if (low >= 1) low = 0.9;
+    }
+    const double runsMax = static_cast<double>(std::max(1L, budget_));
+    auto x = [&](double runs) { return area.left() + area.width() * runs / runsMax; };
+    auto y = [&](double r) { return area.bottom() - area.height() * (r - low) / (1 - low); };
+
+    p.setPen(Qt::black);
+    p.drawLine(area.bottomLeft(), area.bottomRight());
+    p.drawLine(area.bottomLeft(), area.topLeft());
+    const std::vector<double> rTicks = axisTicks(low, 1, 5);
+    const int decimals = rTicks.size() > 1 && rTicks[1] - rTicks[0] < 0.1 - 1e-9 ? 2 : 1;
+    for (const double r : rTicks) {
+        const int at = static_cast<int>(std::lround(y(r)));
+        p.drawLine(area.left() - 4, at, area.left(), at);
+        const QString text = QString::number(r, 'f', decimals);
+        p.drawText(area.left() - 6 - fm.horizontalAdvance(text), at + fm.ascent() / 2 - 1, text);
+    }
+    for (const double runs : axisTicks(0, runsMax, 5)) {
+        if (runs != std::floor(runs)) continue;  // whole runs only
+        const int at = static_cast<int>(std::lround(x(runs)));
+        p.drawLine(at, area.bottom(), at, area.bottom() + 4);
+        const QString text = QString::number(static_cast<long long>(runs));
+        p.drawText(at - fm.horizontalAdvance(text) / 2, area.bottom() + 6 + fm.ascent(), text);
+    }
+    p.drawText(QRect(area.left(), area.bottom() + 6 + fm.height(), area.width(), fm.height()), Qt::AlignHCenter,
+               QStringLiteral("runs"));
+    p.drawText(4, area.top() + area.height() / 2 + fm.ascent() / 2, QStringLiteral("r"));
     if (points_.empty()) return;
-    // r from its lowest so far to 1, runs from 0 to the budget.
-    double low = points_.front().second;
-    for (const auto& pt : points_) low = std::min(low, pt.second);
-    low = std::floor(low * 10) / 10;
-    const double w = width() - 8, h = height() - 8;
-    auto at = [&](long runs, double r) {
-        return QPointF(4 + w * static_cast<double>(runs) / static_cast<double>(std::max(1L, budget_)),
-                       4 + h * (1 - (r - low) / std::max(1e-9, 1 - low)));
-    };
-    QPainterPath path(at(points_.front().first, points_.front().second));
-    for (const auto& pt : points_) path.lineTo(at(pt.first, pt.second));
+
+    QPainterPath path(QPointF(x(static_cast<double>(points_.front().first)), y(points_.front().second)));
+    for (const auto& pt : points_) path.lineTo(x(static_cast<double>(pt.first)), y(pt.second));
+    p.save();
+    p.setClipRect(area.adjusted(0, -2, 2, 0));
     p.setPen(QPen(QColor(0, 0, 128), 2));
     p.drawPath(path);
-    p.setPen(Qt::black);
-    p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignLeft,
+    p.restore();
+    p.drawText(QRect(area.left(), 4, area.width(), fm.height()), Qt::AlignLeft,
                QStringLiteral("best r %1").arg(points_.back().second, 0, 'f', 4));
-    p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignBottom | Qt::AlignLeft, QString::number(low, 'f', 1));
 }
 
 CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hooks, QWidget* parent)
@@ -89,7 +144,17 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
         Parameters->setItem(static_cast<int>(i), KEY, key);
         for (int c = START; c < COLUMNS; ++c) Parameters->setItem(static_cast<int>(i), c, cell(QString()));
     }
+    ticked_.assign(TRACKBAR_RULES.size(), true);
     grid->addWidget(Parameters, 0, 0, 8, 1);
+    TickAllButton = new QPushButton(QStringLiteral("Tick all"), this);
+    TickAllButton->setObjectName(QStringLiteral("TickAllButton"));
+    UntickAllButton = new QPushButton(QStringLiteral("Untick all"), this);
+    UntickAllButton->setObjectName(QStringLiteral("UntickAllButton"));
+    auto* ticks = new QHBoxLayout;
+    ticks->addWidget(TickAllButton);
+    ticks->addWidget(UntickAllButton);
+    ticks->addStretch(1);
+    grid->addLayout(ticks, 8, 0);
 
     auto labelled = [&](int row, const char* caption, QWidget* field) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 1);
@@ -117,7 +182,11 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     ApplyButton->setObjectName(QStringLiteral("ApplyButton"));
     grid->addWidget(StartButton, 3, 1);
     grid->addWidget(CancelButton, 3, 2);
+    // Saves as SAVE RESULT on "Open Data" does: the set of the last run.
+    SaveButton = new QPushButton(QStringLiteral("SAVE RESULT"), this);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
     grid->addWidget(ApplyButton, 4, 1);
+    grid->addWidget(SaveButton, 4, 2);
 
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
@@ -132,12 +201,25 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Statistics->setObjectName(QStringLiteral("Statistics"));
     Statistics->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(Statistics, 8, 0, 1, 3);
+    grid->addWidget(Statistics, 9, 0, 1, 3);
     grid->setColumnStretch(0, 1);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
     connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyClick(); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] {
+        if (hooks_.save) hooks_.save();
+    });
+    connect(TickAllButton, &QPushButton::clicked, this, [this] { TickAllClick(true); });
+    connect(UntickAllButton, &QPushButton::clicked, this, [this] { TickAllClick(false); });
+    connect(Parameters, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { tickChanged(item); });
+    // The empty plot's runs axis shows the budget a START would spend.
+    Plot->budget_ = Budget->value();
+    connect(Budget, &QSpinBox::valueChanged, this, [this](int budget) {
+        if (running()) return;
+        Plot->budget_ = budget;
+        if (Plot->points_.empty()) Plot->update();
+    });
     setRunning(false);
 }
 
@@ -187,6 +269,7 @@ void CalibrationPanel::StartClick() {
         // The worker has its own copy of the site: the window may prepare another meanwhile.
         auto ownSite = std::make_shared<const PreparedSite>(*site);
         result_.reset();
+        for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
         Statistics->clear();
         Plot->clear();
         Plot->budget_ = settings.budget;
@@ -247,8 +330,8 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
                         .arg(result->seconds, 0, 'f', 1)
                         .arg(result->stopped ? QStringLiteral(", stopped: the best so far") : QString()));
     Plot->add(result->runs, result->best.calibration.r);
-    for (int row = 0; row < Parameters->rowCount(); ++row)
-        for (int c = START; c < COLUMNS; ++c) Parameters->item(row, c)->setText(QString());
+    // A row left out of the fit keeps the value its trackbar stands at.
+    for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
     for (const ParameterResult& p : result->parameters) {
         const int row = static_cast<int>(&trackBarRule(p.trackBar) - TRACKBAR_RULES.data());
         Parameters->item(row, START)->setText(valueText(p.start));
@@ -267,11 +350,31 @@ void CalibrationPanel::ApplyClick() {
     });
 }
 
+void CalibrationPanel::clearFit(int row) {
+    for (int c = BEST; c < COLUMNS; ++c) Parameters->item(row, c)->setText(QString());
+}
+
+void CalibrationPanel::tickChanged(QTableWidgetItem* item) {
+    if (item->column() != KEY) return;
+    const auto row = static_cast<std::size_t>(item->row());
+    const bool ticked = item->checkState() == Qt::Checked;
+    if (row >= ticked_.size() || ticked_[row] == ticked) return;
+    ticked_[row] = ticked;
+    clearFit(item->row());
+}
+
+void CalibrationPanel::TickAllClick(bool ticked) {
+    for (int row = 0; row < Parameters->rowCount(); ++row)
+        Parameters->item(row, KEY)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
 void CalibrationPanel::setRunning(bool running) {
     StartButton->setEnabled(!running);
     CancelButton->setEnabled(running);
     ApplyButton->setEnabled(!running && result_.has_value());
     Parameters->setEnabled(!running);
+    TickAllButton->setEnabled(!running);
+    UntickAllButton->setEnabled(!running);
     if (hooks_.runningChanged) hooks_.runningChanged(running);
 }
 

@@ -22,12 +22,20 @@
 
 namespace arbolab {
 
-// Best r against runs, drawn as the search goes.
+// Tick marks for an axis from 0 (or `low`) to `high`: a step of 1, 2 or 5
+// times a power of ten giving at most `most` intervals, and the multiples
+// of it in the span.
+std::vector<double> axisTicks(double low, double high, int most);
+
+// Best r against runs, drawn as the search goes, on axes of runs (0 to the
+// budget) and r (from a tenth below the lowest so far to 1).
 class BestRPlot : public QWidget {
 public:
     explicit BestRPlot(QWidget* parent = nullptr);
     void clear();
     void add(long runs, double bestR);
+
+    QRect plotArea() const;  // inside the axes
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +54,7 @@ public:
         std::function<const PreparedSite*()> site;       // of the last CALCULATION; null before one
         std::function<void(bool running)> runningChanged;  // the trackbars are disabled while it runs
         std::function<void()> applied;                   // the best set is in the run state: rerun and redraw
+        std::function<void()> save;                      // SAVE RESULT, as on "Open Data"
     };
     CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hooks, QWidget* parent = nullptr);
     ~CalibrationPanel() override;  // a running search is stopped and waited for
@@ -56,6 +65,7 @@ public:
     void StartClick();
     void CancelClick();
     void ApplyClick();
+    void TickAllClick(bool ticked);  // "Tick all" and "Untick all"
 
     bool running() const { return worker_.joinable(); }
     const std::optional<CalibrationResult>& result() const { return result_; }
@@ -63,7 +73,8 @@ public:
     QTableWidget* Parameters;
     QLineEdit *CalibrationYears, *VerificationYears;
     QSpinBox* Budget;
-    QPushButton *StartButton, *CancelButton, *ApplyButton;
+    QPushButton *StartButton, *CancelButton, *ApplyButton, *SaveButton;
+    QPushButton *TickAllButton, *UntickAllButton;
     QProgressBar* Progress;
     QLabel *Status, *Statistics;
     BestRPlot* Plot;
@@ -73,6 +84,10 @@ private:
     void finished(std::shared_ptr<CalibrationResult> result, const std::string& error);
     void setRunning(bool running);
     CalibrationSettings settingsFromFields() const;
+    // A row's best, range and identifiability: they describe the last fit
+    // only while the row stays ticked as it was.
+    void clearFit(int row);
+    void tickChanged(QTableWidgetItem* item);
 
     RunState& st_;
     Dialogs& dialogs_;
@@ -81,6 +96,7 @@ private:
     std::optional<CalibrationResult> result_;
     std::atomic<bool> stop_{false};
     std::thread worker_;
+    std::vector<bool> ticked_;  // each row's tick as last seen
 };
 
 }  // namespace arbolab

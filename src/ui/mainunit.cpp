@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QSettings>
@@ -50,6 +52,27 @@ QLabel* label(QWidget* parent, const char* name, const char* caption, int left, 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
                     int width, int height) {
     return place(parent, name, left, top, width, height, new QPushButton(QString::fromLatin1(caption)));
+}
+
+// The same file, however its path was spelled; texts where it does not exist.
+bool sameFile(const std::string& a, const std::string& b) {
+    const QString ca = QFileInfo(toQ(a)).canonicalFilePath(), cb = QFileInfo(toQ(b)).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+    return a == b;
+}
+
+// Where an export goes: the chosen folder when it is new or empty, otherwise
+// a new folder in it named after the run ("site 1950 - 1999 figures",
+// numbered when taken), so figures never land among data files or an
+// earlier export.
+std::string figureFolder(const std::string& chosen, const std::string& runName) {
+    const QDir dir(toQ(chosen));
+    if (!dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return chosen;
+    const QString base = toQ(runName + " figures");
+    QString name = base;
+    for (int n = 2; dir.exists(name); ++n) name = base + QStringLiteral(" %1").arg(n);
+    return fromQ(dir.filePath(name));
 }
 
 }  // namespace
@@ -120,6 +143,11 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
         Calibration->refresh();
         return out.unwrittenTable;
     });
+    Tuning->marksCleared = [this] {
+        // The trackbars no longer stand at a fit: nothing to save or report.
+        appliedCalibration_.reset();
+        calibrationUnsaved_ = false;
+    };
     ScrollBox1 = new QScrollArea;
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidget(Tuning);
@@ -134,6 +162,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     CalibrationPanel::Hooks hooks;
     hooks.load = std::move(loadCalibration);
+    hooks.save = [this] { Button8Click(); };
     hooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
     hooks.runningChanged = [this](bool running) {
         Tuning->setEnabled(!running);
@@ -142,6 +171,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     hooks.applied = [this] {
         // As if the trackbars had been moved there by hand and released.
         appliedCalibration_ = Calibration->result();
+        calibrationUnsaved_ = true;
         Tuning->positionTrackBars();
         PageControl1->setCurrentWidget(TabSheet2);
         Tuning->recalculate();
@@ -230,6 +260,13 @@ void TMainform::Button7Click() {
         PreparedSite site = prepareTypedSite(in);
         // A station file's latitude fills an empty field; a typed one wins.
         if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
+        // Tuned values belong to the file they were tuned from: another file
+        // starts as the program starts. The same file keeps them, so tuning
+        // survives a change of climate or chronology.
+        if (!st_.EDIT1TEXT.empty() && !sameFile(in.parameters, st_.EDIT1TEXT)) {
+            Tuning->resetToStart();
+            calibrationUnsaved_ = false;
+        }
         MissingDaysByYear missing;
         const RunOutcome out = calculationRun(st_, site.inputs, site.options(missing));
         site.takeGapsFromRun(missing, st_.BEGYEAR, st_.ENDYEAR);
@@ -251,6 +288,7 @@ void TMainform::Button8Click() {
             dialogs_.saveFile(this, {"SaveDialog1", "text file *.par (*.par)", "Save Grrt file as", "par"});
         if (!target) return;
         saveParameterFile(st_, fromQ(Edit1->text()), *target);
+        calibrationUnsaved_ = false;
         (void)dialogs_.messageBox(this, "Changing in parameters is saved in" + *target, "Attention",
                                   Buttons::OkCancel);
     });
@@ -265,11 +303,15 @@ void TMainform::Button10Click() { close(); }
 void TMainform::exportFigures() {
     guarded(&graph_, dialogs_, [&] {
         if (!site_ || lastFiles_.resultFile.empty()) throw InputError("Press CALCULATION first: the figures show the last run");
-        const std::optional<std::string> dir = dialogs_.chooseFolder(&graph_, "Export figures to");
+        const std::string startIn = exportParent_.empty() ? lastFiles_.resultDirectory : exportParent_;
+        const std::optional<std::string> dir = dialogs_.chooseFolder(&graph_, "Export figures to", startIn);
         if (!dir) return;
+        exportParent_ = *dir;
+        const std::string folder = figureFolder(*dir, fromQ(QFileInfo(toQ(lastFiles_.resultFile)).completeBaseName()));
         const ReportInputs in = reportInputsOf(*site_, lastFiles_, st_, appliedCalibration_ ? &*appliedCalibration_ : nullptr);
-        const std::vector<std::string> paths = writeReport(*dir, in, &renderFigure);
-        std::string text = "Written:\n";
+        const std::vector<std::string> paths = writeReport(folder, in, &renderFigure);
+        std::string text = "The figures and report.html are in a folder of their own:\n  " + folder + "\n\n";
+        text += "Written:\n";
         for (const std::string& p : paths) text += "  " + p + "\n";
         dialogs_.showReport(&graph_, "Figures exported", text);
     });
@@ -298,6 +340,15 @@ void TMainform::restoreInputs() {
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {
+    // A fit takes minutes to find again: leave it only on purpose.
+    if (calibrationUnsaved_ &&
+        dialogs_.messageBox(this,
+                            "The calibration applied to the trackbars is not saved.\n"
+                            "OK quits without it; Cancel goes back, and SAVE RESULT keeps it.",
+                            "Arbolab", Buttons::OkCancel) != Answer::Ok) {
+        event->ignore();
+        return;
+    }
     // The main window's end is the program's end; the graph window goes too.
     saveInputs();
     graph_.close();

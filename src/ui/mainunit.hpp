@@ -77,6 +77,8 @@ private:
     std::optional<PreparedSite> site_;  // of the last CALCULATION
     GrowthFiles lastFiles_;             // of the last run
     std::optional<CalibrationResult> appliedCalibration_;  // the fit the trackbars stand at, if any
+    bool calibrationUnsaved_ = false;
+    std::string exportParent_;  // the folder chosen for the last export  // APPLY set the trackbars, no SAVE RESULT since
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
     TGraphform& graph_;
     Dialogs& dialogs_;
