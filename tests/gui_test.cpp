@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "io/parameter_file.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/file_io.hpp"
 #include "platform/qimage_canvas.hpp"
@@ -41,9 +42,10 @@ struct FakeDialogs : Dialogs {
     std::vector<std::string> boxes;   // "caption|text"
     std::vector<std::string> errors;  // error dialog texts
     std::optional<std::string> openAnswer, saveAnswer;
+    Answer boxAnswer = Answer::Ok;
     Answer messageBox(QWidget*, const std::string& text, const std::string& caption, Buttons) override {
         boxes.push_back(caption + "|" + text);
-        return Answer::Ok;
+        return boxAnswer;
     }
     void errorDialog(QWidget*, const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> openFile(QWidget*, const FileDialogForm&) override { return openAnswer; }
@@ -283,6 +285,71 @@ private slots:
         }
     }
 
+    // The same file, however spelled, keeps its tuned values across a change
+    // of climate, chronology or period. The tags say which parameters are
+    // tuned, and "Clear tuned marks" returns to the file's values.
+    void theSameFileKeepsItsTuning() {
+        auto tuned = [&](int n) { return fromQ(main_->Tuning->tag(n)->text()).find("tuned") != std::string::npos; };
+        QVERIFY(!tuned(1));
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        QVERIFY(main_->Tuning->tag(1)->text().contains(QStringLiteral("P1")));
+        // Moved from their start by the positioning: marked, as always.
+        QVERIFY(st_->P1_TB_L && tuned(1));
+        QVERIFY(!st_->SOLARMOD_TB_L && !tuned(25));  // 1.0 is the start position
+        bar(1)->setPosition(9);
+        bar(20)->setPosition(3);
+        releaseMouse(bar(20));
+        QCOMPARE(st_->P1_TB_PREV, 9.0);
+
+        QFile::copy(toQ(path("sample.crn")), toQ(path("copy.crn")));
+        const std::vector<std::pair<const char*, std::function<void()>>> changes{
+            {"period", [&] { main_->Edit8->setText(QStringLiteral("1957")); }},
+            {"chronology", [&] { main_->Edit5->setText(toQ(path("copy.crn"))); }},
+            {"climate", [&] { main_->Edit2->setText(toQ(path("site.csv"))); }},
+            {"the file spelled otherwise", [&] { main_->Edit1->setText(dir_.path() + QStringLiteral("/./sample.par")); }},
+        };
+        for (const auto& [change, apply] : changes) {
+            fillSample();
+            apply();
+            main_->Button7Click();
+            QVERIFY2(dialogs_->errors.empty(), change);
+            QVERIFY2(st_->P1_TB_PREV == 9.0 && st_->P13_TB_PREV == 150.0, change);  // the runs used them
+            QVERIFY2(bar(1)->position() == 9 && bar(20)->position() == 3 && tuned(1) && tuned(20), change);
+        }
+
+        // Back to the file: every mark cleared, the run made with the file's
+        // values, each trackbar standing at its value without a mark.
+        fillSample();
+        main_->Button7Click();
+        const double tunedR = st_->C_COEF;
+        main_->Tuning->ClearMarksButton->click();
+        QVERIFY(dialogs_->errors.empty());
+        for (const TrackBarRule& rule : TRACKBAR_RULES) {
+            QVERIFY(!((*st_).*tunableOf(rule).mark));
+            QVERIFY(!tuned(rule.number));
+        }
+        QCOMPARE(st_->P1_TB_PREV, 6.0);
+        QCOMPARE(st_->P13_TB_PREV, 500.0);
+        QCOMPARE(bar(1)->position(), 6);
+        QCOMPARE(bar(20)->position(), 10);
+        QCOMPARE(caption(1), std::string("Min temperature T1 6 (6)"));
+        QCOMPARE(caption(20), std::string("Root depth 500 (500)"));
+        RunState fileValues;
+        SiteRunRequest request;
+        request.inputs = {path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"};
+        request.resultDirectory = path("headless");
+        (void)runSite(request, fileValues);
+        QCOMPARE(st_->C_COEF, fileValues.C_COEF);
+        QVERIFY(st_->C_COEF != tunedR);
+        // Coloured as a release colours: against the tuned run before it.
+        QCOMPARE(labelColour(graph_->Label1), st_->C_COEF > tunedR ? QColor(0, 128, 0) : QColor(255, 0, 0));
+        // A trackbar moved afterwards is tuned again, and alone.
+        bar(2)->setPosition(15);
+        QVERIFY(tuned(2) && !tuned(1));
+    }
+
     void releasesRerunWithTheStoredInputs() {
         main_->CheckBox1->setChecked(true);
         fillSample();
@@ -334,6 +401,36 @@ private slots:
         releaseMouse(bar(1));
         QVERIFY(graph_->isVisible());
         QCOMPARE(graph_->PageControl1->currentIndex(), 1);
+    }
+
+    // The graph window keeps its designed size and opens inside the screen,
+    // moved no further than needed.
+    void graphWindowOpensInsideTheScreen() {
+        const QRect screen(0, 0, 1600, 1000), belowAPanel(0, 32, 1600, 968);
+        const std::tuple<QRect, QRect, QRect> cases[] = {
+            {{330, 342, 1153, 749}, screen, {330, 251, 1153, 749}},  // 342 + 749 runs 91 below 1000
+            {{330, 342, 1153, 749}, belowAPanel, {330, 251, 1153, 749}},
+            {{330, 100, 1153, 600}, screen, {330, 100, 1153, 600}},  // inside: stays
+            {{900, 100, 1153, 600}, screen, {447, 100, 1153, 600}},  // out at the right
+            {{-40, 10, 1153, 600}, belowAPanel, {0, 32, 1153, 600}},
+            {{330, 342, 1700, 1100}, belowAPanel, {0, 32, 1700, 1100}},  // larger: its top left shown
+        };
+        for (const auto& [frame, available, placed] : cases) QCOMPARE(placedInside(frame, available), placed);
+
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(graph_->isVisible());
+        QCOMPARE(graph_->size(), QSize(1153, 749));
+        const QRect area = graph_->screen()->availableGeometry();
+        const QRect outer = graph_->frameGeometry();
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen")) QCOMPARE(area, screen);  // main()'s
+        if (area.height() >= outer.height()) {
+            QVERIFY(area.contains(outer));
+            if (area.bottom() < 342 + 749) QCOMPARE(outer.bottom(), area.bottom());  // moved up, no further
+        } else {
+            QCOMPARE(outer.topLeft(), area.topLeft());
+        }
+        QCOMPARE(graph_->geometry().x(), 330);
     }
 
     void failuresShowTheErrorAndLeaveTheWindowUsable() {
@@ -543,6 +640,31 @@ private slots:
         QVERIFY(panel.result());
         QVERIFY(panel.Statistics->text().contains(QStringLiteral("best")));
 
+        // Rows left out of the fit keep their start value; the fit's rows
+        // have best and range, and lose them when their tick changes.
+        auto row = [](const char* key) {
+            for (std::size_t i = 0; i < TRACKBAR_RULES.size(); ++i)
+                if (TRACKBAR_RULES[i].key == key) return static_cast<int>(i);
+            return -1;
+        };
+        auto text = [&](const char* key, int column) { return panel.Parameters->item(row(key), column)->text(); };
+        QCOMPARE(text("P2", 1), QStringLiteral("14"));
+        QCOMPARE(text("P13", 1), QStringLiteral("500"));
+        QVERIFY(text("P2", 2).isEmpty());
+        QVERIFY(!text("P1", 2).isEmpty() && !text("P18", 3).isEmpty() && !text("P22", 4).isEmpty());
+        panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Unchecked);
+        panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Checked);
+        QVERIFY(text("P22", 2).isEmpty() && text("P22", 3).isEmpty() && text("P22", 4).isEmpty());
+        QVERIFY(!text("P22", 1).isEmpty() && !text("P1", 2).isEmpty());
+        // The best r against runs, on axes: both lines drawn where the plot
+        // area says, with the runs' ticks below.
+        const QImage plot = panel.Plot->grab().toImage();
+        const QRect area = panel.Plot->plotArea();
+        for (int y = area.top(); y <= area.bottom(); y += 7) QCOMPARE(plot.pixelColor(area.left(), y), QColor(Qt::black));
+        for (int x = area.left(); x <= area.right(); x += 7) QCOMPARE(plot.pixelColor(x, area.bottom()), QColor(Qt::black));
+        QCOMPARE(plot.pixelColor(area.right(), area.bottom() + 3), QColor(Qt::black));  // 150 runs, the last tick
+        QCOMPARE(plot.pixelColor(area.left() - 3, area.top()), QColor(Qt::black));     // r = 1
+
         CalibrationSettings s;
         s.freeKeys = {"P1", "P18", "P22"};
         s.noVerification = true;
@@ -557,6 +679,15 @@ private slots:
             QCOMPARE(bar(p.trackBar)->position(), p.bestPosition);
         QCOMPARE(st_->C_COEF, expected.best.whole.r);
         QVERIFY(graph_->isVisible());
+
+        // Untick all, tick all: every row at once.
+        panel.UntickAllButton->click();
+        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Unchecked);
+        panel.StartClick();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QCOMPARE(dialogs_->errors.back(), std::string("Choose at least one parameter to fit"));
+        panel.TickAllButton->click();
+        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Checked);
 
         panel.Budget->setValue(10000000);
         panel.StartClick();
@@ -607,6 +738,41 @@ private slots:
         const std::string html = bytes("report.html");
         for (const char* part : {"chronology.svg", "scatter.pdf", "seasons.svg", "site1950.cli", "sample.crn"})
             QVERIFY2(html.find(part) != std::string::npos, part);
+
+        // The dialog opened in the run's result folder. A folder already
+        // holding files (an earlier export, the data) gets a new folder of
+        // the export's own, numbered when taken; the report names it.
+        QCOMPARE(dialogs_->folderStart, path("sample result"));
+        const std::string run = "site 1950 - 1959 figures";
+        for (const auto& [chosen, expected] :
+             {std::pair{path("export"), path("export") + "/" + run}, std::pair{path("export"), path("export") + "/" + run + " 2"},
+              std::pair{fromQ(dir_.path()), path(run.c_str())}}) {
+            dialogs_->folderAnswer = chosen;
+            graph_->ExportButton->click();
+            QCOMPARE(dialogs_->folderStart, path("export"));  // where the last export went
+            QVERIFY2(QFileInfo(toQ(expected + "/chronology.svg")).isFile(), expected.c_str());
+            QVERIFY2(QFileInfo(toQ(expected + "/report.html")).isFile(), expected.c_str());
+            QVERIFY(dialogs_->reports.back().find("in a folder of their own:\n  " + expected + "\n") != std::string::npos);
+        }
+        QVERIFY(!QFileInfo(toQ(path("chronology.svg"))).exists());  // nothing among the data files
+        QVERIFY(dialogs_->errors.size() == 1);
+    }
+
+    // Ticks at 1, 2 or 5 times a power of ten, at most as many intervals as asked.
+    void axisTicksAreRoundNumbers() {
+        const std::tuple<double, double, int, std::vector<double>> cases[] = {
+            {0, 24000, 5, {0, 5000, 10000, 15000, 20000}},
+            {0, 150, 5, {0, 50, 100, 150}},
+            {0.3, 1, 5, {0.4, 0.6, 0.8, 1.0}},
+            {0.9, 1, 5, {0.9, 0.92, 0.94, 0.96, 0.98, 1.0}},
+            {-0.3, 1, 5, {0, 0.5, 1.0}},
+            {0, 1, 5, {0, 0.2, 0.4, 0.6, 0.8, 1.0}},
+        };
+        for (const auto& [low, high, most, expected] : cases) {
+            const std::vector<double> ticks = axisTicks(low, high, most);
+            QCOMPARE(ticks.size(), expected.size());
+            for (std::size_t i = 0; i < ticks.size(); ++i) QVERIFY(std::abs(ticks[i] - expected[i]) < 1e-12);
+        }
     }
 
     // The fields and the two boxes come back in the next session.
@@ -624,11 +790,39 @@ private slots:
 
     // CLOSE ends the program: the main window goes, the graph window with it.
     // Declared after the other window tests, since it asks the application to quit.
+    // While an applied calibration is unsaved it asks first, and Cancel
+    // keeps the window; SAVE RESULT on the Calibration tab saves as the one
+    // on "Open Data" does, and then CLOSE asks nothing.
     void closeTakesBothWindows() {
         fillSample();
         main_->Button7Click();
         QVERIFY(graph_->isVisible());
+        CalibrationPanel& panel = *main_->Calibration;
+        panel.UntickAllButton->click();
+        panel.Parameters->item(0, 0)->setCheckState(Qt::Checked);  // T1
+        panel.VerificationYears->setText(QStringLiteral("none"));
+        panel.Budget->setValue(40);
+        panel.StartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+        panel.ApplyClick();
+        QVERIFY(dialogs_->errors.empty());
+        dialogs_->boxAnswer = Answer::Cancel;
         main_->Button10Click();
+        QVERIFY(main_->isVisible());
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+        QVERIFY(dialogs_->boxes[0].rfind("Arbolab|The calibration applied to the trackbars is not saved.", 0) == 0);
+
+        dialogs_->saveAnswer = path("calibrated.par");
+        panel.SaveButton->click();
+        QCOMPARE(dialogs_->boxes.back(), "Attention|Changing in parameters is saved in" + path("calibrated.par"));
+        QCOMPARE(readParameterFile(path("calibrated.par")).P[1], st_->P1_TB);
+        const auto& best = panel.result()->bestTuned;
+        const auto t1 = std::find_if(best.begin(), best.end(), [](const auto& kv) { return kv.first == "P1"; });
+        QVERIFY(t1 != best.end());
+        QCOMPARE(st_->P1_TB, t1->second);
+        const std::size_t asked = dialogs_->boxes.size();
+        main_->Button10Click();
+        QCOMPARE(dialogs_->boxes.size(), asked);
         QVERIFY(!main_->isVisible());
         QVERIFY(!graph_->isVisible());
     }
@@ -694,6 +888,16 @@ private slots:
 // Runs with unusual inputs make their result folders where the program
 // stands: the tests stand in a scratch folder, never in the source tree.
 int main(int argc, char** argv) {
+    // Offscreen, one screen of 1600 x 1000 pixels, as a laptop has.
+    QTemporaryDir platformConfig;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && platformConfig.isValid()) {
+        QFile config(platformConfig.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1600, "height": 1000}]})");
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
+        }
+    }
     QApplication app(argc, argv);
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());

@@ -88,8 +88,8 @@ void BestRPlot::paintEvent(QPaintEvent*) {
         if (low >= 1) low = 0.9;
     }
     const double runsMax = static_cast<double>(std::max(1L, budget_));
-    auto x = [&](double runs) { return area.left() + area.width() * runs / runsMax; };
-    auto y = [&](double r) { return area.bottom() - area.height() * (r - low) / (1 - low); };
+    auto x = [&](double runs) { return area.left() + (area.width() - 1) * runs / runsMax; };
+    auto y = [&](double r) { return area.bottom() - (area.height() - 1) * (r - low) / (1 - low); };
 
     p.setPen(Qt::black);
     p.drawLine(area.bottomLeft(), area.bottomRight());
