@@ -43,8 +43,10 @@ struct FakeDialogs : Dialogs {
     std::vector<std::string> errors;  // error dialog texts
     std::optional<std::string> openAnswer, saveAnswer;
     Answer boxAnswer = Answer::Ok;
-    Answer messageBox(QWidget*, const std::string& text, const std::string& caption, Buttons) override {
+    Buttons lastButtons = Buttons::Ok;
+    Answer messageBox(QWidget*, const std::string& text, const std::string& caption, Buttons buttons) override {
         boxes.push_back(caption + "|" + text);
+        lastButtons = buttons;
         return boxAnswer;
     }
     void errorDialog(QWidget*, const std::string& text) override { errors.push_back(text); }
@@ -811,6 +813,7 @@ private slots:
         QVERIFY(main_->isVisible());
         QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
         QVERIFY(dialogs_->boxes[0].rfind("Arbolab|The calibration applied to the trackbars is not saved.", 0) == 0);
+        QCOMPARE(dialogs_->lastButtons, Buttons::OkCancelSafe);  // Enter keeps the window
 
         dialogs_->saveAnswer = path("calibrated.par");
         panel.SaveButton->click();

@@ -30,9 +30,8 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogForm& 
 Answer QtDialogs::messageBox(QWidget* parent, const std::string& text, const std::string& caption,
                              Buttons buttons) {
     QMessageBox box(QMessageBox::NoIcon, toQ(caption), toQ(text),
-                    buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                 : QMessageBox::Ok,
-                    parent);
+                    buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, parent);
+    if (buttons == Buttons::OkCancelSafe) box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace arbolab {
 
-enum class Buttons { Ok, OkCancel };
+// OkCancelSafe: OK and Cancel, with Cancel the default, for a question
+// whose OK loses work.
+enum class Buttons { Ok, OkCancel, OkCancelSafe };
 enum class Answer { Ok, Cancel };
 
 struct FileDialogForm {

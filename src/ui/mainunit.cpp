@@ -345,7 +345,7 @@ void TMainform::closeEvent(QCloseEvent* event) {
         dialogs_.messageBox(this,
                             "The calibration applied to the trackbars is not saved.\n"
                             "OK quits without it; Cancel goes back, and SAVE RESULT keeps it.",
-                            "Arbolab", Buttons::OkCancel) != Answer::Ok) {
+                            "Arbolab", Buttons::OkCancelSafe) != Answer::Ok) {
         event->ignore();
         return;
     }
