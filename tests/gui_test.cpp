@@ -682,15 +682,6 @@ private slots:
         QCOMPARE(st_->C_COEF, expected.best.whole.r);
         QVERIFY(graph_->isVisible());
 
-        // Untick all, tick all: every row at once.
-        panel.UntickAllButton->click();
-        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Unchecked);
-        panel.StartClick();
-        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
-        QCOMPARE(dialogs_->errors.back(), std::string("Choose at least one parameter to fit"));
-        panel.TickAllButton->click();
-        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Checked);
-
         panel.Budget->setValue(10000000);
         panel.StartClick();
         QTRY_VERIFY_WITH_TIMEOUT(panel.Progress->value() > 0, 60000);
@@ -699,6 +690,15 @@ private slots:
         QVERIFY(panel.result() && panel.result()->stopped);
         QVERIFY(panel.result()->best.calibration.r >= expected.best.calibration.r - 0.2);
         QVERIFY(panel.ApplyButton->isEnabled());
+
+        // Untick all, tick all: every row at once.
+        panel.UntickAllButton->click();
+        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Unchecked);
+        panel.StartClick();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QCOMPARE(dialogs_->errors.back(), std::string("Choose at least one parameter to fit"));
+        panel.TickAllButton->click();
+        for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Checked);
     }
 
     // "Export figures…" writes the report for the last run: each SVG parses
