@@ -149,6 +149,15 @@ private slots:
         QCOMPARE(caption(13), std::string("Fraction of precip. penetrating soil (not caught by crown) \u04211"));
         QCOMPARE(bar(19)->position(), 20);
         QCOMPARE(bar(25)->position(), 40);
+        // Under each name its key and unit, the meaning in the tooltip.
+        for (const auto& [n, tag, meaning] : {std::tuple{1, "P1 \u00b7 \u00b0C", "temperature response"},
+                                              std::tuple{6, "P22 \u00b7 \u00b0C\u00b7d", "Growth starts"},
+                                              std::tuple{20, "P13 \u00b7 mm", "root zone"},
+                                              std::tuple{13, "P16 \u00b7 dimensionless", "precipitation"},
+                                              std::tuple{7, "P17 \u00b7 v/vs", "soil-water response"}}) {
+            QVERIFY2(main_->Tuning->tag(n)->text().contains(QString::fromUtf8(tag)), tag);
+            QVERIFY2(main_->Tuning->tag(n)->toolTip().contains(QString::fromUtf8(meaning)), meaning);
+        }
         QVERIFY(!main_->Panel2->isHidden());
     }
 

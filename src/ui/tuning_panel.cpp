@@ -4,9 +4,11 @@
 #include <QSignalBlocker>
 
 #include "platform/event_guard.hpp"
+#include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
 #include "platform/truncate.hpp"
 #include "platform/run_state.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 
 namespace arbolab {
@@ -95,12 +97,22 @@ TuningPanel::TuningPanel(RunState& state, Dialogs& dialogs, std::function<std::s
 
 void TuningPanel::showMark(const TrackBarRule& rule) {
     const bool tuned = st_.*tunableOf(rule).mark;
-    QString text = QStringLiteral("<span style=\"color:#505050\">%1</span>").arg(toQ(rule.key));
+    const ParameterDescription& p = describeParameter(rule.key);
+    // "P1 · °C": the key --tuned and --free take, and the unit of the value.
+    const std::string unit = p.unit == "1" ? "dimensionless" : std::string(p.unit);
+    QString text = QStringLiteral("<span style=\"color:#505050\">%1 \u00b7 %2</span>")
+                       .arg(toQ(rule.key), toQ(unit).toHtmlEscaped());
     if (tuned) text += QStringLiteral(" <b style=\"color:#000080\">tuned</b>");
     QLabel* tag = tags_[rule.number];
     tag->setText(text);
-    tag->setToolTip(tuned ? QStringLiteral("The trackbar's value replaces the parameter file's on every run")
-                          : QStringLiteral("The run takes the parameter file's value"));
+    const std::string span = formatGeneral(p.low, 6, '.') + " to " + formatGeneral(p.high, 6, '.') + " " + unit +
+                             ", step " + formatGeneral(p.step, 6, '.') +
+                             (p.unit == "v/vs" ? " (v/vs: soil moisture relative to saturated soil)" : "");
+    // Rich text, so the tooltip wraps its long lines.
+    tag->setToolTip(QStringLiteral("<p>%1</p><p>%2</p><p>%3</p>")
+                        .arg(toQ(p.meaning).toHtmlEscaped(), toQ(span).toHtmlEscaped(),
+                             tuned ? QStringLiteral("Tuned: the trackbar's value replaces the parameter file's on every run.")
+                                   : QStringLiteral("The run takes the parameter file's value.")));
     tag->adjustSize();
 }
 

@@ -2,8 +2,9 @@
 // The "Model Parametrization" tab's content: Label4, 21 trackbars with their
 // labels, and the "Soil Melting" cover panel. Moving a trackbar marks and
 // sets its parameter; releasing one runs the live recalculation. Under each
-// name a tag gives the parameter's key and says whether it is tuned, that
-// is whether its trackbar's value replaces the parameter file's.
+// name a tag gives the parameter's key and unit and says whether it is
+// tuned, that is whether its trackbar's value replaces the parameter file's;
+// its tooltip says what the parameter does in the model.
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
