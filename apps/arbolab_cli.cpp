@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "api/arbolab.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -103,9 +104,9 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
 }
 
 // The run's agreement figures as every command prints them, to the last digit.
-std::string agreementLines(const RunState& st) {
-    return "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
-           "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+std::string agreementLines(double r, double synchronicity) {
+    return "correlation: " + (std::isnan(r) ? std::string("undefined") : shortestRoundTrip(r)) +
+           "\nsynchronicity: " + shortestRoundTrip(synchronicity) + "\n";
 }
 
 // KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
@@ -132,11 +133,49 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
 
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
-void reportSite(const PreparedSite& site) {
+void reportSite(const api::SiteReport& site) {
     if (site.latitudeFromStation)
-        printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
-    if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));
+        printLines("", {"latitude " + site.latitude + " from the station file (--latitude overrides it)"});
+    printLines("chronology ", site.chronology);
     printLines("gap: ", site.gaps);
+}
+
+void reportSite(const PreparedSite& site) {
+    api::SiteReport r;
+    r.latitude = site.inputs.latitude;
+    r.latitudeFromStation = site.latitudeFromStation;
+    if (site.chronologyReport) r.chronology = reportLines(*site.chronologyReport);
+    r.gaps = site.gaps;
+    reportSite(r);
+}
+
+// The site a run or calibration command names, as the facade takes it.
+api::Site siteOf(const RunArgs& run) {
+    api::Site s;
+    s.parameters = run.parameters;
+    s.climate = run.climate;
+    s.chronology = run.chronology;
+    s.endYear = run.endYear;
+    s.latitude = run.latitude;
+    s.firstYear = run.site.firstYear;
+    s.tuned = parseTuned(run.tuned);
+    s.soilMelting = run.soilMelting;
+    s.meanRates = run.meanRates;
+    const ClimateUnits u = run.site.climateUnits;
+    s.climateUnits = u == ClimateUnits::Metric ? "metric" : u == ClimateUnits::Standard ? "standard" : "";
+    s.chronologySeries = run.site.chronologySeries;
+    s.detrend = run.site.detrending == Detrending::NegativeExponential ? "negexp" : "spline";
+    s.minDepth = run.site.minDepth;
+    return s;
+}
+
+// The files a run wrote, one per line; the yearly table only where it could be written.
+std::string writtenLines(const api::RunResult& run) {
+    std::string out;
+    if (run.unwrittenTable.empty()) out += run.resultFile + "\n";
+    out += run.protocolFile + "\n";
+    for (const std::string& f : run.written) out += f + "\n";
+    return out;
 }
 
 // The request of a run or calibration command, from its options.
@@ -150,24 +189,18 @@ SiteRunRequest requestOf(const RunArgs& run) {
     return r;
 }
 
-int runCommand(const RunArgs& a, RunState& st) {
-    const SiteRun done = runSite(requestOf(a), st);
-    reportSite(done.site);  // after the run: a failed run says one sentence
-    const RunOutcome& run = done.run;
-    const GrowthFiles& files = run.files;
-    const std::string& warning = run.unwrittenTable;
-    const std::vector<std::string> figures = a.plots.empty() ? std::vector<std::string>{} : loadFigures()(st, a.plots);
-    std::string out = agreementLines(st);
-    if (warning.empty()) out += files.resultFile + "\n";
-    out += files.protocolFile + "\n";
-    for (const std::string& f : figures) out += f + "\n";
-    if (!a.saveParameters.empty()) {
-        saveParameterFile(st, a.parameters, a.saveParameters);
-        out += a.saveParameters + "\n";
-    }
-    std::fputs(out.c_str(), stdout);
-    if (!warning.empty()) {
-        std::fprintf(stderr, "arbolab-cli: %s\n", warning.c_str());
+int runCommand(const RunArgs& a, char decimalSeparator) {
+    api::RunOutputs outputs;
+    outputs.writeFiles = true;
+    outputs.daily = false;
+    outputs.plots = a.plots;
+    outputs.saveParameters = a.saveParameters;
+    outputs.decimalSeparator = decimalSeparator;
+    const api::RunResult run = api::run(siteOf(a), outputs);
+    reportSite(run.site);  // after the run: a failed run says one sentence
+    std::fputs((agreementLines(run.r, run.synchronicity) + writtenLines(run)).c_str(), stdout);
+    if (!run.unwrittenTable.empty()) {
+        std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
         return 1;
     }
     return 0;
@@ -201,6 +234,14 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
         ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
 }
 
+// The progress line on a terminal: runs, best r, time left.
+std::string progressLine(const api::CalibrationProgress& p) {
+    const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
+    return "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
+           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
+           " s, about " + fixed(left, 0, 0) + " s left   ";
+}
+
 // The site calibrated where asked, then run as `run` runs it; what reading
 // it found goes to standard error.
 SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
@@ -226,12 +267,8 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     std::string lastLine;
     SiteRun out = runSite(r, st, loadCalibration(), &interrupted, [&](const CalibrationProgress& p) {
         if (!terminal) return;
-        const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
-        std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
-                           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
-                           " s, about " + fixed(left, 0, 0) + " s left   ";
-        std::fputs(line.c_str(), stderr);
-        lastLine = line;
+        lastLine = progressLine({p.runs, p.budget, p.bestR, p.seconds});
+        std::fputs(lastLine.c_str(), stderr);
     });
     std::signal(SIGINT, SIG_DFL);
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
@@ -239,31 +276,48 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     return out;
 }
 
-int calibrateCommand(CalibrateArgs& a, RunState& st) {
-    const SiteRun done = calibratedSite(a, st, true);
-    const CalibrationResult& result = *done.calibration;
-    const RunOutcome& run = done.run;
-    std::string out = calibrationSummary(result);
-    out += agreementLines(st);
-    out += "tuned:";
-    for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + shortestRoundTrip(value);
-    out += "\n";
-    if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
-    out += run.files.protocolFile + "\n";
-    if (!a.run.saveParameters.empty()) {
-        saveParameterFile(st, a.run.parameters, a.run.saveParameters);
-        out += a.run.saveParameters + "\n";
-    }
-    if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings));
-        out += a.report + "\n";
-    }
+int calibrateCommand(const CalibrateArgs& a, char decimalSeparator) {
+    api::CalibrationOptions o;
+    o.free = a.settings.freeKeys;
+    if (const std::optional<YearRange> r = yearRange(a.calibration, "--calibration")) o.calibration = std::pair{r->first, r->last};
+    o.noVerification = a.verification == "none";
+    if (!o.noVerification)
+        if (const std::optional<YearRange> r = yearRange(a.verification, "--verification")) o.verification = std::pair{r->first, r->last};
+    o.budget = a.settings.budget;
+    o.seed = a.settings.seed;
+    o.threads = a.settings.threads;
+    o.algorithm = a.settings.algorithm;
+    o.report = a.report;
+    // Ctrl-C ends the search; the outputs are written for the best set so far.
+    const bool terminal = isatty(STDERR_FILENO);
+    bool shown = false;
+    o.poll = [&](const api::CalibrationProgress& p) {
+        if (terminal && p.runs > 0) {
+            std::fputs(progressLine(p).c_str(), stderr);
+            shown = true;
+        }
+        return interrupted.load();
+    };
+    api::RunOutputs outputs;
+    outputs.writeFiles = true;
+    outputs.daily = false;
+    outputs.saveParameters = a.run.saveParameters;
+    outputs.decimalSeparator = decimalSeparator;
+    const api::Site site = siteOf(a.run);
+    std::signal(SIGINT, [](int) { interrupted.store(true); });
+    const api::CalibrationOutcome done = api::calibrate(site, o, outputs);
+    std::signal(SIGINT, SIG_DFL);
+    if (shown) std::fputs("\n", stderr);
+    reportSite(done.run.site);
+    std::string out = done.text + agreementLines(done.run.r, done.run.synchronicity) + "tuned:";
+    for (const auto& [key, value] : done.tuned) out += " " + key + "=" + shortestRoundTrip(value);
+    out += "\n" + writtenLines(done.run);
     std::fputs(out.c_str(), stdout);
-    if (!run.unwrittenTable.empty()) {
-        std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
+    if (!done.run.unwrittenTable.empty()) {
+        std::fprintf(stderr, "arbolab-cli: %s\n", done.run.unwrittenTable.c_str());
         return 1;
     }
-    return result.stopped ? 130 : 0;
+    return done.stopped ? 130 : 0;
 }
 
 struct ReportArgs {
@@ -278,7 +332,7 @@ int reportCommand(ReportArgs& a, RunState& st) {
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
     if (a.year != 0) in.year = a.year;
-    std::string out = agreementLines(st);
+    std::string out = agreementLines(st.C_COEF, st.SYNCH);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
     std::fputs(out.c_str(), stdout);
@@ -493,9 +547,9 @@ int main(int argc, char** argv) {
     try {
         if (run->parsed()) {
             (void)parseTuned(r.tuned);  // a usage error before any work
-            return runCommand(r, state);
+            return runCommand(r, state.DECIMAL_SEPARATOR);
         }
-        if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
+        if (calibrateCmd->parsed()) return calibrateCommand(cal, state.DECIMAL_SEPARATOR);
         if (reportCmd->parsed()) return reportCommand(rep, state);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);

@@ -38,7 +38,7 @@ Agreement agreementOver(const RunState& st, YearRange range) {
 
 Objective::Objective(const PreparedSite& site, const CalibrationSettings& s, const std::atomic<bool>* stop)
     : site_(site), stop_(stop), bestR_(-std::numeric_limits<double>::infinity()) {
-    parameters_ = readParameterFile(site.inputs.parameters);
+    parameters_ = site.parameterSet();
     parameters_.PC[16] = parameters_.KC[8];
     GrowthOptions read = site.options(false);
     climate_ = std::make_unique<PreparedClimate>(read, site.inputs.climate, textToInt(site.inputs.endYear), parameters_.P);
