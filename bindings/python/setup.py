@@ -1,0 +1,46 @@
+"""Builds the extension arbolab._arbolab from Arbolab's C++ core.
+
+The core's sources are those the top-level build compiles into its
+libraries arbolab_core, arbolab_calibration and arbolab_api (read from
+src/CMakeLists.txt of the clone this folder sits in), so the package runs
+the very code of arbolab-cli. Needs g++ with C++20, pybind11-dev and
+Debian's libpagmo-dev (the calibration's optimiser).
+"""
+
+import os
+import re
+
+from setuptools import Extension, setup
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORE = os.path.normpath(os.path.join(HERE, "..", "..", "src"))
+LIBRARIES = ("arbolab_core", "arbolab_calibration", "arbolab_api")
+
+
+def core_sources():
+    with open(os.path.join(CORE, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    sources = []
+    for name in LIBRARIES:
+        match = re.search(r"add_library\(\s*" + name + r"\s+STATIC\s+([^)]*)\)", text)
+        if not match:
+            raise RuntimeError(f"{CORE}/CMakeLists.txt has no library {name}")
+        sources += [os.path.join(CORE, s) for s in match.group(1).split() if s.endswith(".cpp")]
+    return sources
+
+
+extension = Extension(
+    "arbolab._arbolab",
+    sources=[os.path.join(HERE, "src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp")]
+    + core_sources(),
+    include_dirs=[CORE, "/usr/include/eigen3"],
+    define_macros=[("BOOST_ALL_NO_LIB", None), ("BOOST_SERIALIZATION_DYN_LINK", None)],
+    # The model's results are compared byte for byte with arbolab-cli's:
+    # no fused multiply-add, no fast-math, as the core's own build.
+    extra_compile_args=["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden"],
+    extra_link_args=["-Wl,--strip-debug", "-Wl,--gc-sections"],
+    libraries=["pagmo", "boost_serialization", "dl"],
+    language="c++",
+)
+
+setup(ext_modules=[extension])
