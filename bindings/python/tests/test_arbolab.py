@@ -244,8 +244,8 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             c = arbolab.calibrate(r"{sample / 'sample.par'}", r"{sample / 'site1950.cli'}", r"{sample / 'sample.crn'}",
-                                  1999, latitude=55.0, budget=10_000_000, threads=1)
-        print(c.stopped, c.summary["runs"] < 10_000_000, len(c.tuned), c.run.r == c.run.r, [str(w.message) for w in caught])
+                                  1999, latitude=55.0, budget=100_000, threads=1)
+        print(c.stopped, c.summary["runs"] < 100_000, len(c.tuned), c.run.r == c.run.r, [str(w.message) for w in caught])
     """)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
