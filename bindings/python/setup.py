@@ -13,8 +13,15 @@ import re
 from setuptools import Extension, setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORE = os.path.normpath(os.path.join(HERE, "..", "..", "src"))
 LIBRARIES = ("arbolab_core", "arbolab_calibration", "arbolab_api")
+
+# setuptools takes sources only by paths inside this folder, and puts their
+# objects beside those paths under build/: the core is reached through a
+# link made here, "core" -> the clone's src/.
+os.chdir(HERE)
+CORE = "core"
+if not os.path.exists(CORE):
+    os.symlink(os.path.join("..", "..", "src"), CORE)
 
 
 def core_sources():
@@ -31,7 +38,7 @@ def core_sources():
 
 extension = Extension(
     "arbolab._arbolab",
-    sources=[os.path.join(HERE, "src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp")]
+    sources=[os.path.join("src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp")]
     + core_sources(),
     include_dirs=[CORE, "/usr/include/eigen3"],
     define_macros=[("BOOST_ALL_NO_LIB", None), ("BOOST_SERIALIZATION_DYN_LINK", None)],
