@@ -50,6 +50,7 @@ struct RingWidths {
     std::vector<int> years;
     std::vector<std::string> names;
     std::vector<std::vector<double>> widths;  // per series, one value per year
+    std::vector<std::string> notes;           // where a file read was odd, and the conventions applied
 };
 
 // A site as `arbolab-cli run` takes it. The parameters are a .par file or

@@ -8,6 +8,7 @@
 #include "api/site_request.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "io/chronology_sources.hpp"
+#include "io/tucson_rwl.hpp"
 #include "platform/file_io.hpp"
 
 namespace arbolab::api {
@@ -96,8 +97,11 @@ RingWidths readRingWidths(const std::string& file) {
         const std::string content = readWholeFile(file);
         if (chronologyKindOf(content, file) != ChronologyKind::TucsonRwl)
             throw InputError("The file \"" + file + "\" holds no ring widths: it is read as a chronology");
-        const std::vector<RingWidthSeries> series = parseTucsonRwl(content, file);
+        const TucsonRwl read = readTucsonRwl(content, file);
+        const std::vector<RingWidthSeries>& series = read.series;
         RingWidths out;
+        for (const std::string& w : read.warnings) out.notes.push_back("warning: " + w);
+        for (const std::string& n : read.notes) out.notes.push_back("note: " + n);
         if (series.empty()) return out;
         int first = INT_MAX, last = INT_MIN;
         for (const RingWidthSeries& s : series) {

@@ -508,10 +508,11 @@ def read_rwl(file):
     DataFrame or Table
         One column per series (mm), NaN outside a series or where a ring
         was not measured; the years as the DataFrame's index (a ``year``
-        column in a :class:`Table`).
+        column in a :class:`Table`). ``attrs["notes"]`` says where the file
+        was odd and how it was read.
     """
-    d = _arbolab.read_rwl(os.fspath(file))
-    return _table(d, index="year")
+    columns, notes = _arbolab.read_rwl(os.fspath(file))
+    return _table(columns, {"notes": notes}, index="year")
 
 
 def read_parameters(file):

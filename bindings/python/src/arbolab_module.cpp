@@ -238,12 +238,12 @@ py::dict buildChronology(const py::object& source, const std::string& detrend, i
     return d;
 }
 
-py::dict readRingWidths(const std::string& file) {
+py::tuple readRingWidths(const std::string& file) {
     const api::RingWidths w = api::readRingWidths(file);
     py::dict d;
     d["year"] = arrayOf(w.years);
     for (std::size_t i = 0; i < w.names.size(); ++i) d[py::str(w.names[i])] = arrayOf(w.widths[i]);
-    return d;
+    return py::make_tuple(d, w.notes);
 }
 
 }  // namespace

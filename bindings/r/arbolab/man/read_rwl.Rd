@@ -13,7 +13,9 @@ read_rwl(file)
 }
 \value{
 A data.frame with the years as row names and one column per series (mm),
-\code{NA} outside a series and where a ring was not measured.
+\code{NA} outside a series and where a ring was not measured. The attribute
+\code{notes} says where the file was odd and how it was read (header lines,
+end markers, ids used twice).
 }
 \references{
 Grissino-Mayer, H. D. (2001). Evaluating crossdating accuracy: a manual and

@@ -239,6 +239,7 @@ SEXP arbolab_read_rwl_(SEXP file) {
     for (std::size_t i = 0; i < w.years.size(); ++i) rowNames[i] = std::to_string(w.years[i]);
     columns.attr("row.names") = rowNames;
     columns.attr("class") = "data.frame";
+    columns.attr("notes") = Rcpp::wrap(w.notes);
     return columns;
     END_RCPP
 }
