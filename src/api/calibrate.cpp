@@ -12,7 +12,7 @@
 #include "io/parameter_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
-#include "run/tuning_rules.hpp"
+#include "run/parameter_table.hpp"
 
 namespace arbolab::api {
 namespace {
@@ -84,8 +84,9 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     std::vector<bool> identifiable;
     for (const ParameterResult& p : c.parameters) {
         key.push_back(p.key);
-        name.push_back(std::string(trackBarRule(p.trackBar).initialCaption));
-        unit.emplace_back();  // no parameter carries its unit yet
+        const ParameterDescription& d = describeParameter(p.key);
+        name.push_back(d.name);
+        unit.emplace_back(d.unit);
         start.push_back(p.start);
         best.push_back(p.best);
         low.push_back(p.low);

@@ -67,15 +67,14 @@ ClimateRecord recordOfYearFiles(const std::string& firstFile) {
         const int days = modelYearLength(y);
         readDayColumns(content, path, days, prec, temp);
         for (int d = 1; d <= days; ++d) {
-            const ModelDay day = modelDay(y, d);
-            if (!day.exists) continue;
+            if (isExtraModelDay(y, d)) continue;
             RawDay raw;
             // Tenths as written; the marker is no value.
             for (const auto& [value, e] : {std::pair{prec[d], PRCP}, std::pair{temp[d], TAVG}}) {
                 if (value == MISSING_TENTHS) continue;
                 raw.has[e] = millionths(value, raw.value[e], "The climate file \"" + path + "\"", e == PRCP ? "precipitation" : "temperature");
             }
-            b.add(dayNumber(day.date.year, day.date.month, day.date.day), raw);
+            b.add(modelDayNumber(y, d), raw);
         }
     }
     return b.finish();
