@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/run_state.hpp"
@@ -11,6 +14,8 @@
 #include "report/report.hpp"
 #include "report/report_figures.hpp"
 #include "report/report_page.hpp"
+#include "model/daily_protocol.hpp"
+#include "platform/number_text.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 
@@ -116,4 +121,76 @@ TEST(Report, ResultFilesNotAsARunWritesThemAreRefused) {
     EXPECT_THROW(readRunResults(table, run.in.protocolText), InputError);
     EXPECT_THROW(readRunResults(run.in.tableText, "year t\n1950 1 2 3\n"), InputError);
     EXPECT_THROW(readRunResults("title\nheader\n", run.in.protocolText), InputError);
+}
+
+// A run whose transpiration outgrows its 6-character field (C3 at 0.5 per
+// degree): every protocol line still has its 15 columns at blanks, as any
+// reader that splits at blanks needs, and the report reads it back with the
+// values of the run.
+TEST(Report, ValuesWiderThanTheirFieldKeepTheirColumns) {
+    SampleRun run;
+    RunState st;
+    st.P15_TB = 0.5;
+    st.P15_TB_L = true;
+    const GrowthFiles files = GROWTH(st, run.dir / "sample.par", run.dir / "site1950.cli", run.dir / "sample.crn", "55.0", "1961");
+    const std::string protocol = readText(files.protocolFile);
+    std::size_t wide = 0, lines = 0, at = protocol.find("\r\n") + 2;
+    while (at < protocol.size()) {
+        const std::size_t end = protocol.find("\r\n", at);
+        const std::string line = protocol.substr(at, end - at);
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        ASSERT_EQ(w.size(), 15u) << line;
+        for (const std::string& token : w) ASSERT_TRUE(parseRealToken(token)) << token << " in " << line;
+        wide += line.size() > 114;
+        ++lines;
+        at = end + 2;
+    }
+    EXPECT_GT(wide, 100u) << "no value outgrew its field: the case tests nothing";
+    const RunResults res = readRunResults(readText(files.resultFile), protocol);
+    ASSERT_EQ(res.days.size(), 12u);
+    // The rates read from the shifted lines are the run's: their sums over
+    // the years over NUM + 1 are the run's GRW and GRT, to the rounding of
+    // the protocol's 4 and 2 decimals.
+    for (int d = 1; d <= 365; ++d) {
+        double water = 0, temperature = 0;
+        for (const YearDays& y : res.days) {
+            water += y.water[static_cast<std::size_t>(d - 1)];
+            temperature += y.temperature[static_cast<std::size_t>(d - 1)];
+        }
+        EXPECT_NEAR(water / (st.NUM + 1), st.GRW[d], 12 * 0.00005 / 13 + 1e-12) << d;
+        EXPECT_NEAR(temperature / (st.NUM + 1), st.GRT[d], 12 * 0.005 / 13 + 1e-12) << d;
+    }
+}
+
+// Files of earlier versions wrote a wider value with no blank before it:
+// the report reads those too, each field ending after its decimals; the
+// yearly table likewise.
+TEST(Report, ReadsColumnsThatRanTogether) {
+    const std::string table = "              Calculation from 1990 to 1991\r\n"
+                              "  year  model    crn     NMOD    NCRN    Tmin  \t BG1     EG1    BG2   EG2   Tem1   Tem2      Gr\r\n"
+                              "  199012345.6789  0.9000  1.0000 -1.0000   100     120     250     0     0   55.00  130.00    0.25\r\n"
+                              "  1991  0.8000  1.1000 -1.0000  1.0000   101     121     251     0     0-1234.56-12345.67    0.30\r\n";
+    const std::string protocol = std::string(PROTOCOL_HEADER) + "\r\n" +
+                                 "1990   1     5.00    0.00   0.300    0.001126.60    0.00  0.1000   0.2500     0.75   0.50"
+                                 "   12.00-12345.60       120\r\n";
+    const RunResults res = readRunResults(table, protocol);
+    ASSERT_EQ(res.years.size(), 2u);
+    EXPECT_EQ(res.years[0].year, 1990);
+    EXPECT_EQ(res.years[0].model, 12345.6789);
+    EXPECT_EQ(res.years[0].crn, 0.9);
+    EXPECT_EQ(res.years[1].temTmin, -1234.56);
+    EXPECT_EQ(res.years[1].temTbeg, -12345.67);
+    EXPECT_EQ(res.years[1].rate, 0.3);
+    ASSERT_EQ(res.days.size(), 1u);
+    EXPECT_EQ(res.days[0].water, std::vector<double>{0.25});
+    EXPECT_EQ(res.days[0].temperature, std::vector<double>{0.75});
+
+    // Written again now: the same numbers, each column with a blank before it.
+    YearlyTable written{1990, 1991, res.years};
+    const std::string text = yearlyTableText(written);
+    EXPECT_NE(text.find("  1990 12345.6789  0.9000"), std::string::npos) << text;
+    EXPECT_NE(text.find("     0 -1234.56 -12345.67    0.30"), std::string::npos) << text;
+    const RunResults again = readRunResults(text, protocol);
+    EXPECT_EQ(again.years[1].temTbeg, -12345.67);
 }

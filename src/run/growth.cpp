@@ -53,8 +53,12 @@ struct YearLists {
     REAL100 TEMTMIN, TEMTBEG, VCR;
 };
 
+// Headed by the first and last year it holds: the period asked for may
+// start or end with years that have no climate (a --first-year before a
+// station record begins), and the heading must not name a year the table
+// does not have. With every year present they are BEGYEAR and ENDYEAR.
 YearlyTable yearlyTable(const RunState& st, const YearLists& y) {
-    YearlyTable table{st.BEGYEAR, st.ENDYEAR, {}};
+    YearlyTable table{st.YEARS_ARRAY[1], st.YEARS_ARRAY[st.JJ1], {}};
     for (int i = 1; i <= st.JJ1; ++i)
         table.rows.push_back({st.YEARS_ARRAY[i], st.ANOTHER_GR_MIDDLE[i], st.GR_INI[i], st.GR_NORM[i], st.INI_NORM[i],
                               y.DAYTMIN[i], y.BGROWTH1[i], y.EGROWTH1[i], y.BGROWTH2[i], y.EGROWTH2[i], y.TEMTMIN[i],
