@@ -36,6 +36,7 @@
 #include "io/station/climate_gaps.hpp"
 #include "io/station/station_forms.hpp"
 #include "run/parameter_table.hpp"
+#include "run/provenance.hpp"
 #include "run/tunables.hpp"
 
 namespace {
@@ -71,7 +72,7 @@ void addReadingOptions(CLI::App* cmd, SiteOptions& o) {
 }
 
 struct RunArgs {
-    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots;
+    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots, out;
     bool soilMelting = false, meanRates = false;
     std::vector<std::string> tuned;
     SiteOptions site;
@@ -106,6 +107,12 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
 std::string agreementLines(const RunState& st) {
     return "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+}
+
+// Where run and calibrate write the yearly table and the daily protocol.
+void addOutOption(CLI::App* cmd, RunArgs& r) {
+    cmd->add_option("--out", r.out, "Folder for the yearly result table and the daily protocol (default: "
+                    "\"<parameter file without .par> result\" beside the parameter file)");
 }
 
 // KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
@@ -147,6 +154,7 @@ SiteRunRequest requestOf(const RunArgs& run) {
     r.settings.tuned = parseTuned(run.tuned);
     r.settings.soilMelting = run.soilMelting;
     r.settings.meanRates = run.meanRates;
+    r.resultDirectory = run.out;
     return r;
 }
 
@@ -181,6 +189,9 @@ std::optional<YearRange> yearRange(const std::string& text, const char* option) 
 }
 
 std::atomic<bool> interrupted{false};
+
+// The command line and start of this program, for the provenance of what it writes.
+Invocation startedAs;
 
 struct CalibrateArgs {
     RunArgs run;
@@ -255,7 +266,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
         out += a.run.saveParameters + "\n";
     }
     if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings));
+        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, startedAs));
         out += a.report + "\n";
     }
     std::fputs(out.c_str(), stdout);
@@ -276,7 +287,7 @@ struct ReportArgs {
 int reportCommand(ReportArgs& a, RunState& st) {
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
-    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
+    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, startedAs);
     if (a.year != 0) in.year = a.year;
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
@@ -420,6 +431,7 @@ int main(int argc, char** argv) {
     RunArgs r;
     CLI::App* run = command("run", "Run the calculation over all years and print the agreement figures", [&](CLI::App* c) {
         addSiteOptions(c, r);
+        addOutOption(c, r);
         c->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
         c->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
     });
@@ -436,6 +448,7 @@ int main(int argc, char** argv) {
     CalibrateArgs cal;
     CLI::App* calibrateCmd = command("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years", [&](CLI::App* c) {
         addSiteOptions(c, cal.run);
+        addOutOption(c, cal.run);
         addCalibrationOptions(c, cal);
         c->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
@@ -483,6 +496,7 @@ int main(int argc, char** argv) {
         addReadingOptions(c, im.site);
     });
 
+    startedAs = invocationNow(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

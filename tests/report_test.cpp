@@ -78,38 +78,87 @@ TEST(Report, FiguresAreDrawnFromTheResultFiles) {
     EXPECT_TRUE(legend);
 }
 
-// A calibration adds the shading of its periods, RE and CE to the legend,
-// and the parameters figure with the unidentifiable ones apart.
+// A calibration adds the shading of its periods, each period's r with n
+// and p, RE and CE; the scatter marks calibration and verification years
+// apart; the parameters figure gives name and unit beside each key, marks
+// the start values, and sets the unidentifiable ones apart. No figure draws
+// its title: the page sets it.
 TEST(Report, CalibrationShadesItsPeriodsAndDrawsTheParameters) {
     SampleRun run;
     CalibrationResult c;
     c.calibration = {1950, 1955};
     c.verification = YearRange{1956, 1961};
     c.best.calibration.r = 0.9, c.best.verification.r = 0.7, c.best.RE = 0.41, c.best.CE = 0.33;
+    c.best.calibration.years = c.best.verification.years = 6;
     c.parameters.push_back({"P1", 1, 6, 7, 6, 7, 5, 9, 1, 35, 0.1, true});
     c.parameters.push_back({"P9", 18, 1, 2, 0.002, 0.003, 0.001, 0.0195, 0.001, 0.0195, 0.001, false});
     run.in.calibration = &c;
     const std::vector<Figure> figures = reportFigures(run.in, readRunResults(run.in.tableText, run.in.protocolText));
     ASSERT_EQ(figures.size(), 4u);
     EXPECT_EQ(figures[0].boxes.size(), 4u);  // two shadings, two legend boxes
-    std::string all;
-    for (const Figure::Text& t : figures[0].texts) all += t.text + "\n";
-    for (const char* part : {"RE = 0.41", "CE = 0.33", "calibration years 1950\u20131955", "verification years 1956\u20131961"})
-        EXPECT_NE(all.find(part), std::string::npos) << part << " in\n" << all;
-    std::string params;
-    for (const Figure::Text& t : figures[3].texts) params += t.text + "\n";
+    auto texts = [&](std::size_t k) {
+        std::string all;
+        for (const Figure::Text& t : figures[k].texts) all += t.text + "\n";
+        return all;
+    };
+    // r = 0.9 over 6 years: t = 4.13 on 4 degrees of freedom, two-sided p between 0.01 and 0.02.
+    for (const char* part : {"RE = 0.41", "CE = 0.33", "calibration 1950\u20131955: r = 0.900 (n = 6, p = 0.01",
+                             "verification 1956\u20131961: r = 0.700 (n = 6, p = 0.1", "all years: r = ", "(n = 12, p"})
+        EXPECT_NE(texts(0).find(part), std::string::npos) << part << " in\n" << texts(0);
+    int filled = 0, open = 0;
+    for (const Figure::Dot& d : figures[1].dots) (d.hollow ? open : filled) += 1;
+    EXPECT_EQ(filled, 6 + 1);  // the calibration years and the legend's mark
+    EXPECT_EQ(open, 6 + 1);
+    EXPECT_NE(texts(1).find("critical r at 5 %: 0.576"), std::string::npos) << texts(1);  // n = 12, df 10: 0.576
+    const std::string params = texts(3);
     EXPECT_LT(params.find("P1"), params.find("Not identifiable"));
     EXPECT_GT(params.find("P9"), params.find("Not identifiable"));
+    EXPECT_NE(params.find("Min temperature T1 (\u00b0C)"), std::string::npos) << params;
+    EXPECT_NE(params.find("Second coefficient of soil melting Sm2 (1/mm)"), std::string::npos) << params;
+    EXPECT_EQ(params.find("trackbar"), std::string::npos);
+    open = 0;
+    for (const Figure::Dot& d : figures[3].dots) open += d.hollow;
+    EXPECT_EQ(open, 2 + 1);  // each start value and the legend's mark
+    for (const Figure& f : figures) {
+        EXPECT_FALSE(f.title.empty() || f.caption.empty()) << f.name;
+        for (const Figure::Text& t : f.texts) EXPECT_NE(t.text, f.title) << f.name;
+    }
 }
 
-// The page names every input and figure, and says when there are no gaps.
+// The chronology's sample depth beneath it, red where the signal at that
+// depth is weak: with rbar 0.5, EPS = n rbar / (1 + (n - 1) rbar) is 0.833
+// for 5 series and 0.857 for 6, so depths 2 to 5 fall below 0.85.
+TEST(Report, SampleDepthBeneathTheChronology) {
+    SampleRun run;
+    for (int k = 0; k < 14; ++k) {  // 1949..1962: two years outside the run's
+        run.in.depthYears.push_back(1949 + k);
+        run.in.depth.push_back(k + 1);
+    }
+    run.in.rbar = 0.5;
+    const std::vector<Figure> figures = reportFigures(run.in, readRunResults(run.in.tableText, run.in.protocolText));
+    int weak = 0, strong = 0;
+    for (const Figure::Box& b : figures[0].boxes) {
+        weak += b.fill.r == 200 && b.fill.g == 60;
+        strong += b.fill.r == 150 && b.fill.g == 150;
+    }
+    EXPECT_EQ(weak, 4);    // 1950..1953: 2 to 5 series
+    EXPECT_EQ(strong, 8);  // 1954..1961
+}
+
+// The page names every input and figure, sets each figure's title and
+// caption beside it, and says when there are no gaps.
 TEST(Report, PageNamesEveryInputAndFigure) {
     SampleRun run;
     run.in.gaps = {"year 1955 is missing from the climate record"};
-    const std::string html = reportHtml(run.in, {{"chronology", "<?xml version=\"1.0\"?><svg>c</svg>"}, {"seasons", "<svg>s</svg>"}});
-    for (const std::string& part : {run.in.inputs.parameters, run.in.inputs.climate, run.in.inputs.chronology,
-                                    run.in.tablePath, run.in.protocolPath, std::string("chronology.svg"),
-                                    std::string("seasons.pdf"), std::string("<svg>c</svg>"), std::string("year 1955 is missing")})
+    const RunResults res = readRunResults(run.in.tableText, run.in.protocolText);
+    const std::string html = reportHtml(run.in, res,
+                                        {{"chronology", "Index over the years", "What it shows.", "<?xml version=\"1.0\"?><svg>c</svg>"},
+                                         {"seasons", "Seasons", "Rates.", "<svg>s</svg>"}},
+                                        {"site 1950 - 1961.dat", "site rate 1950 - 1961.dat"});
+    for (const std::string& part : {run.in.tablePath, run.in.protocolPath, std::string("chronology.svg"),
+                                    std::string("seasons.pdf"), std::string("<svg>c</svg>"), std::string("year 1955 is missing"),
+                                    std::string("Figure 1. Index over the years"), std::string("Figure 2. Seasons"),
+                                    std::string("What it shows."), std::string("href=\"site%20rate%201950%20-%201961.dat\"")})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find("<?xml"), std::string::npos);  // the figures inline, without their prolog
 }

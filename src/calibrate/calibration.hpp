@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/run_state.hpp"
+#include "run/provenance.hpp"
 #include "run/site_inputs.hpp"
 #include "run/year_range.hpp"
 #include "run/tunables.hpp"
@@ -82,8 +83,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                             const std::function<void(const CalibrationProgress&)>& progress = {});
 using CalibrateFunction = decltype(&calibrate);
 
-// The calibration as JSON, for --report.
-std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings);
+// The calibration as JSON, for --report, with the provenance of its inputs
+// (their files read once more for their digests).
+std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings,
+                            const Invocation& how = invocationNow());
 
 // A few lines for a terminal.
 std::string calibrationSummary(const CalibrationResult& result);

@@ -39,12 +39,33 @@ std::string rangeText(const std::optional<YearRange>& r) {
     return r ? "[" + std::to_string(r->first) + ", " + std::to_string(r->last) + "]" : "null";
 }
 
+std::string provenanceJson(const Provenance& p) {
+    std::string out = "{\"files\": [";
+    for (std::size_t i = 0; i < p.files.size(); ++i) {
+        const InputFileRecord& f = p.files[i];
+        out += std::string(i ? ", " : "") + "{\"role\": " + quoted(f.role) + ", \"path\": " + quoted(f.path) +
+               ", \"kind\": " + quoted(f.kind) + ", \"units\": " + quoted(f.units) +
+               ", \"sha256\": " + (f.sha256.empty() ? std::string("null") : quoted(f.sha256)) + "}";
+    }
+    const auto text = [&](const std::string& v) { return v.empty() ? std::string("null") : quoted(v); };
+    out += "],\n    \"station_id\": " + text(p.stationId) + ", \"station_name\": " + text(p.stationName) +
+           ", \"chronology_series\": " + text(p.chronologySeries) + ", \"detrending\": " + text(p.detrending) +
+           ", \"min_depth\": " + (p.detrending.empty() ? std::string("null") : std::to_string(p.minDepth)) +
+           ",\n    \"latitude\": " + quoted(p.latitude) + ", \"latitude_from_station\": " +
+           (p.latitudeFromStation ? "true" : "false") + ", \"first_year\": " + text(p.firstYear) +
+           ", \"end_year\": " + quoted(p.endYear) + ",\n    \"command_line\": " + text(p.invocation.commandLine) +
+           ", \"version\": " + quoted(p.invocation.version) + ", \"date\": " + quoted(p.invocation.date) + "}";
+    return out;
+}
+
 }  // namespace
 
-std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site, const CalibrationSettings& s) {
+std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site, const CalibrationSettings& s,
+                            const Invocation& how) {
     std::string out = "{\n";
-    out += "  \"inputs\": {\"parameters\": " + quoted(site.inputs.parameters) + ", \"climate\": " + quoted(site.inputs.climate) +
-           ", \"climate_kind\": " + quoted(site.climateKind) + ", \"chronology\": " + quoted(site.inputs.chronology) +
+    out += "  \"provenance\": " + provenanceJson(provenanceOf(site, how)) + ",\n";
+    out += "  \"inputs\": {\"parameters\": " + quoted(site.typed.parameters) + ", \"climate\": " + quoted(site.typed.climate) +
+           ", \"climate_kind\": " + quoted(site.climateKind) + ", \"chronology\": " + quoted(site.typed.chronology) +
            ", \"chronology_kind\": " + quoted(site.chronologyKind) + ", \"latitude\": " + quoted(site.inputs.latitude) +
            ", \"end_year\": " + quoted(site.inputs.endYear) + ", \"soil_melting\": " + (s.soilMelting ? "true" : "false") +
            ", \"mean_rates\": " + (s.meanRates ? "true" : "false") + "},\n";

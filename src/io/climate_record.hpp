@@ -19,7 +19,8 @@ enum class ClimateUnits { Unstated, Metric, Standard };
 
 struct ClimateRecord {
     std::string kind;                 // the form it was read from, for messages
-    std::string station;              // id or name, where the file carries one
+    std::string station;              // name, or else id, where the file carries one
+    std::string stationId;            // the station's id, where the file carries one
     std::optional<double> latitude;   // degrees north, where the file carries it
     int firstDay = 0;                 // day number (calendar.hpp) of entry 0
     std::vector<int> prec, temp;      // tenths of mm and of °C, MISSING_TENTHS

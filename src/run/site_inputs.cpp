@@ -116,6 +116,8 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
 
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     PreparedSite site;
+    site.typed = typed;
+    site.reading = opt;
     site.inputs = typed;
     const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
 
@@ -123,6 +125,11 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     LoadedChronology chronology = loadChronology(typed.chronology, opt);
     site.chronologyKind = chronology.kind;
     site.chronologyNames = chronology.names;
+    site.chronologySeries = chronology.yearIndex ? chronology.names.front() : chronology.series.name;
+    if (!chronology.series.depth.empty()) {
+        site.depthYears = chronology.series.years;
+        site.depth = chronology.series.depth;
+    }
     site.chronologyReport = std::move(chronology.report);
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;

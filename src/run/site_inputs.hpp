@@ -27,12 +27,16 @@ struct SiteOptions {
 };
 
 struct PreparedSite {
+    RunInputs typed;               // as the user gave them
+    SiteOptions reading;           // how they were read
     RunInputs inputs;              // what the run gets; latitude filled from the station where it was empty
     std::optional<ClimateRecord> record;  // a one-file station record; none for per-year files
     std::string chronologyText;    // "year index" text made from another form; empty for that form itself
     std::string climateKind, chronologyKind;
     bool latitudeFromStation = false;
     std::vector<std::string> chronologyNames;        // every series the chronology file holds
+    std::string chronologySeries;                    // the name of the one taken
+    std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
 

@@ -78,7 +78,7 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
             monthNumber = monthOfLine;
         }
         lastMonth = key;
-        if (b.record().station.empty()) b.record().station = std::string(trimmed(line->substr(0, 11)));
+        if (b.record().stationId.empty()) b.record().station = b.record().stationId = std::string(trimmed(line->substr(0, 11)));
         const int e = elementOf(line->substr(17, 4));
         if (e < 0) continue;  // snow, wind and the rest: not used by the model
         if (seen[static_cast<std::size_t>(e)])

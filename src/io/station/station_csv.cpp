@@ -50,8 +50,9 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
     RecordBuilder b(name, std::string(form.kind), *form.scale);
     const int dateCol = columnOf(header, form.dateColumn);
     const int latCol = columnOf(header, "latitude");
+    const int idCol = columnOf(header, "station");
     int nameCol = columnOf(header, "name");
-    if (nameCol < 0) nameCol = columnOf(header, "station");
+    if (nameCol < 0) nameCol = idCol;
     std::array<int, ELEMENTS> col{}, flagCol{};
     for (int e = 0; e < ELEMENTS; ++e) {
         const std::string_view c = form.columns[static_cast<std::size_t>(e)];
@@ -64,7 +65,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
                          std::string(form.dateColumn) + ", " + c(PRCP) + " and " + c(TAVG) + " or both " + c(TMAX) +
                          " and " + c(TMIN));
     }
-    int lastCol = std::max({dateCol, latCol, nameCol});
+    int lastCol = std::max({dateCol, latCol, nameCol, idCol});
     for (int e = 0; e < ELEMENTS; ++e)
         lastCol = std::max({lastCol, col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]});
     int lastDay = 0;
@@ -86,6 +87,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         lastDay = day;
         if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(trimmed(field(latCol)));
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
+        if (b.record().stationId.empty() && idCol >= 0) b.record().stationId = std::string(field(idCol));
         RawDay raw;
         for (int e = 0; e < ELEMENTS; ++e) {
             const std::string_view text = field(col[static_cast<std::size_t>(e)]);  // trimmed by the splitter
