@@ -56,11 +56,15 @@ void addParameterFooter(CLI::App* cmd) {
     });
 }
 
-// How foreign climate and chronology files are read.
-void addReadingOptions(CLI::App* cmd, SiteOptions& o) {
+// How a foreign climate file is read.
+void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
                                            "Units of a NOAA Climate Data Online CSV: metric (°C, mm) or standard (°F, inches)")
         ->check(CLI::IsMember({"metric", "standard"}));
+}
+
+// How a chronology file, or ring widths, are read.
+void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option("--chronology-series", o.chronologySeries,
                     "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
     cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
@@ -97,7 +101,8 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
                     "parameters below); repeatable");
     addParameterFooter(cmd);
-    addReadingOptions(cmd, r.site);
+    addClimateReadingOptions(cmd, r.site);
+    addChronologyReadingOptions(cmd, r.site);
     cmd->add_option("--first-year", r.site.firstYear,
                     "First year of the period; default: the climate file's year, or for a station record its "
                     "first whole year (not before the chronology, at most 100 years before --end-year)");
@@ -407,9 +412,14 @@ int importClimateCommand(const ImportArgs& a) {
 int importChronologyCommand(const ImportArgs& a) {
     const LoadedChronology loaded = loadChronology(a.file, a.site);
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
-    if (loaded.report) printLines("chronology ", reportLines(*loaded.report));
-    writeFileAtomically(a.out, yearIndexText(loaded.series));
-    std::puts(a.out.c_str());
+    writeFileAtomically(a.out, yearIndexText(loaded.series, true));
+    // The chronology's report is what this command is for: standard output,
+    // as plain lines, then the file written.
+    std::string out;
+    if (loaded.report)
+        for (const std::string& l : reportLines(*loaded.report)) out += l + "\n";
+    out += a.out + "\n";
+    std::fputs(out.c_str(), stdout);
     return 0;
 }
 
@@ -488,12 +498,13 @@ int main(int argc, char** argv) {
         c->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
         c->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
         c->add_option("--out", im.out, "Folder to write into")->required();
-        addReadingOptions(c, im.site);
+        addClimateReadingOptions(c, im.site);
     });
     CLI::App* importChronology = command("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines", [&](CLI::App* c) {
         c->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
-        c->add_option("--out", im.out, "The year-index file to write (.crn)")->required();
-        addReadingOptions(c, im.site);
+        c->add_option("--out", im.out, "The year-index file to write (.crn): year, index and, where the file "
+                      "gives it, the sample depth")->required();
+        addChronologyReadingOptions(c, im.site);
     });
 
     startedAs = invocationNow(argc, argv);

@@ -56,10 +56,24 @@ if(NOT ERR MATCHES "--climate-units standard does not apply")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
 
-# Ring widths: a chronology built and its report printed.
+# Ring widths: a chronology built, with its sample depth, and its report
+# printed to standard output as plain lines.
 expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/co021.rwl" --out "${WORK}/co021.crn" --detrend negexp)
-if(NOT ERR MATCHES "chronology series: 35\n.*span: 1204-1963" OR NOT EXISTS "${WORK}/co021.crn")
-  message(FATAL_ERROR "no chronology report: ${ERR}")
+if(NOT OUT MATCHES "^series: 35\nspan: 1204-1963\n.*sample depth: .*co021.crn\n$" OR NOT ERR STREQUAL "")
+  message(FATAL_ERROR "no chronology report on standard output: ${OUT}\n${ERR}")
+endif()
+file(STRINGS "${WORK}/co021.crn" crnLines)
+list(GET crnLines 0 firstLine)
+if(NOT firstLine MATCHES "^1204 [0-9.]+ 3$")  # co021's depth reaches 3 in 1204 (its report says so)
+  message(FATAL_ERROR "no sample depth column: ${firstLine}")
+endif()
+expect_run(0 import-chronology --help)
+if(OUT MATCHES "--climate-units")
+  message(FATAL_ERROR "import-chronology offers --climate-units")
+endif()
+expect_run(0 import-climate --help)
+if(OUT MATCHES "--detrend|--min-depth|--chronology-series")
+  message(FATAL_ERROR "import-climate offers the chronology's options")
 endif()
 
 # Calibration: the r it reports for its best set is what `run --tuned` prints for it.
@@ -105,6 +119,10 @@ file(READ "${WORK}/calibration.json" report)
 if(NOT report MATCHES "\"uncertainty\"" OR NOT EXISTS "${WORK}/calibrated.par")
   message(FATAL_ERROR "calibration report or parameters missing")
 endif()
+# The year-index file with its depth column reads as a chronology.
+expect_run(0 run --parameters "${WORK}/sample/sample.par" --climate "${WORK}/sample/site1950.cli" --chronology "${WORK}/co021.crn"
+                 --latitude 55.0 --end-year 1963 --out "${WORK}/depth-run")
+
 # --out: the result files go to the folder named, the classic place is left alone.
 file(READ "${WORK}/sample/sample result/site 1950 - 1999.dat" classicBefore)
 expect_run(0 run ${sample} --out "${WORK}/out-run")

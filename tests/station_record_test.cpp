@@ -168,6 +168,7 @@ TEST(StationRecord, MidYearStartAbsentYearAndAMonthGap) {
         "temperature missing 1992-04-01 to 1992-04-30 (30 days)",
         "precipitation missing 1990-01-01 to 1990-06-30 (181 days)",
         "precipitation missing 1992-04-01 to 1992-04-30 (30 days)",
+        "missing in all 1990-1992: 211 days of temperature, 211 of precipitation, 1 year",  // 181 + 30
     };
     EXPECT_EQ(gaps, expected);
 }
@@ -182,7 +183,8 @@ TEST(StationRecord, GapsAcrossTheTurnOfTheYearAndSixDaysAreNone) {
     }
     const ClimateRecord r = parseClimateRecord(text, "g.csv", ClimateUnits::Unstated);
     EXPECT_EQ(climateGaps(r, 2010, 2011),
-              std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)"});
+              (std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)",
+                                        "missing in all 2010-2011: 13 days of temperature, 0 of precipitation, 0 years"}));
 }
 
 // Per-year files report the gaps the record they were imported from has:
@@ -214,6 +216,7 @@ TEST(StationRecord, PerYearFilesHaveTheGapsOfTheirRecord) {
         "year 1901 is missing from the climate record",
         "temperature missing 1900-02-25 to 1900-03-05 (9 days)",
         "precipitation missing 1899-12-28 to 1900-01-03 (7 days)",
+        "missing in all 1899-1902: 9 days of temperature, 7 of precipitation, 1 year",
     };
     EXPECT_EQ(climateGaps(r, 1899, 1902), expected);
     EXPECT_EQ(yearFileGaps(1899, 1902, years), expected);
@@ -298,7 +301,9 @@ TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
     calculationRun(st, site.inputs, site.options(missing));
     site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
     EXPECT_EQ(site.gaps, (std::vector<std::string>{"year 1993 is missing from the climate record",
-                                                   "temperature missing 1991-03-01 to 1991-03-10 (10 days)"}));
+                                                   "temperature missing 1991-03-01 to 1991-03-10 (10 days)",
+                                                   // and the sample's own single day, 1994-08-18
+                                                   "missing in all 1990-1994: 11 days of temperature, 0 of precipitation, 1 year"}));
 }
 
 // A file is read once, whatever its kind: a record from a pipe reads as from

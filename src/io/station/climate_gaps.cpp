@@ -16,11 +16,15 @@ std::string missingYearGap(int year) { return "year " + std::to_string(year) + "
 // the year; an absent year ends them. `days.has(y)` says whether year y is
 // there, `days.forEach(y, element, f)` calls f(day number, missing) for its
 // days in order.
+// Where anything is missing, a last line gives the totals: every missing
+// day of each element in the years there (short runs included), and the
+// years absent.
 template <class Days>
 std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days) {
     std::vector<std::string> gaps;
+    int absent = 0, total[2] = {0, 0};
     for (int y = firstYear; y <= lastYear; ++y)
-        if (!days.has(y)) gaps.push_back(missingYearGap(y));
+        if (!days.has(y)) gaps.push_back(missingYearGap(y)), ++absent;
     for (int element = 0; element < 2; ++element) {
         const std::string_view what = element == 0 ? "temperature" : "precipitation";
         int runStart = 0, runLength = 0;
@@ -36,12 +40,17 @@ std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days)
                 continue;
             }
             days.forEach(y, element, [&](int d, bool missing) {
+                total[element] += missing;
                 if (!missing) close();
                 else if (runLength++ == 0) runStart = d;
             });
         }
         close();
     }
+    if (absent + total[0] + total[1] > 0)
+        gaps.push_back("missing in all " + std::to_string(firstYear) + "-" + std::to_string(lastYear) + ": " +
+                       std::to_string(total[0]) + " days of temperature, " + std::to_string(total[1]) +
+                       " of precipitation, " + std::to_string(absent) + (absent == 1 ? " year" : " years"));
     return gaps;
 }
 
