@@ -38,6 +38,7 @@
 #include "run/parameter_table.hpp"
 #include "run/provenance.hpp"
 #include "run/tunables.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace {
 
@@ -127,7 +128,7 @@ std::pair<std::string, double> parseTuned(const std::string& item) {
     if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + item + "\"");
     std::optional<double> v = parseRealToken(item.substr(eq + 1));
     if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
-    return {item.substr(0, eq), *v};
+    return {item.substr(0, eq), tunedValueOf(item.substr(0, eq), *v)};
 }
 
 std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::string>& items) {
@@ -262,7 +263,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     std::string out = calibrationSummary(result);
     out += agreementLines(st);
     out += "tuned:";
-    for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + shortestRoundTrip(value);
+    for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";

@@ -37,9 +37,9 @@ std::string withoutTimes(const std::string& summary) {
     std::string out;
     for (std::size_t p = 0, q; (q = summary.find('\n', p)) != std::string::npos; p = q + 1) {
         std::string line = summary.substr(p, q - p);
-        // the seconds are the tenth field
+        // the seconds are the twelfth field
         std::size_t at = 0;
-        for (int k = 0; k < 9; ++k) at = line.find(',', at) + 1;
+        for (int k = 0; k < 11; ++k) at = line.find(',', at) + 1;
         const std::size_t end = line.find(',', at);
         out += line.substr(0, at) + line.substr(end) + "\n";
     }
@@ -74,6 +74,9 @@ TEST(Batch, SitesRunResumeShardAndMerge) {
     EXPECT_FALSE(fs::exists(out + "/bad"));
     for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     const std::string first = readText(out + "/summary.csv");
+    EXPECT_EQ(first.rfind("site,status,period,n,r,", 0), 0u) << first;
+    EXPECT_NE(first.find("\na,ok,1950-1961,12,"), std::string::npos) << first;  // the period and its years
+    EXPECT_NE(first.find("\nbad,failed,,,"), std::string::npos) << first;
 
     // A rerun: the done sites keep their rows, byte for byte; the failed one is tried again.
     writeText(s.dir / "site/none.crn", readText(s.dir / "site/sample.crn"));

@@ -25,7 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* SUMMARY_HEADER = "site,status,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
+// period: the first and last year of the run's table; n: its years, over
+// which r and synchronicity are taken.
+constexpr const char* SUMMARY_HEADER =
+    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
 constexpr const char* SITE_SUMMARY = "site-summary.csv";
 
 std::string csvField(const std::string& text) {
@@ -38,7 +41,10 @@ std::string csvField(const std::string& text) {
 std::string numberField(double v, int decimals) { return std::isnan(v) ? std::string() : fixed(v, 0, decimals); }
 
 std::string rowOf(const SiteSummary& s, bool calibrated) {
-    std::string row = csvField(s.site) + "," + s.status + "," + numberField(s.r, 6) + "," + numberField(s.synch, 1) + ",";
+    const bool ran = s.years > 0;
+    std::string row = csvField(s.site) + "," + s.status + "," +
+                      (ran ? std::to_string(s.firstYear) + "-" + std::to_string(s.lastYear) + "," + std::to_string(s.years) : ",") +
+                      "," + numberField(s.r, 6) + "," + numberField(s.synch, 1) + ",";
     if (calibrated && s.status == "ok")
         row += numberField(s.calibrationR, 6) + "," + numberField(s.verificationR, 6) + "," + numberField(s.RE, 6) + "," +
                numberField(s.CE, 6) + "," + std::to_string(s.runs);
@@ -140,6 +146,9 @@ private:
         }
         sum.r = st.C_COEF;
         sum.synch = st.SYNCH;
+        sum.firstYear = st.YEARS_ARRAY[1];
+        sum.lastYear = st.YEARS_ARRAY[st.NUM];
+        sum.years = st.NUM;
         if (calibration) {
             sum.calibrationR = calibration->best.calibration.r;
             sum.verificationR = calibration->best.verification.r;

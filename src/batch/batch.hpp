@@ -23,6 +23,7 @@ struct BatchSettings {
 
 struct SiteSummary {
     std::string site, status;  // "ok" or "failed"
+    int firstYear = 0, lastYear = 0, years = 0;  // of the run's table; years 0: no run
     double r = 0, synch = 0, calibrationR = 0, verificationR = 0, RE = 0, CE = 0;
     long runs = 0;
     double seconds = 0;

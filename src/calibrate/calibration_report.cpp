@@ -4,6 +4,7 @@
 #include "platform/number_text.hpp"
 #include "calibrate/calibration.hpp"
 #include "run/parameter_table.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab {
 
@@ -84,11 +85,13 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const ParameterResult& p = r.parameters[i];
         const ParameterDescription& d = describeParameter(p.key);
+        // Values as --tuned reads them back: "0.15", not 0.15000000000000002.
+        const auto value = [&](double v) { return std::isnan(v) ? std::string("null") : tunedValueText(p.key, v); };
         out += "    {\"key\": " + quoted(p.key) + ", \"name\": " + quoted(d.name) + ", \"unit\": " + quoted(std::string(d.unit)) +
-               ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + num(p.start) +
-               ", \"best\": " + num(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
-               ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + num(p.low) + ", \"high\": " + num(p.high) +
-               ", \"span\": [" + num(p.spanLow) + ", " + num(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
+               ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + value(p.start) +
+               ", \"best\": " + value(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
+               ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + value(p.low) + ", \"high\": " + value(p.high) +
+               ", \"span\": [" + value(p.spanLow) + ", " + value(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
                ", \"identifiable\": " + (p.identifiable ? "true" : "false") + "}" + (i + 1 < r.parameters.size() ? "," : "") + "\n";
     }
     out += "  ],\n  \"gaps\": [";

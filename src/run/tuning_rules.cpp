@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/number_text.hpp"
@@ -119,6 +120,37 @@ std::string changeCaption(const TrackBarRule& rule, int position, double value, 
     s += formatGeneral15(previous, decimalSeparator);
     s += ')';
     return s;
+}
+
+namespace {
+
+const TrackBarRule* ruleOfKey(std::string_view key) {
+    for (const TrackBarRule& r : TRACKBAR_RULES)
+        if (r.key == key) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+double tunedValueOf(std::string_view key, double typed) {
+    const TrackBarRule* rule = ruleOfKey(key);
+    if (!rule || !std::isfinite(typed)) return typed;
+    const std::string shown = formatGeneral15(typed, '.');
+    // position() truncates: the position meant is the one found or the next.
+    const int p = std::clamp(rule->position(typed), rule->min, rule->max);
+    for (const int q : {p, p + 1, p - 1})
+        if (q >= rule->min && q <= rule->max && formatGeneral15(rule->value(q), '.') == shown) return rule->value(q);
+    return typed;
+}
+
+std::string tunedValueText(std::string_view key, double value) {
+    const std::string decimal = formatGeneral15(value, '.');
+    const std::optional<double> back = parseRealToken(decimal);
+    if (back && tunedValueOf(key, *back) == value) {
+        const std::string shortest = shortestRoundTrip(value);
+        return decimal.size() < shortest.size() ? decimal : shortest;
+    }
+    return shortestRoundTrip(value);
 }
 
 void orderTemperaturePositions(std::vector<int>& all) {

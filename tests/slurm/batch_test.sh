@@ -53,7 +53,7 @@ for k in 0 1 2; do
   [ -f "$work"/slurm/summary-$k-of-3.csv ] || fail "shard $k wrote no summary"
 done
 grep -q "missing.crn" "$work"/slurm/summary.csv || fail "the broken site's error is not in the summary"
-without_times() { cut -d, -f1-9,11- "$1"; }
+without_times() { cut -d, -f1-11,13- "$1"; }
 if ! diff <(without_times "$work"/local/summary.csv) <(without_times "$work"/slurm/summary.csv); then
   fail "the merged summary differs from the single-machine one"
 fi
