@@ -92,8 +92,8 @@ endif()
 
 # The ITRDB metadata beside a ring-width file goes into the report.
 expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/swit321.rwl" --out "${WORK}/swit321.crn")
-if(NOT ERR MATCHES "chronology site: Riddes, Switzerland \\(SWIT321\\)\n.*chronology species: Pinus sylvestris L\\. \\(Scots pine, PISY\\)\n.*chronology coordinates: 46\\.15 N, 7\\.2167 E, elevation 860 m\n")
-  message(FATAL_ERROR "no site in the chronology report: ${ERR}")
+if(NOT OUT MATCHES "(^|\n)site: Riddes, Switzerland \\(SWIT321\\)\n.*species: Pinus sylvestris L\\. \\(Scots pine, PISY\\)\n.*coordinates: 46\\.15 N, 7\\.2167 E, elevation 860 m\n")
+  message(FATAL_ERROR "no site in the chronology report: ${OUT}")
 endif()
 # Too few series: the message says how to lower the depth.
 expect_run(1 import-chronology "${SOURCE}/tests/data/rwl/min.rwl" --out "${WORK}/min.crn")

@@ -185,6 +185,7 @@ TEST(StationRecord, GapsAcrossTheTurnOfTheYearAndSixDaysAreNone) {
     EXPECT_EQ(climateGaps(r, 2010, 2011),
               (std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)",
                                         "missing in all 2010-2011: 13 days of temperature, 0 of precipitation, 0 years"}));
+    EXPECT_TRUE(climateGaps(r, 2011, 2011).empty());  // 3 and 6 days: no gap to report, so no totals either
 }
 
 // Per-year files report the gaps the record they were imported from has:

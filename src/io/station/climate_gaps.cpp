@@ -16,9 +16,9 @@ std::string missingYearGap(int year) { return "year " + std::to_string(year) + "
 // the year; an absent year ends them. `days.has(y)` says whether year y is
 // there, `days.forEach(y, element, f)` calls f(day number, missing) for its
 // days in order.
-// Where anything is missing, a last line gives the totals: every missing
-// day of each element in the years there (short runs included), and the
-// years absent.
+// Where there is a gap to report, a last line gives the totals: every
+// missing day of each element in the years there (short runs included),
+// and the years absent. A few scattered days alone make no report.
 template <class Days>
 std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days) {
     std::vector<std::string> gaps;
@@ -47,7 +47,7 @@ std::vector<std::string> gapLines(int firstYear, int lastYear, const Days& days)
         }
         close();
     }
-    if (absent + total[0] + total[1] > 0)
+    if (!gaps.empty())
         gaps.push_back("missing in all " + std::to_string(firstYear) + "-" + std::to_string(lastYear) + ": " +
                        std::to_string(total[0]) + " days of temperature, " + std::to_string(total[1]) +
                        " of precipitation, " + std::to_string(absent) + (absent == 1 ? " year" : " years"));
