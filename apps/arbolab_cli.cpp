@@ -196,8 +196,11 @@ std::optional<YearRange> yearRange(const std::string& text, const char* option) 
 
 std::atomic<bool> interrupted{false};
 
-// The command line and start of this program, for the provenance of what it writes.
-Invocation startedAs;
+// The command line of this program, for the provenance of what it writes;
+// made into an Invocation (with the version and the time) only when written.
+int commandArgc = 0;
+const char* const* commandArgv = nullptr;
+Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
 
 struct CalibrateArgs {
     RunArgs run;
@@ -272,7 +275,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
         out += a.run.saveParameters + "\n";
     }
     if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, startedAs));
+        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation()));
         out += a.report + "\n";
     }
     std::fputs(out.c_str(), stdout);
@@ -293,7 +296,7 @@ struct ReportArgs {
 int reportCommand(ReportArgs& a, RunState& st) {
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
-    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, startedAs);
+    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
@@ -508,7 +511,8 @@ int main(int argc, char** argv) {
         addChronologyReadingOptions(c, im.site);
     });
 
-    startedAs = invocationNow(argc, argv);
+    commandArgc = argc;
+    commandArgv = argv;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -6,6 +6,8 @@
 
 #include <nettle/sha2.h>
 
+#include <vector>
+
 namespace arbolab {
 namespace {
 
@@ -40,15 +42,15 @@ std::optional<std::string> fileSha256(const std::string& path) {
     }
     struct sha256_ctx ctx;
     sha256_init(&ctx);
-    static thread_local unsigned char buffer[64 * 1024];
+    std::vector<unsigned char> buffer(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n == 0) break;
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
-        sha256_update(&ctx, static_cast<std::size_t>(n), buffer);
+        sha256_update(&ctx, static_cast<std::size_t>(n), buffer.data());
     }
     ::close(fd);
     return hex(ctx);
