@@ -85,6 +85,11 @@ TEST(StationCsv, VariantsReadToTheirTenths) {
          {{"2010-07-01", 242, 4}, {"2010-07-02", 100, 15}}, {}, {}},
         {"slashes and times", "date,prcp,tavg\n2010/07/01T00:00,1,2\n2010/07/02 06:00,3,4\n", reading(ClimateUnits::Unstated),
          {{"2010-07-01", 20, 10}, {"2010-07-02", 40, 30}}, {}, {}},
+        // Dates in any order, falling too (a script's pivot appends days late);
+        // an identical repeat is one day.
+        {"dates out of order", "date,prcp,tmean\n2000-01-03,3,3\n2000-01-01,1,1\n1999-12-31,9,9\n2000-01-02,2,2\n2000-01-01,1,1\n",
+         reading(ClimateUnits::Unstated), {{"1999-12-31", 90, 90}, {"2000-01-01", 10, 10}, {"2000-01-02", 20, 20}, {"2000-01-03", 30, 30}},
+         {}, {}},
         // Every missing marker, quoted or not; identical repeats are one day.
         {"missing markers", "date,prcp,tmean\n2000-01-01,,M\n2000-01-02,\"NA\",-9999\n2000-01-03,-,\"-9999.0\"\n"
                             "2000-01-04,\" na \",\"\"\n2000-01-05,1,2\n2000-01-05,1,2\n2000-01-06,1.0,2\n",
@@ -105,7 +110,7 @@ TEST(StationCsv, VariantsReadToTheirTenths) {
     }
     // The pressure-only years are no part of the record; the markers' days start none.
     EXPECT_EQ(parseClimateRecord(fixture("sion_excerpt.csv"), "s.csv", cases[2].how).firstDay, dayOf("1958-01-01"));
-    EXPECT_EQ(parseClimateRecord(cases[7].text, "m.csv", {}).firstDay, dayOf("2000-01-05"));
+    EXPECT_EQ(parseClimateRecord(cases[8].text, "m.csv", {}).firstDay, dayOf("2000-01-05"));
 }
 
 // The gap report names the day given twice and the days whose minimum is

@@ -300,7 +300,6 @@ TEST(StationRecord, BadInputsSayWhatIsWrong) {
          "it has no date column (date, or year, month and day), no precipitation column (prcp) and no temperature column"},
         {"mixed units", GHCN_HEADER, ClimateUnits::Standard, "--climate-units standard does not apply"},
         {"cdo without units", CDO_HEADER, ClimateUnits::Unstated, "units are chosen at download"},
-        {"out of order", "date,prcp,tmean\n2000-01-02,1,1\n2000-01-01,1,1\n", ClimateUnits::Unstated, "line 3: the date 2000-01-01 comes after 2000-01-02"},
         {"feb 29 common year", "date,prcp,tmean\n1999-02-29,1,1\n", ClimateUnits::Unstated, "line 2: a value for 1999-2-29, a day the calendar does not have"},
         {"not a date", "date,prcp,tmean\n01/01/2000,1,1\n", ClimateUnits::Unstated, "is not a date"},
         {"a date with more after it", "date,prcp,tmean\n2000-01-01x,1,1\n", ClimateUnits::Unstated, "\"2000-01-01x\" is not a date"},
@@ -459,7 +458,7 @@ TEST(StationRecord, RepeatedStationColumnsReadAsAnyOther) {
 
     const std::string bad = "\"1999-12-19\",\"\",\"-105\",\"1650\",\"DENVER\",\"wet\",\",,W\",\"1\",\",,W\",\"1\",\",,W\"\r\n";
     EXPECT_EQ(errorOf(repeated + "\"USW1\"," + bad), errorOf(changing + "\"USW9\"," + bad));
-    EXPECT_NE(errorOf(repeated + "\"USW1\"," + bad).find("line 62: the date 1999-12-19 comes after 2000-02-17"), std::string::npos)
+    EXPECT_NE(errorOf(repeated + "\"USW1\"," + bad).find("line 62: \"wet\" in column PRCP is not a number"), std::string::npos)
         << errorOf(repeated + "\"USW1\"," + bad);
     // Quotes and a comma where the date stood, the bytes around it as before:
     // a line of one more field, whose date is "2000".

@@ -1,5 +1,7 @@
 #include "io/station/record_builder.hpp"
 
+#include <algorithm>
+
 #include "io/calendar.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -60,50 +62,99 @@ void RecordBuilder::checkYear(int year, int line) const {
         throw InputError(where(line) + ": the year " + std::to_string(year) + " is outside the years a record may hold, 1 to 9999");
 }
 
-void RecordBuilder::add(int dayNumber, const RawDay& d) {
-    if (any_ && dayNumber == lastDay_) {
-        if (d == last_) return;  // the same day again, word for word
-        // Two stations joined, or a day corrected without the old line
-        // removed: neither value can be trusted over the other.
-        if (record_.repeatedDays.empty() || record_.repeatedDays.back() != dayNumber) {
-            record_.repeatedDays.push_back(dayNumber);
-            if (!record_.prec.empty() && record_.firstDay + record_.days() - 1 == dayNumber) {
-                record_.prec.back() = MISSING_TENTHS;
-                record_.temp.back() = MISSING_TENTHS;
-            }
-        }
-        return;
-    }
-    any_ = true;
-    lastDay_ = dayNumber;
-    last_ = d;
-    if (d.has[TMAX] && d.has[TMIN] && d.value[TMIN] > d.value[TMAX]) record_.minAboveMaxDays.push_back(dayNumber);
-
-    int temp = MISSING_TENTHS;
-    const Exact tempUnit = static_cast<Exact>(scale_.tempDivisor) * EXACT_ONE;
-    if (d.has[TAVG])
-        temp = tenths((d.value[TAVG] - scale_.tempOffset) * scale_.tempFactor, tempUnit);
-    else if (d.has[TMAX] && d.has[TMIN])
-        temp = tenths((d.value[TMAX] + d.value[TMIN] - 2 * scale_.tempOffset) * scale_.tempFactor, 2 * tempUnit);
-    const int prec = d.has[PRCP] ? tenths(d.value[PRCP] * scale_.precFactor, static_cast<Exact>(scale_.precDivisor) * EXACT_ONE)
-                                 : MISSING_TENTHS;
-    if (record_.prec.empty()) {
-        if (temp == MISSING_TENTHS && prec == MISSING_TENTHS) return;  // the record starts with its first value
+std::size_t RecordBuilder::slot(int dayNumber) {
+    if (!any_) {
+        any_ = true;
         record_.firstDay = dayNumber;
     }
-    const auto index = static_cast<std::size_t>(dayNumber - record_.firstDay);
-    if (index > record_.prec.size()) {
-        record_.prec.resize(index, MISSING_TENTHS);
-        record_.temp.resize(index, MISSING_TENTHS);
+    if (dayNumber < record_.firstDay) {
+        // Twice the room needed or the record's length, whichever is more:
+        // a file in falling date order grows in few steps.
+        const std::size_t grow = std::max(static_cast<std::size_t>(record_.firstDay - dayNumber), record_.prec.size());
+        record_.prec.insert(record_.prec.begin(), grow, MISSING_TENTHS);
+        record_.temp.insert(record_.temp.begin(), grow, MISSING_TENTHS);
+        given_.insert(given_.begin(), grow, 0);
+        record_.firstDay -= static_cast<int>(grow);
     }
-    record_.prec.push_back(prec);
-    record_.temp.push_back(temp);
+    const auto index = static_cast<std::size_t>(dayNumber - record_.firstDay);
+    if (index >= record_.prec.size()) {
+        record_.prec.resize(index + 1, MISSING_TENTHS);
+        record_.temp.resize(index + 1, MISSING_TENTHS);
+        given_.resize(index + 1, 0);
+    }
+    return index;
+}
+
+namespace {
+
+constexpr std::uint64_t CONFLICT = 1;
+
+std::uint64_t fingerprint(const RawDay& d) noexcept {
+    // SplitMix64's finaliser (Steele, Lea and Flood 2014) over the words.
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    auto mix = [&](std::uint64_t w) {
+        h ^= w + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+        h ^= h >> 31;
+    };
+    for (int e = 0; e < ELEMENTS; ++e) {
+        const Exact v = d.value[static_cast<std::size_t>(e)];
+        mix(d.has[static_cast<std::size_t>(e)] ? 1 : 0);
+        mix(static_cast<std::uint64_t>(v));
+        mix(static_cast<std::uint64_t>(v >> 64));
+    }
+    return h < 2 ? h + 2 : h;  // 0 and CONFLICT mean other things
+}
+
+}  // namespace
+
+void RecordBuilder::add(int dayNumber, const RawDay& d) {
+    const std::size_t i = slot(dayNumber);
+    const std::uint64_t print = fingerprint(d);
+    if (given_[i] == print || given_[i] == CONFLICT) return;  // the same day again, word for word
+    if (given_[i] != 0) {
+        // Two stations joined, or a day corrected without the old line
+        // removed: neither value can be trusted over the other.
+        given_[i] = CONFLICT;
+        record_.prec[i] = record_.temp[i] = MISSING_TENTHS;
+        record_.repeatedDays.push_back(dayNumber);
+        return;
+    }
+    given_[i] = print;
+    if (d.has[TMAX] && d.has[TMIN] && d.value[TMIN] > d.value[TMAX]) record_.minAboveMaxDays.push_back(dayNumber);
+    const Exact tempUnit = static_cast<Exact>(scale_.tempDivisor) * EXACT_ONE;
+    if (d.has[TAVG])
+        record_.temp[i] = tenths((d.value[TAVG] - scale_.tempOffset) * scale_.tempFactor, tempUnit);
+    else if (d.has[TMAX] && d.has[TMIN])
+        record_.temp[i] = tenths((d.value[TMAX] + d.value[TMIN] - 2 * scale_.tempOffset) * scale_.tempFactor, 2 * tempUnit);
+    if (d.has[PRCP])
+        record_.prec[i] = tenths(d.value[PRCP] * scale_.precFactor, static_cast<Exact>(scale_.precDivisor) * EXACT_ONE);
 }
 
 ClimateRecord RecordBuilder::finish() {
-    if (record_.prec.empty())
+    // From the first to the last day with a value: rows of other data only
+    // (a station's years of pressure alone) make no part of the record.
+    std::size_t first = 0, end = record_.prec.size();
+    const auto empty = [&](std::size_t k) { return record_.prec[k] == MISSING_TENTHS && record_.temp[k] == MISSING_TENTHS; };
+    while (first < end && empty(first)) ++first;
+    while (end > first && empty(end - 1)) --end;
+    if (first == end)
         throw InputError("The climate file \"" + name_ + "\" holds no day of data" +
                          std::string(any_ ? " in the columns it is read from" : ""));
+    record_.prec.erase(record_.prec.begin() + static_cast<std::ptrdiff_t>(end), record_.prec.end());
+    record_.temp.erase(record_.temp.begin() + static_cast<std::ptrdiff_t>(end), record_.temp.end());
+    record_.prec.erase(record_.prec.begin(), record_.prec.begin() + static_cast<std::ptrdiff_t>(first));
+    record_.temp.erase(record_.temp.begin(), record_.temp.begin() + static_cast<std::ptrdiff_t>(first));
+    record_.firstDay += static_cast<int>(first);
+    std::sort(record_.repeatedDays.begin(), record_.repeatedDays.end());
+    // A day given twice with other values is missing: its minimum and maximum say nothing.
+    std::vector<int>& inverted = record_.minAboveMaxDays;
+    std::sort(inverted.begin(), inverted.end());
+    inverted.erase(std::remove_if(inverted.begin(), inverted.end(),
+                                  [&](int day) { return std::binary_search(record_.repeatedDays.begin(), record_.repeatedDays.end(), day); }),
+                   inverted.end());
+    given_ = {};
     return std::move(record_);
 }
 

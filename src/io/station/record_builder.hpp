@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/climate_record.hpp"
 #include "io/station/exact_decimal.hpp"
@@ -64,23 +65,29 @@ public:
     void checkBounds(Element e, Exact value, int line, std::string_view column, std::string_view text) const;
     // Throws InputError when the year is outside 1..9999.
     void checkYear(int year, int line) const;
-    // Days come in order; the days skipped since the last are missing, and
-    // days before the first with a value are not part of the record. A day
-    // given again with the same values is taken once; with other values it
-    // is missing and listed in the record's repeatedDays.
+    // Days come in any order (files joined or pivoted by a script are not
+    // sorted); days never given are missing. A day given again with the
+    // same values is taken once; with other values it is missing and listed
+    // in the record's repeatedDays.
     void add(int dayNumber, const RawDay& day);
     ClimateRecord& record() noexcept { return record_; }
-    // The record; InputError when it holds no day with a value.
+    // The record from its first to its last day with a value; InputError
+    // when it holds none.
     ClimateRecord finish();
 
 private:
+    // Room for `dayNumber` in the columns, grown at either end.
+    std::size_t slot(int dayNumber);
+
     std::string name_;
     const Scale& scale_;
     bool unitsAssumed_;
     ClimateRecord record_;
     bool any_ = false;  // a day was added
-    int lastDay_ = 0;
-    RawDay last_;
+    // Per day: 0 for a day not given, else a fingerprint of its raw values,
+    // to tell a repeat with the same values from one with others without
+    // keeping the values themselves.
+    std::vector<std::uint64_t> given_;
 };
 
 }  // namespace arbolab

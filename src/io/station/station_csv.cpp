@@ -247,7 +247,7 @@ CsvForm csvFormOf(const std::vector<std::string>& header, char separator, const 
     return f;
 }
 
-// The CSV forms: a header, then one line per day in date order.
+// The CSV forms: a header, then one line per day.
 ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& header, const std::string& name,
                              const CsvForm& form) {
     RecordBuilder b(name, form.kind, *form.scale, form.unitsAssumed);
@@ -279,8 +279,6 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
     for (int e = 0; e < ELEMENTS; ++e)
         lastCol = std::max({lastCol, col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]});
 
-    int lastDay = 0;
-    bool any = false;
     CsvFields f(form.separator);
     while (std::optional<std::string_view> line = lines.next()) {
         if (trimmed(*line).empty()) continue;
@@ -306,10 +304,6 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         b.checkYear(y, n);
         if (!isValidDate(y, m, d)) throw InputError(invalidDay(where(), y, m, d));
         const int day = dayNumber(y, m, d);
-        if (any && day < lastDay)
-            throw InputError(where() + ": the date " + dateText(day) + " comes after " + dateText(lastDay) + ": dates out of order");
-        any = true;
-        lastDay = day;
         if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(field(latCol));
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
         RawDay raw;
