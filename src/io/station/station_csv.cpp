@@ -59,7 +59,8 @@ constexpr const char* HOW_TO_NAME =
 std::string unitsRequired(const std::string& name) {
     return "The climate file \"" + name +
            "\" is a NOAA Climate Data Online daily CSV, whose units are chosen at download and not written "
-           "in the file: say which with --climate-units metric (°C, mm) or --climate-units standard (°F, inches)";
+           "in the file: say which with --climate-units metric (°C, mm) or --climate-units standard (°F, inches) "
+           "(in the windows, \"Climate units of a CSV file\")";
 }
 
 ClimateColumns noaaColumns() {
