@@ -279,11 +279,9 @@ TEST(StationCsv, YearsWithoutAnElementAreMissingYears) {
 TEST(StationCsv, ImportedYearsReadBackAtTheBounds) {
     const int extremes[][2] = {{20000, 600}, {0, -900}, {19999, -899}, {M, 599}, {1, M}, {15, -1}};
     const char* const values[][2] = {{"2000", "60"}, {"0", "-90"}, {"1999.94", "-89.94"}, {"", "59.9"}, {"0.1", "NA"}, {"1.46", "-0.05"}};
-    for (const int y : {1, 1900, 2000, 2024, 9999}) {
+    for (const int y : {1000, 1900, 2000, 2024, 9999}) {
         SCOPED_TRACE(y);
-        std::string yyyy = test::rightAligned(std::to_string(y), 4);
-        for (char& ch : yyyy)
-            if (ch == ' ') ch = '0';
+        const std::string yyyy = std::to_string(y);
         std::string text = "date,prcp,tmean\n";
         for (int k = 0; k < 6; ++k) text += yyyy + "-02-0" + std::to_string(k + 3) + "," + values[k][0] + "," + values[k][1] + "\n";
         const ClimateRecord r = parseClimateRecord(text, "b.csv", {});

@@ -59,7 +59,9 @@ void RecordBuilder::checkBounds(Element e, Exact v, int line, std::string_view c
 
 void RecordBuilder::checkYear(int year, int line) const {
     if (year < FIRST_RECORD_YEAR || year > LAST_RECORD_YEAR)
-        throw InputError(where(line) + ": the year " + std::to_string(year) + " is outside the years a record may hold, 1 to 9999");
+        throw InputError(where(line) + ": the year " + std::to_string(year) + " is outside the years a record may hold, " +
+                         std::to_string(FIRST_RECORD_YEAR) + " to " + std::to_string(LAST_RECORD_YEAR) +
+                         " (per-year climate files are named by four year digits)");
 }
 
 std::size_t RecordBuilder::slot(int dayNumber) {

@@ -34,8 +34,10 @@ inline constexpr Scale STANDARD{32 * EXACT_ONE, 50, 9, 254, 1, "°F", "inches"};
 // unit or a column mistaken, and would not fit the per-year file's fields.
 inline constexpr int LOWEST_TEMPERATURE = -900, HIGHEST_TEMPERATURE = 600, HIGHEST_PRECIPITATION = 20000;
 
-// The years a record may hold: four digits in the per-year file's field.
-inline constexpr int FIRST_RECORD_YEAR = 1, LAST_RECORD_YEAR = 9999;
+// The years a record may hold: per-year files are named by four year
+// digits, and no daily record reaches back a thousand years; an earlier
+// year is a date mistyped.
+inline constexpr int FIRST_RECORD_YEAR = 1000, LAST_RECORD_YEAR = 9999;
 
 // The values one day has, as exact counts of the file's unit.
 struct RawDay {
@@ -63,7 +65,7 @@ public:
     // Throws InputError naming the line and the column (and the file's
     // text of the value) when the value of `e` is outside the physical bounds.
     void checkBounds(Element e, Exact value, int line, std::string_view column, std::string_view text) const;
-    // Throws InputError when the year is outside 1..9999.
+    // Throws InputError when the year is outside FIRST_RECORD_YEAR..LAST_RECORD_YEAR.
     void checkYear(int year, int line) const;
     // Days come in any order (files joined or pivoted by a script are not
     // sorted); days never given are missing. A day given again with the

@@ -55,7 +55,7 @@ CsvForm csvFormOf(const std::vector<std::string>& header, char separator, const 
 // empty, NA, NaN, -, M or -9999, quoted or not, and a value whose
 // "_ATTRIBUTES" column carries a quality flag. Throws InputError naming the
 // line (and the column) for a value out of the physical bounds, a year
-// outside 1..9999, and any text that is no value.
+// outside 1000..9999, and any text that is no value.
 ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& header, const std::string& name,
                              const CsvForm& form);
 
