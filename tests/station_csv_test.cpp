@@ -274,8 +274,8 @@ TEST(StationCsv, YearsWithoutAnElementAreMissingYears) {
 
 // What import-climate writes (yearFileText) reads back to the same days, at
 // the physical bounds, in the first and last year a record may hold, in
-// leap and century years, whether read line by line or token by token; and
-// no line can be written whose fields would run together.
+// leap and century years; and no line can be written whose fields would
+// run together.
 TEST(StationCsv, ImportedYearsReadBackAtTheBounds) {
     const int extremes[][2] = {{20000, 600}, {0, -900}, {19999, -899}, {M, 599}, {1, M}, {15, -1}};
     const char* const values[][2] = {{"2000", "60"}, {"0", "-90"}, {"1999.94", "-89.94"}, {"", "59.9"}, {"0.1", "NA"}, {"1.46", "-0.05"}};
@@ -287,19 +287,17 @@ TEST(StationCsv, ImportedYearsReadBackAtTheBounds) {
         const ClimateRecord r = parseClimateRecord(text, "b.csv", {});
         ASSERT_TRUE(r.hasYear(y));
         const std::string written = yearFileText(r, y);
-        for (const bool plainLines : {true, false}) {
-            ARRAY366 PREC, TEMP;
-            readDayColumns(written, "b" + std::to_string(y) + ".cli", modelYearLength(y), PREC, TEMP, plainLines);
-            for (int d = 1; d <= modelYearLength(y); ++d) {
-                const ModelDay md = modelDay(y, d);
-                const int n = modelDayNumber(y, d);
-                EXPECT_EQ(PREC[d], md.exists ? r.precOn(n) : M) << d;
-                EXPECT_EQ(TEMP[d], md.exists ? r.tempOn(n) : M) << d;
-            }
-            for (int k = 0; k < 6; ++k) {
-                EXPECT_EQ(PREC[31 + 3 + k], extremes[k][0]) << k;
-                EXPECT_EQ(TEMP[31 + 3 + k], extremes[k][1]) << k;
-            }
+        ARRAY366 PREC, TEMP;
+        readDayColumns(written, "b" + std::to_string(y) + ".cli", modelYearLength(y), PREC, TEMP);
+        for (int d = 1; d <= modelYearLength(y); ++d) {
+            const ModelDay md = modelDay(y, d);
+            const int n = modelDayNumber(y, d);
+            EXPECT_EQ(PREC[d], md.exists ? r.precOn(n) : M) << d;
+            EXPECT_EQ(TEMP[d], md.exists ? r.tempOn(n) : M) << d;
+        }
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(PREC[31 + 3 + k], extremes[k][0]) << k;
+            EXPECT_EQ(TEMP[31 + 3 + k], extremes[k][1]) << k;
         }
     }
     std::string line;

@@ -1,7 +1,6 @@
 // The station-record readers over any bytes, in each unit choice and with
 // columns named or not; what they accept must keep the physical bounds and
-// make per-year texts that read back to the same days, whichever way the
-// climate reader takes them, and a gap report. The decimal reader on its
+// make per-year texts that read back to the same days and a gap report. The decimal reader on its
 // own must agree with the floating-point one.
 #include <charconv>
 #include <cmath>
@@ -86,21 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!r.hasYear(y)) continue;
             const std::string written = yearFileText(r, y);
             const std::string name = "site" + std::to_string(y) + ".cli";
-            for (const bool plainLines : {true, false}) {
-                ARRAY366 PREC, TEMP;
-                readDayColumns(written, name, modelYearLength(y), PREC, TEMP, plainLines);
-                for (int d = 1; d <= modelYearLength(y); ++d) {
-                    const ModelDay md = modelDay(y, d);
-                    const int n = modelDayNumber(y, d);
-                    if (PREC[d] != (md.exists ? r.precOn(n) : MISSING_TENTHS)) __builtin_trap();
-                    if (TEMP[d] != (md.exists ? r.tempOn(n) : MISSING_TENTHS)) __builtin_trap();
-                }
+            ARRAY366 PREC, TEMP;
+            readDayColumns(written, name, modelYearLength(y), PREC, TEMP);
+            for (int d = 1; d <= modelYearLength(y); ++d) {
+                const ModelDay md = modelDay(y, d);
+                const int n = modelDayNumber(y, d);
+                if (PREC[d] != (md.exists ? r.precOn(n) : MISSING_TENTHS)) __builtin_trap();
+                if (TEMP[d] != (md.exists ? r.tempOn(n) : MISSING_TENTHS)) __builtin_trap();
             }
             // As a run reads the written year: a year the record has is one
             // the model can take.
             ARRAY30 P;
             P[26] = P[28] = 1;
-            ARRAY366 PREC, TEMP;
             int M = 0, NU = 0, LEAP = 0;
             try {
                 parseClimate(written, name, P, TEMP, PREC, M, NU, LEAP);
