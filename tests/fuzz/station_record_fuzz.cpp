@@ -44,6 +44,12 @@ void checkDecimal(std::string_view text) {
     }
     const double got = static_cast<double>(d.value) / static_cast<double>(EXACT_ONE);
     if (std::fabs(got - expected) > 1e-9 * std::max(1.0, std::fabs(expected)) + 1e-24) __builtin_trap();
+    // The rounding to whole units against the plain 128-bit division.
+    for (const int c : {1, 2, 9, 18}) {
+        const Exact n = d.value * 254, unit = c * EXACT_ONE;
+        const Exact plain = n >= 0 ? (2 * n + unit) / (2 * unit) : -((-2 * n + unit) / (2 * unit));
+        if (roundedUnits(n, c) != plain) __builtin_trap();
+    }
 }
 
 }  // namespace

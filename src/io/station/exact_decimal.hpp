@@ -34,9 +34,8 @@ ExactDecimal parseExactDecimal(std::string_view text) noexcept;
 // An exact count as a whole number of units (for tests and messages).
 constexpr Exact exactUnits(long long units) noexcept { return static_cast<Exact>(units) * EXACT_ONE; }
 
-// n / d rounded half away from zero (d > 0).
-constexpr Exact roundedQuotient(Exact n, Exact d) noexcept {
-    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
-}
+// n / (c * 10^24) rounded half away from zero: a count of c-ths of a unit
+// as whole units (0 < c < 64, |n| < 2^120).
+Exact roundedUnits(Exact n, int c) noexcept;
 
 }  // namespace arbolab

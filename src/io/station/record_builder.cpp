@@ -9,7 +9,7 @@
 namespace arbolab {
 namespace {
 
-int tenths(Exact n, Exact d) { return static_cast<int>(roundedQuotient(n, d)); }
+int tenths(Exact n, std::int64_t divisor) { return static_cast<int>(roundedUnits(n, static_cast<int>(divisor))); }
 
 }  // namespace
 
@@ -29,9 +29,22 @@ std::string invalidDay(const std::string& where, int y, int m, int d) {
            ", a day the calendar does not have";
 }
 
+namespace {
+
+// Floor and ceiling of n / d for d > 0.
+Exact floorQuotient(Exact n, Exact d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+Exact ceilQuotient(Exact n, Exact d) { return -floorQuotient(-n, d); }
+
+}  // namespace
+
 RecordBuilder::RecordBuilder(std::string name, std::string kind, const Scale& scale, bool unitsAssumed)
     : name_(std::move(name)), scale_(scale), unitsAssumed_(unitsAssumed) {
     record_.kind = std::move(kind);
+    // (v - offset) * factor >= L * divisor  <=>  v >= offset + ceil(L * divisor / factor), for whole v.
+    const Exact tempUnit = static_cast<Exact>(scale.tempDivisor) * EXACT_ONE;
+    lowestTemperature_ = scale.tempOffset + ceilQuotient(LOWEST_TEMPERATURE * tempUnit, scale.tempFactor);
+    highestTemperature_ = scale.tempOffset + floorQuotient(HIGHEST_TEMPERATURE * tempUnit, scale.tempFactor);
+    highestPrecipitation_ = floorQuotient(HIGHEST_PRECIPITATION * static_cast<Exact>(scale.precDivisor) * EXACT_ONE, scale.precFactor);
 }
 
 std::string RecordBuilder::where(int line) const {
@@ -40,14 +53,7 @@ std::string RecordBuilder::where(int line) const {
 
 void RecordBuilder::checkBounds(Element e, Exact v, int line, std::string_view column, std::string_view text) const {
     // Compared exactly, before any rounding: 60.04 °C is beyond 60 °C.
-    bool inside;
-    if (e == PRCP) {
-        const Exact scaled = v * scale_.precFactor, unit = static_cast<Exact>(scale_.precDivisor) * EXACT_ONE;
-        inside = scaled >= 0 && scaled <= HIGHEST_PRECIPITATION * unit;
-    } else {
-        const Exact scaled = (v - scale_.tempOffset) * scale_.tempFactor, unit = static_cast<Exact>(scale_.tempDivisor) * EXACT_ONE;
-        inside = scaled >= LOWEST_TEMPERATURE * unit && scaled <= HIGHEST_TEMPERATURE * unit;
-    }
+    const bool inside = e == PRCP ? v >= 0 && v <= highestPrecipitation_ : v >= lowestTemperature_ && v <= highestTemperature_;
     if (inside) return;
     std::string said = where(line) + ", column " + std::string(column) + ": " + std::string(text) + " " +
                        std::string(e == PRCP ? scale_.precUnit : scale_.tempUnit) +
@@ -79,7 +85,11 @@ std::size_t RecordBuilder::slot(int dayNumber) {
         record_.firstDay -= static_cast<int>(grow);
     }
     const auto index = static_cast<std::size_t>(dayNumber - record_.firstDay);
-    if (index >= record_.prec.size()) {
+    if (index == record_.prec.size()) {  // the next day, as most lines are
+        record_.prec.push_back(MISSING_TENTHS);
+        record_.temp.push_back(MISSING_TENTHS);
+        given_.push_back(0);
+    } else if (index > record_.prec.size()) {
         record_.prec.resize(index + 1, MISSING_TENTHS);
         record_.temp.resize(index + 1, MISSING_TENTHS);
         given_.resize(index + 1, 0);
@@ -92,20 +102,18 @@ namespace {
 constexpr std::uint64_t CONFLICT = 1;
 
 std::uint64_t fingerprint(const RawDay& d) noexcept {
-    // SplitMix64's finaliser (Steele, Lea and Flood 2014) over the words.
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-    auto mix = [&](std::uint64_t w) {
-        h ^= w + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
-        h ^= h >> 31;
-    };
+    // A multiply-xorshift hash of the words (as FxHash, then SplitMix64's
+    // finaliser, Steele, Lea and Flood 2014): one multiplication a word.
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = 0;
     for (int e = 0; e < ELEMENTS; ++e) {
-        const Exact v = d.value[static_cast<std::size_t>(e)];
-        mix(d.has[static_cast<std::size_t>(e)] ? 1 : 0);
-        mix(static_cast<std::uint64_t>(v));
-        mix(static_cast<std::uint64_t>(v >> 64));
+        const auto k = static_cast<std::size_t>(e);
+        const Exact v = d.value[k];
+        h = ((h << 5 | h >> 59) ^ static_cast<std::uint64_t>(v) ^ (d.has[k] ? 1ULL << 63 : 0)) * K;
+        h = ((h << 5 | h >> 59) ^ static_cast<std::uint64_t>(v >> 64)) * K;
     }
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
     return h < 2 ? h + 2 : h;  // 0 and CONFLICT mean other things
 }
 
@@ -125,13 +133,11 @@ void RecordBuilder::add(int dayNumber, const RawDay& d) {
     }
     given_[i] = print;
     if (d.has[TMAX] && d.has[TMIN] && d.value[TMIN] > d.value[TMAX]) record_.minAboveMaxDays.push_back(dayNumber);
-    const Exact tempUnit = static_cast<Exact>(scale_.tempDivisor) * EXACT_ONE;
     if (d.has[TAVG])
-        record_.temp[i] = tenths((d.value[TAVG] - scale_.tempOffset) * scale_.tempFactor, tempUnit);
+        record_.temp[i] = tenths((d.value[TAVG] - scale_.tempOffset) * scale_.tempFactor, scale_.tempDivisor);
     else if (d.has[TMAX] && d.has[TMIN])
-        record_.temp[i] = tenths((d.value[TMAX] + d.value[TMIN] - 2 * scale_.tempOffset) * scale_.tempFactor, 2 * tempUnit);
-    if (d.has[PRCP])
-        record_.prec[i] = tenths(d.value[PRCP] * scale_.precFactor, static_cast<Exact>(scale_.precDivisor) * EXACT_ONE);
+        record_.temp[i] = tenths((d.value[TMAX] + d.value[TMIN] - 2 * scale_.tempOffset) * scale_.tempFactor, 2 * scale_.tempDivisor);
+    if (d.has[PRCP]) record_.prec[i] = tenths(d.value[PRCP] * scale_.precFactor, scale_.precDivisor);
 }
 
 ClimateRecord RecordBuilder::finish() {

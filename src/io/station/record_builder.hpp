@@ -84,6 +84,8 @@ private:
     std::string name_;
     const Scale& scale_;
     bool unitsAssumed_;
+    // The bounds in the file's own unit, exact: a value is compared, not scaled.
+    Exact lowestTemperature_, highestTemperature_, highestPrecipitation_;
     ClimateRecord record_;
     bool any_ = false;  // a day was added
     // Per day: 0 for a day not given, else a fingerprint of its raw values,

@@ -99,9 +99,12 @@ bool parseDate(std::string_view s, int& y, int& m, int& d) noexcept {
 }
 
 // Markers of a missing value, in any case; -9999 is told by its value.
-bool missingMarker(std::string_view text) noexcept {
-    const std::string t = lower(text);
-    return t.empty() || t == "na" || t == "nan" || t == "-" || t == "m";
+bool missingMarker(std::string_view t) noexcept {
+    if (t.size() > 3) return false;
+    char low[3] = {};
+    for (std::size_t k = 0; k < t.size(); ++k) low[k] = t[k] >= 'A' && t[k] <= 'Z' ? static_cast<char>(t[k] - 'A' + 'a') : t[k];
+    const std::string_view l(low, t.size());
+    return l.empty() || l == "na" || l == "nan" || l == "-" || l == "m";
 }
 
 // Attributes are "measurement,quality,source,time": a quality flag marks a
