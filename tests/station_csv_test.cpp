@@ -290,10 +290,10 @@ TEST(StationCsv, ImportedYearsReadBackAtTheBounds) {
         ARRAY366 PREC, TEMP;
         readDayColumns(written, "b" + std::to_string(y) + ".cli", modelYearLength(y), PREC, TEMP);
         for (int d = 1; d <= modelYearLength(y); ++d) {
-            const ModelDay md = modelDay(y, d);
+            const bool exists = !isExtraModelDay(y, d);
             const int n = modelDayNumber(y, d);
-            EXPECT_EQ(PREC[d], md.exists ? r.precOn(n) : M) << d;
-            EXPECT_EQ(TEMP[d], md.exists ? r.tempOn(n) : M) << d;
+            EXPECT_EQ(PREC[d], exists ? r.precOn(n) : M) << d;
+            EXPECT_EQ(TEMP[d], exists ? r.tempOn(n) : M) << d;
         }
         for (int k = 0; k < 6; ++k) {
             EXPECT_EQ(PREC[31 + 3 + k], extremes[k][0]) << k;

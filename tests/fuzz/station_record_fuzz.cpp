@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ARRAY366 PREC, TEMP;
             readDayColumns(written, name, modelYearLength(y), PREC, TEMP);
             for (int d = 1; d <= modelYearLength(y); ++d) {
-                const ModelDay md = modelDay(y, d);
+                const bool exists = !isExtraModelDay(y, d);
                 const int n = modelDayNumber(y, d);
-                if (PREC[d] != (md.exists ? r.precOn(n) : MISSING_TENTHS)) __builtin_trap();
-                if (TEMP[d] != (md.exists ? r.tempOn(n) : MISSING_TENTHS)) __builtin_trap();
+                if (PREC[d] != (exists ? r.precOn(n) : MISSING_TENTHS)) __builtin_trap();
+                if (TEMP[d] != (exists ? r.tempOn(n) : MISSING_TENTHS)) __builtin_trap();
             }
             // As a run reads the written year: a year the record has is one
             // the model can take.
