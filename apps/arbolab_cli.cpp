@@ -60,8 +60,17 @@ void addParameterFooter(CLI::App* cmd) {
 // How a foreign climate file is read.
 void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
-                                           "Units of a NOAA Climate Data Online CSV: metric (°C, mm) or standard (°F, inches)")
+                                           "Units of a CSV climate record: metric (°C, mm; the default, but a NOAA Climate "
+                                           "Data Online CSV needs it said) or standard (°F, inches)")
         ->check(CLI::IsMember({"metric", "standard"}));
+    cmd->add_option_function<std::string>("--climate-columns", [&o](const std::string& v) {
+        try {
+            o.climateColumns = parseClimateColumns(v);
+        } catch (const InputError& e) {
+            throw CLI::ValidationError("--climate-columns", e.what());
+        }
+    }, "The columns of a CSV climate record, by their header names: date=NAME,tmax=NAME,tmin=NAME,tmean=NAME,prcp=NAME "
+       "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names)");
 }
 
 // How a chronology file, or ring widths, are read.
@@ -90,7 +99,7 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--climate", r.climate,
                     "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
                     "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
-                    "or a CSV of date, prcp and tmean or tmax and tmin)")->required();
+                    "or a CSV of date, prcp and tmean or tmax and tmin, or of the columns --climate-columns names)")->required();
     cmd->add_option("--chronology", r.chronology,
                     "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
                     "or Tucson .rwl ring widths (a chronology is built from them)")->required();
@@ -146,6 +155,8 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
 void reportSite(const PreparedSite& site) {
+    if (site.record && !site.record->reading.empty())
+        printLines("", {"climate: " + site.record->kind + ", " + site.record->reading});
     if (site.latitudeFromStation)
         printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
     if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));
@@ -393,7 +404,7 @@ struct ImportArgs {
 };
 
 int importClimateCommand(const ImportArgs& a) {
-    const ClimateRecord record = readClimateRecord(a.file, a.site.climateUnits);
+    const ClimateRecord record = readClimateRecord(a.file, {a.site.climateUnits, a.site.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
     if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
@@ -407,6 +418,7 @@ int importClimateCommand(const ImportArgs& a) {
     std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
                           std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
     if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);
+    if (!record.reading.empty()) summary += ", " + record.reading;
     printLines("", {summary});
     printLines("gap: ", climateGaps(record, record.firstYear(), record.lastYear()));
     std::fputs(out.c_str(), stdout);

@@ -56,6 +56,34 @@ if(NOT ERR MATCHES "--climate-units standard does not apply")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
 
+# Station CSVs in their own columns and units: the columns named on the
+# command line, the units said, a bad naming refused as a usage error, a
+# file in no known form answered with its header and how to name it.
+set(stations "${SOURCE}/tests/data/stations")
+expect_run(0 import-climate "${stations}/sion_excerpt.csv" --area sion --out "${WORK}/sion"
+           --climate-columns "tmax=tre200dx,tmin=tre200dn,prcp=rre150d0")
+if(NOT ERR MATCHES "climate CSV with named columns, 1958-1958, columns date=date,tmax=tre200dx,tmin=tre200dn,prcp=rre150d0"
+   OR NOT EXISTS "${WORK}/sion/sion1958.cli")
+  message(FATAL_ERROR "the named columns were not read: ${ERR}")
+endif()
+file(READ "${WORK}/sion/sion1958.cli" sion)
+if(NOT sion MATCHES "^ 1  1 1958     0   -24\r?\n 2  1 1958     0   -36\r?\n 3  1 1958 -9999 -9999\r?\n")
+  message(FATAL_ERROR "unexpected per-year file: ${sion}")
+endif()
+expect_run(1 import-climate "${stations}/sion_excerpt.csv" --area sion --out "${WORK}/sion")
+if(NOT ERR MATCHES "separated by semicolons: station/location;date;gre000d0.*Name the columns with --climate-columns")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+expect_run(2 import-climate "${stations}/sion_excerpt.csv" --area sion --out "${WORK}/sion" --climate-columns "tavg=tre200d0")
+if(NOT ERR MATCHES "\"tavg\" is no column Arbolab reads")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+expect_run(0 import-climate "${stations}/merced_excerpt.csv" --area merced --out "${WORK}/merced" --climate-units standard)
+if(NOT ERR MATCHES "gap: a date given twice with different values, taken as missing: 1998-08-01"
+   OR NOT ERR MATCHES "gap: the minimum temperature is above the maximum on 2 days: 1899-12-25, 1899-12-26")
+  message(FATAL_ERROR "the repeated date or the inverted days were not reported: ${ERR}")
+endif()
+
 # Ring widths: a chronology built, with its sample depth, and its report
 # printed to standard output as plain lines.
 expect_run(0 import-chronology "${SOURCE}/tests/data/rwl/co021.rwl" --out "${WORK}/co021.crn" --detrend negexp)

@@ -29,6 +29,8 @@
 #include "run/sample_generator.hpp"
 #include "calibrate/calibration.hpp"
 #include "run/site_inputs.hpp"
+#include "io/calendar.hpp"
+#include "io/station/station_forms.hpp"
 #include "calibrate/site_run.hpp"
 #include "ui/mainunit.hpp"
 #include "run/tuning_rules.hpp"
@@ -613,6 +615,53 @@ private slots:
         QVERIFY2(dialogs_->reports[0].find("year 1952 is missing") != std::string::npos, dialogs_->reports[0].c_str());
     }
 
+    // A CSV record in columns of its own naming, and one whose units must be
+    // said, read by the columns and the units chosen on Open Data: the run
+    // is the run on the sample's record.
+    void openDataReadsACsvByTheColumnsAndUnitsChosen() {
+        fillSample();
+        main_->Edit2->setText(toQ(path("site.csv")));
+        main_->Button7Click();
+        const double fromRecord = st_->C_COEF;
+        const ClimateRecord r = readClimateRecord(path("site.csv"), {});
+        auto tenthsText = [](int t) {
+            if (t == MISSING_TENTHS) return std::string("-");
+            return std::string(t < 0 ? "-" : "") + std::to_string(std::abs(t) / 10) + "." + std::to_string(std::abs(t) % 10);
+        };
+        auto write = [&](const char* name, const char* header) {
+            std::string text = std::string(header) + "\n";
+            for (int k = 0; k < r.days(); ++k) {
+                const CivilDate c = civilDate(r.firstDay + k);
+                text += "X;" + std::to_string(c.year * 10000 + c.month * 100 + c.day) + ";" + tenthsText(r.prec[k]) + ";" +
+                        tenthsText(r.temp[k]) + "\n";
+            }
+            writeFileAtomically(path(name), text);
+        };
+        write("codes.csv", "stn;datum;rre150d0;tre200d0");
+        write("cdo.csv", "STATION;DATE;PRCP;TAVG");
+
+        fillSample();
+        main_->Edit2->setText(toQ(path("codes.csv")));
+        main_->Edit9->setText(QStringLiteral("date=DATUM,tmean=tre200d0,prcp=rre150d0"));
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(st_->C_COEF, fromRecord);
+        main_->Edit9->setText(QStringLiteral("tavg=tre200d0"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY2(dialogs_->errors[0].find("\"tavg\" is no column Arbolab reads") != std::string::npos, dialogs_->errors[0].c_str());
+
+        main_->Edit9->clear();
+        main_->Edit2->setText(toQ(path("cdo.csv")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY2(dialogs_->errors[1].find("units are chosen at download") != std::string::npos, dialogs_->errors[1].c_str());
+        main_->ComboBox1->setCurrentIndex(1);
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QCOMPARE(st_->C_COEF, fromRecord);
+    }
+
     // START fits on a worker thread with the trackbars disabled; the result
     // is the headless calibration's with the same seed, and APPLY sets the
     // trackbars to it and reruns: r to the last digit as the calibration's.
@@ -790,9 +839,13 @@ private slots:
     void inputsAreRememberedBetweenSessions() {
         fillSample();
         main_->CheckBox2->setChecked(true);
+        main_->Edit9->setText(QStringLiteral("prcp=RR"));
+        main_->ComboBox1->setCurrentIndex(2);
         main_->close();
         auto next = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; });
         next->restoreInputs();
+        QCOMPARE(next->Edit9->text(), QStringLiteral("prcp=RR"));
+        QCOMPARE(next->ComboBox1->currentIndex(), 2);
         QCOMPARE(next->Edit1->text(), toQ(path("sample.par")));
         QCOMPARE(next->Edit8->text(), QStringLiteral("1959"));
         QVERIFY(next->CheckBox2->isChecked());

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "io/csv_table.hpp"
@@ -177,6 +178,28 @@ std::string summaryText(std::vector<SiteSummary> rows, bool calibrated) {
     return text;
 }
 
+// The staging folders ".<site>.part<pid>-<n>" a killed batch left for the
+// sites of `mine`. A folder of another shard's site is left alone: that
+// shard may be at work on it now, on another node.
+void removeStaleStaging(const std::string& dir, const std::vector<BatchSite>& sites, const std::vector<std::size_t>& mine) {
+    std::set<std::string> names;
+    for (const std::size_t i : mine) names.insert(sites[i].name);
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        // ".<site>.part" then digits, a dash and digits, to the end.
+        const std::size_t part = name.rfind(".part");
+        if (name.size() < 2 || name.front() != '.' || part == std::string::npos || part == 0) continue;
+        const std::string tail = name.substr(part + 5);
+        const std::size_t dash = tail.find('-');
+        const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1))) continue;
+        if (names.count(name.substr(1, part - 1))) stale.push_back(entry.path());
+    }
+    for (const fs::path& p : stale) fs::remove_all(p, ec);
+}
+
 }  // namespace
 
 std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std::string& dir, const BatchSettings& settings,
@@ -192,6 +215,7 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
     std::vector<std::size_t> mine;
     for (std::size_t i = 0; i < sites.size(); ++i)
         if (static_cast<int>(i % static_cast<std::size_t>(settings.shards)) == settings.shard) mine.push_back(i);
+    removeStaleStaging(dir, sites, mine);
     const CalibrateFunction calibrate = settings.calibrate ? hooks.calibrate() : nullptr;
     const FigureRenderer render = settings.report ? hooks.renderer() : nullptr;
     SiteRunner runner(dir, settings, calibrate, render);

@@ -39,7 +39,8 @@ struct BatchHooks {
 };
 
 // Runs this shard's sites into DIR/<site>/; a site whose folder is there is
-// complete and keeps its outputs. Writes the shard's summary (DIR/summary.csv
+// complete and keeps its outputs. The staging folders a killed run left for
+// this shard's sites are removed first. Writes the shard's summary (DIR/summary.csv
 // for a single shard, else DIR/summary-K-of-N.csv) and DIR/batch-sites.txt,
 // the names of every site; returns the rows.
 std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std::string& dir,

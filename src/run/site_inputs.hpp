@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/climate_record.hpp"
+#include "io/station/station_forms.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
 
@@ -20,7 +21,8 @@ struct RunInputs {
 
 struct SiteOptions {
     ClimateUnits climateUnits = ClimateUnits::Unstated;
-    std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year
+    ClimateColumns climateColumns;  // a CSV record's columns, where its header does not name them
+    std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year with values
     std::string chronologySeries;   // a name or a number from 1; empty: the first
     Detrending detrending = Detrending::Spline;
     int minDepth = 3;
@@ -60,7 +62,10 @@ struct LoadedChronology {
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& options);
 
 // Reads and converts the inputs; throws InputError (or ConversionError,
-// InputOutputError) naming the file and what is wrong, before any run.
+// InputOutputError) naming the file and what is wrong, before any run. The
+// first and last year of a station record's period must be years it has
+// (ClimateRecord::hasYear): the error says which year to take instead.
+// Missing years between them are skipped, as missing per-year files are.
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options);
 
 }  // namespace arbolab

@@ -67,6 +67,7 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
         if (!looksLikeDly(*line))
             throw InputError(where() + " is not a GHCN-Daily line (station, year, month, element)");
         const int year = number(line->substr(11, 4)), monthOfLine = number(line->substr(15, 2));
+        b.checkYear(year, lines.number());
         if (monthOfLine < 1 || monthOfLine > 12)
             throw InputError(where() + ": month " + std::to_string(monthOfLine) + " does not exist");
         const int key = year * 12 + monthOfLine;
@@ -96,8 +97,10 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
             if (*v == -9999) continue;
             if (!isValidDate(year, monthOfLine, d)) throw InputError(invalidDay(where(), year, monthOfLine, d));
             if (qflag != ' ') continue;  // failed a quality check
+            b.checkBounds(static_cast<Element>(e), exactUnits(*v), lines.number(),
+                          std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of day " + std::to_string(d), field);
             RawDay& day = month[static_cast<std::size_t>(d)];
-            day.value[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(*v) * 1'000'000;
+            day.value[static_cast<std::size_t>(e)] = exactUnits(*v);
             day.has[static_cast<std::size_t>(e)] = true;
         }
     }
