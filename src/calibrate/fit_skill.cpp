@@ -1,0 +1,111 @@
+#include "calibrate/fit_skill.hpp"
+
+#include "calibrate/skill.hpp"
+
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace arbolab {
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+double correlationPValue(double r, int n) {
+    if (std::isnan(r) || n < 3) return NaN;
+    if (std::abs(r) >= 1) return 0;
+    // t = r sqrt(n - 2) / sqrt(1 - r^2) has Student's t distribution with
+    // n - 2 degrees of freedom where the true correlation is 0.
+    const double t = std::abs(r) * std::sqrt(n - 2.0) / std::sqrt(1 - r * r);
+    return 2 * boost::math::cdf(boost::math::complement(boost::math::students_t(n - 2.0), t));
+}
+
+double criticalCorrelation(int n, double alpha) {
+    if (n < 3) return NaN;
+    const double t = boost::math::quantile(boost::math::complement(boost::math::students_t(n - 2.0), alpha / 2));
+    return t / std::sqrt(n - 2.0 + t * t);
+}
+
+double dependentCorrelationZ(double r1, double r2, double rx, int n) {
+    if (std::isnan(r1) || std::isnan(r2) || std::isnan(rx) || n < 4) return NaN;
+    rx = std::clamp(rx, -0.999999, 0.999999);
+    const double meanSquare = (r1 * r1 + r2 * r2) / 2;
+    const double f = std::min(1.0, (1 - rx) / (2 * (1 - meanSquare)));
+    const double h = (1 - f * meanSquare) / (1 - meanSquare);
+    return (fisherZ(r1) - fisherZ(r2)) * std::sqrt((n - 3) / (2 * (1 - rx) * h));
+}
+
+double upperNormalP(double z) {
+    if (std::isnan(z)) return NaN;
+    return boost::math::cdf(boost::math::complement(boost::math::normal(), z));
+}
+
+ReductionOfError reductionOfError(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<char>& calibration, const std::vector<char>& verification) {
+    double calSum = 0, calN = 0, verSum = 0, verN = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        if (calibration[i]) calSum += y[i], calN += 1;
+        if (verification[i]) verSum += y[i], verN += 1;
+    }
+    if (calN < 2 || verN < 2) return {NaN, NaN};
+    const std::vector<double> fitted = rescaled(x, y, calibration);
+    const double calMean = calSum / calN, verMean = verSum / verN;
+    double sse = 0, aroundCal = 0, aroundVer = 0;
+    for (std::size_t i = 0; i < y.size(); ++i)
+        if (verification[i]) {
+            sse += (y[i] - fitted[i]) * (y[i] - fitted[i]);
+            aroundCal += (y[i] - calMean) * (y[i] - calMean);
+            aroundVer += (y[i] - verMean) * (y[i] - verMean);
+        }
+    return {aroundCal > 0 ? 1 - sse / aroundCal : NaN, aroundVer > 0 ? 1 - sse / aroundVer : NaN};
+}
+
+std::vector<double> rescaled(const std::vector<double>& x, const std::vector<double>& y, const std::vector<char>& fit) {
+    double n = 0, sx = 0, sy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (fit[i]) n += 1, sx += x[i], sy += y[i];
+    std::vector<double> out(x.size(), n > 0 ? sy / n : NaN);
+    if (n < 2) return out;
+    const double mx = sx / n, my = sy / n;
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (fit[i]) sxx += (x[i] - mx) * (x[i] - mx), sxy += (x[i] - mx) * (y[i] - my);
+    if (!(sxx > 0)) return out;
+    const double b = sxy / sxx;
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = my + b * (x[i] - mx);
+    return out;
+}
+
+std::vector<double> standardized(const std::vector<double>& x, const std::vector<char>& fit) {
+    double n = 0, sx = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (fit[i]) n += 1, sx += x[i];
+    std::vector<double> out(x.size(), 0);
+    if (n < 2) return out;
+    const double mean = sx / n;
+    double ss = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (fit[i]) ss += (x[i] - mean) * (x[i] - mean);
+    if (!(ss > 0)) return out;
+    const double sd = std::sqrt(ss / (n - 1));
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = (x[i] - mean) / sd;
+    return out;
+}
+
+double correlationOver(const std::vector<double>& x, const std::vector<double>& y, const std::vector<char>& use) {
+    double n = 0, sx = 0, sy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (use[i]) n += 1, sx += x[i], sy += y[i];
+    if (n < 2) return NaN;
+    const double mx = sx / n, my = sy / n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (use[i]) sxx += (x[i] - mx) * (x[i] - mx), syy += (y[i] - my) * (y[i] - my), sxy += (x[i] - mx) * (y[i] - my);
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : NaN;
+}
+
+}  // namespace arbolab
