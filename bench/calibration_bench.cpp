@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "calibrate/calibration.hpp"
-#include "calibrate/candidate_objective.hpp"
+#include "calibrate/objective.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ BENCHMARK(BM_CalibrationRuns100Years)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 // so that other work on the machine does not count.
 namespace {
 
-std::vector<std::vector<int>> benchCandidates(const arbolab::CalibrationObjective& o, std::size_t count) {
+std::vector<std::vector<int>> benchCandidates(const arbolab::Objective& o, std::size_t count) {
     std::vector<std::vector<int>> out;
     std::uint64_t x = 12345;
     while (out.size() < count) {
@@ -55,7 +55,7 @@ const arbolab::PreparedSite& benchSite() {
 }
 
 void BM_PlainRuns100Years(benchmark::State& state) {
-    const arbolab::CalibrationObjective o(benchSite(), {});
+    const arbolab::Objective o(benchSite(), {});
     const auto candidates = benchCandidates(o, 64);
     arbolab::RunState st;
     long runs = 0;
@@ -69,9 +69,9 @@ void BM_PlainRuns100Years(benchmark::State& state) {
 BENCHMARK(BM_PlainRuns100Years)->Unit(benchmark::kMillisecond);
 
 void BM_LockstepRuns100Years(benchmark::State& state) {
-    const arbolab::CalibrationObjective o(benchSite(), {});
+    const arbolab::Objective o(benchSite(), {});
     const auto candidates = benchCandidates(o, 64);
-    arbolab::CalibrationObjective::Evaluator evaluator(o);
+    arbolab::Objective::Evaluator evaluator(o);
     std::vector<arbolab::Simulated> out;
     long runs = 0;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // fit on all calibration years and that fit's r over the verification
 // years. A tool for choosing the default, not a test.
 //   arbolab_calibration_study FITS.csv PARAMETERS METHOD[:penalty|alpha]... [--folds K] [--threads T] [--only NAME]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "calibrate/procedures.hpp"
-#include "calibrate/fit_skill.hpp"
+#include "calibrate/cross_validation.hpp"
+#include "calibrate/skill.hpp"
 
 using namespace arbolab;
 
@@ -50,27 +51,34 @@ int main(int argc, char** argv) {
         const PreparedSite site = prepareSite({parameters, dir + c[1], dir + c[2], c[3], c[5]}, options);
         const auto cal = parseYearRange(c[6]), ver = parseYearRange(c[7]);
         CalibrationSettings settings;
-        const CalibrationObjective o(site, settings);
+        for (const TrackBarRule& rule : TRACKBAR_RULES)
+            if (rule.key != "P7" && rule.key != "P8" && rule.key != "P9") settings.freeKeys.emplace_back(rule.key);
+        const Objective o(site, settings);
         CandidateRuns runs(o, threads);
         const YearMask calMask = o.mask(cal->first, cal->last), verMask = o.mask(ver->first, ver->last);
         const Simulated start = runs.run(o.startPositions());
         ProcedureSettings startSettings;
         startSettings.method = "start";
-        const double startCv = crossValidate(startSettings, runs, calMask, folds).r;
+        const CrossValidation startCrossValidation = crossValidate(startSettings, runs, calMask, folds);
+        const double startCv = startCrossValidation.r;
+        const int calYears = static_cast<int>(std::count(calMask.begin(), calMask.end(), 1));
         for (const std::string& m : methods) {
             ProcedureSettings s;
             s.budget = budget;
             const std::size_t colon = m.find(':');
             s.method = m.substr(0, colon);
-            if (s.method == "l1") s.method = "penalized", s.penaltyNorm = 1;
-            if (colon != std::string::npos) (s.method == "penalized" ? s.penalty : s.alpha) = std::stod(m.substr(colon + 1));
+            if (colon != std::string::npos) (s.method == "forward" ? s.alpha : s.penalty) = std::stod(m.substr(colon + 1));
             const auto t0 = std::chrono::steady_clock::now();
             const CrossValidation cv = crossValidate(s, runs, calMask, folds);
             const ProcedureResult fitted = runProcedure(s, runs, calMask);
             const Simulated best = runs.run(fitted.best.positions);
             const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::printf("%-14s %-14s %6.3f %6.3f | %6.3f %6.3f %6.3f %6.3f %3zu %6.1f\n", c[0].c_str(), m.c_str(), o.r(start, calMask),
-                        o.r(start, verMask), cv.r, o.r(best, calMask), o.r(best, verMask), startCv, fitted.freed.size(), secs);
+            const double rx = correlationOver(cv.predicted, startCrossValidation.predicted, calMask);
+            const double p = upperNormalP(dependentCorrelationZ(cv.r, startCv, rx, calYears));
+            std::string keys;
+            for (std::size_t f : fitted.freed) keys += (keys.empty() ? "" : ",") + std::string(o.free()[f]->key);
+            std::printf("%-14s %-14s %6.3f %6.3f | %6.3f %6.3f %6.3f %6.3f %3zu %6.1f %6.3f %s\n", c[0].c_str(), m.c_str(), o.r(start, calMask),
+                        o.r(start, verMask), cv.r, o.r(best, calMask), o.r(best, verMask), startCv, fitted.freed.size(), secs, p, keys.c_str());
             std::fflush(stdout);
         }
     }

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "plots/statistics.hpp"
-#include "calibrate/candidate_objective.hpp"
+#include "calibrate/objective.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;
@@ -18,7 +18,7 @@ namespace {
 const std::string SAMPLE = std::string(ARBOLAB_SOURCE) + "/data/sample/";
 
 // Positions anywhere in each free bar's range, the starting set first.
-std::vector<std::vector<int>> randomCandidates(const CalibrationObjective& o, int count, std::uint64_t seed) {
+std::vector<std::vector<int>> randomCandidates(const Objective& o, int count, std::uint64_t seed) {
     test::Lcg random{seed};
     std::vector<std::vector<int>> out{o.startPositions()};
     while (static_cast<int>(out.size()) < count) {
@@ -33,9 +33,9 @@ std::vector<std::vector<int>> randomCandidates(const CalibrationObjective& o, in
 }
 
 void expectLockstepEqualsPlain(const PreparedSite& site, const CalibrationSettings& s, int count) {
-    const CalibrationObjective o(site, s);
+    const Objective o(site, s);
     const std::vector<std::vector<int>> candidates = randomCandidates(o, count, 7);
-    CalibrationObjective::Evaluator evaluator(o);
+    Objective::Evaluator evaluator(o);
     std::vector<Simulated> fast;
     evaluator.run(candidates, fast);
     const YearMask all = o.mask(0, 9999);

@@ -4,10 +4,10 @@
 
 namespace arbolab {
 
-CandidateRuns::CandidateRuns(const CalibrationObjective& objective, int threads, const std::atomic<bool>* stop)
+CandidateRuns::CandidateRuns(const Objective& objective, int threads, const std::atomic<bool>* stop)
     : objective_(objective), stop_(stop) {
     const int n = std::max(1, threads);
-    for (int t = 0; t < n; ++t) evaluators_.push_back(std::make_unique<CalibrationObjective::Evaluator>(objective));
+    for (int t = 0; t < n; ++t) evaluators_.push_back(std::make_unique<Objective::Evaluator>(objective));
     // The calling thread is the first worker; the others wait for batches.
     for (int t = 1; t < n; ++t) threads_.emplace_back([this, t] { work(static_cast<std::size_t>(t)); });
 }
@@ -30,7 +30,7 @@ void CandidateRuns::work(std::size_t worker) {
             if (quit_) return;
             seen = batch_;
         }
-        CalibrationObjective::Evaluator& evaluator = *evaluators_[worker];
+        Objective::Evaluator& evaluator = *evaluators_[worker];
         std::vector<std::vector<int>> group;
         std::vector<Simulated> results;
         for (;;) {

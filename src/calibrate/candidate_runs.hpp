@@ -11,19 +11,19 @@
 #include <thread>
 #include <vector>
 
-#include "calibrate/candidate_objective.hpp"
+#include "calibrate/objective.hpp"
 
 namespace arbolab {
 
 class CandidateRuns {
 public:
     // `stop`, where given, ends the work early: what was not run yet is left undefined.
-    CandidateRuns(const CalibrationObjective& objective, int threads, const std::atomic<bool>* stop = nullptr);
+    CandidateRuns(const Objective& objective, int threads, const std::atomic<bool>* stop = nullptr);
     ~CandidateRuns();
     CandidateRuns(const CandidateRuns&) = delete;
     CandidateRuns& operator=(const CandidateRuns&) = delete;
 
-    const CalibrationObjective& objective() const noexcept { return objective_; }
+    const Objective& objective() const noexcept { return objective_; }
 
     // Runs every candidate into out (resized to match).
     void run(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out);
@@ -35,10 +35,10 @@ public:
 private:
     void work(std::size_t worker);
 
-    const CalibrationObjective& objective_;
+    const Objective& objective_;
     const std::atomic<bool>* stop_;
     std::atomic<long> runs_{0};
-    std::vector<std::unique_ptr<CalibrationObjective::Evaluator>> evaluators_;
+    std::vector<std::unique_ptr<Objective::Evaluator>> evaluators_;
     std::vector<std::thread> threads_;
 
     // The batch being run: candidates taken eight at a time from `next_`.

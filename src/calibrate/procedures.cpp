@@ -1,35 +1,75 @@
 #include "calibrate/procedures.hpp"
 
+#include "calibrate/local_search.hpp"
+#include "calibrate/search.hpp"
+#include "calibrate/skill.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/errors.hpp"
-#include "calibrate/fit_skill.hpp"
 
 namespace arbolab {
 
 namespace {
 
-constexpr const char* NAMES[] = {"forward", "penalized", "full", "start"};
+// Each method, its penalty per trackbar range moved and the penalty's norm.
+struct Method {
+    std::string_view name;
+    double penalty;
+    int norm;
+};
+constexpr Method METHODS[] = {
+    {"sparse", 0.03, 1}, {"shrunk", 0.03, 2}, {"forward", 0, 2}, {"full", 0, 2}, {"start", 0, 2},
+};
 
-std::vector<double> seriesOf(const Simulated& s, int years) {
-    std::vector<double> x(static_cast<std::size_t>(years) + 1, 0);
-    for (int i = 1; i <= years; ++i) x[static_cast<std::size_t>(i)] = s.growth[i];
-    return x;
-}
-
-std::vector<std::size_t> everyBar(const CalibrationObjective& o) {
+std::vector<std::size_t> everyBar(const Objective& o) {
     std::vector<std::size_t> all(o.free().size());
     for (std::size_t f = 0; f < all.size(); ++f) all[f] = f;
     return all;
 }
 
-std::vector<std::size_t> movedBars(const CalibrationObjective& o, const Scored& best) {
+std::vector<std::size_t> movedBars(const Objective& o, const Scored& best) {
     std::vector<std::size_t> moved;
     for (std::size_t f = 0; f < o.free().size(); ++f)
         if (best.positions[f] != o.startPositions()[f]) moved.push_back(f);
     return moved;
+}
+
+// Backward elimination: each moved bar in turn put back where it started;
+// the one whose return lowers r least goes back for good where that r is
+// not significantly below the current one (one-sided test of the two
+// dependent correlations at 5 %, Meng, Rosenthal & Rubin 1992), until every
+// moved bar is needed. What stays moved is what the data ask for.
+Scored pruned(Fitting& fit, Scored current) {
+    const Objective& o = fit.runs().objective();
+    Simulated currentSeries;
+    current = fit.evaluate(current.positions, &currentSeries);
+    while (!fit.stopped()) {
+        std::vector<std::vector<int>> back;
+        for (std::size_t f = 0; f < o.free().size(); ++f)
+            if (current.positions[f] != o.startPositions()[f]) {
+                back.push_back(current.positions);
+                back.back()[f] = o.startPositions()[f];
+            }
+        if (back.empty()) break;
+        std::vector<Simulated> series;
+        const std::vector<Scored> scored = fit.evaluate(std::move(back), &series);
+        // A bar pushed back into order by its neighbour has not gone back.
+        const std::size_t moved = movedBars(o, current).size();
+        std::size_t least = scored.size();
+        for (std::size_t c = 0; c < scored.size(); ++c)
+            if (!std::isnan(scored[c].r) && movedBars(o, scored[c]).size() < moved &&
+                (least == scored.size() || scored[c].r > scored[least].r))
+                least = c;
+        if (least == scored.size()) break;
+        const double rx = correlationOver(o.series(series[least]), o.series(currentSeries), fit.years());
+        if (significantlyBelow(scored[least].r, current.r, rx, fit.yearCount())) break;
+        current = scored[least];
+        currentSeries = series[least];
+    }
+    return current;
 }
 
 // Forward selection: each step moves every bar not yet freed alone over
@@ -40,7 +80,7 @@ std::vector<std::size_t> movedBars(const CalibrationObjective& o, const Scored& 
 // divided by the number of bars tried (Bonferroni), since the best of
 // many tries looks better than it is.
 ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
-    const CalibrationObjective& o = fit.runs().objective();
+    const Objective& o = fit.runs().objective();
     const auto& free = o.free();
     long budget = s.budget;
     Simulated currentSeries;
@@ -81,7 +121,7 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
         Simulated refitSeries;
         refit = fit.evaluate(refit.positions, &refitSeries);
         --budget;
-        const double rx = correlationOver(seriesOf(refitSeries, o.years()), seriesOf(currentSeries, o.years()), years);
+        const double rx = correlationOver(o.series(refitSeries), o.series(currentSeries), years);
         const double p = upperNormalP(dependentCorrelationZ(refit.r, result.best.r, rx, fit.yearCount()));
         if (!(p < s.alpha / static_cast<double>(remaining.size()))) break;
         result.best = std::move(refit);
@@ -95,19 +135,20 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
 
 std::string procedureNames() {
     std::string out;
-    for (const char* n : NAMES) out += (out.empty() ? "" : " ") + std::string(n);
+    for (const Method& m : METHODS) out += (out.empty() ? "" : ", ") + std::string(m.name);
     return out;
 }
 
-bool isProcedure(const std::string& name) {
-    return std::find_if(std::begin(NAMES), std::end(NAMES), [&](const char* n) { return name == n; }) != std::end(NAMES);
+bool isProcedure(std::string_view name) noexcept {
+    return std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& m) { return m.name == name; }) != std::end(METHODS);
 }
 
 ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, const YearMask& years,
-                             const std::function<void()>& afterBatch, std::vector<Scored>* log) {
-    if (!isProcedure(s.method)) throw InputError("Unknown method \"" + s.method + "\"; the methods are " + procedureNames());
-    const CalibrationObjective& o = runs.objective();
-    Fitting fit(runs, years, s.method == "penalized" ? s.penalty : 0, afterBatch, s.penaltyNorm);
+                             const std::function<void(const Fitting&)>& afterBatch, std::vector<Scored>* log) {
+    const auto method = std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& m) { return m.name == s.method; });
+    if (method == std::end(METHODS)) throw InputError("Unknown method \"" + s.method + "\"; the methods are " + procedureNames());
+    const Objective& o = runs.objective();
+    Fitting fit(runs, years, s.penalty != 0 ? s.penalty : method->penalty, afterBatch, method->norm);
     fit.keepLog(log != nullptr);
     ProcedureResult result;
     if (s.method == "forward") {
@@ -116,57 +157,18 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
         const Scored start = fit.evaluate(o.startPositions());
         if (s.method == "start") {
             result.best = start;
-        } else if (s.method == "full") {
-            const long colony = s.budget / 2;
-            Scored best = antColony(fit, start, everyBar(o), colony, s.seed);
-            result.best = polish(fit, best, everyBar(o), s.budget - colony, s.seed);
         } else {
-            result.best = polish(fit, start, everyBar(o), s.budget, s.seed);
+            // Half the budget on the ant colony over the whole space, half on
+            // polishing its best.
+            const long before = runs.runs();
+            Scored best = globalSearch(fit, start, everyBar(o), s.budget / 2, s.seed, s.algorithm);
+            result.best = polish(fit, best, everyBar(o), s.budget - (runs.runs() - before), s.seed);
+            if (s.method == "sparse") result.best = pruned(fit, result.best);
         }
         result.freed = movedBars(o, result.best);
     }
     if (log) *log = fit.log();
     return result;
-}
-
-std::vector<YearMask> foldsOf(const YearMask& calibration, int folds) {
-    std::vector<std::size_t> years;
-    for (std::size_t i = 0; i < calibration.size(); ++i)
-        if (calibration[i]) years.push_back(i);
-    std::vector<YearMask> out;
-    for (int f = 0; f < folds; ++f) {
-        YearMask m(calibration.size(), 0);
-        const std::size_t from = years.size() * static_cast<std::size_t>(f) / static_cast<std::size_t>(folds);
-        const std::size_t to = years.size() * static_cast<std::size_t>(f + 1) / static_cast<std::size_t>(folds);
-        for (std::size_t k = from; k < to; ++k) m[years[k]] = 1;
-        out.push_back(std::move(m));
-    }
-    return out;
-}
-
-CrossValidation crossValidate(const ProcedureSettings& settings, CandidateRuns& runs, const YearMask& calibration, int folds,
-                              const std::function<void()>& afterBatch) {
-    const CalibrationObjective& o = runs.objective();
-    const std::size_t n = static_cast<std::size_t>(o.years()) + 1;
-    std::vector<double> chronology(n, 0);
-    for (int i = 1; i <= o.years(); ++i) chronology[static_cast<std::size_t>(i)] = o.chronology()[i];
-    CrossValidation cv;
-    cv.predicted.assign(n, std::numeric_limits<double>::quiet_NaN());
-    int f = 0;
-    for (const YearMask& held : foldsOf(calibration, folds)) {
-        YearMask train = calibration;
-        for (std::size_t i = 0; i < n; ++i)
-            if (held[i]) train[i] = 0;
-        ProcedureSettings s = settings;
-        s.seed = settings.seed + static_cast<unsigned>(++f);
-        ProcedureResult fitted = runProcedure(s, runs, train, afterBatch);
-        const std::vector<double> prediction = standardized(seriesOf(runs.run(fitted.best.positions), o.years()), train);
-        for (std::size_t i = 0; i < n; ++i)
-            if (held[i]) cv.predicted[i] = prediction[i];
-        cv.folds.push_back(std::move(fitted));
-    }
-    cv.r = correlationOver(cv.predicted, chronology, calibration);
-    return cv;
 }
 
 }  // namespace arbolab

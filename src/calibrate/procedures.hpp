@@ -1,19 +1,21 @@
 #pragma once
-// The fitting procedures a calibration offers, and blocked k-fold
-// cross-validation of any of them over the calibration years.
+// The fitting procedures a calibration offers (--method). Each fits the
+// free trackbars on some years and says which bars it moved.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "calibrate/fit_search.hpp"
+#include "calibrate/fitting.hpp"
 
 namespace arbolab {
 
 struct ProcedureSettings {
-    std::string method = "forward";
+    std::string method;
     long budget = 24000;    // runs of one fit
     unsigned seed = 1;
-    double penalty = 0.1;   // "penalized": per squared trackbar range moved
-    int penaltyNorm = 2;
+    std::string algorithm = "gaco";  // of "full"'s global search
+    double penalty = 0;     // overrides the method's own penalty where not 0 (for studies)
     double alpha = 0.05;    // "forward": level of the test that admits a bar
     int maxFreed = 8;       // "forward": at most this many bars
 };
@@ -23,33 +25,15 @@ struct ProcedureResult {
     std::vector<std::size_t> freed;    // the bars the procedure moved (indices into free())
 };
 
-// The method names, for help and errors: "forward penalized full start".
+// The method the calibration uses where none is named.
+inline constexpr std::string_view DEFAULT_METHOD = "sparse";
+// The method names, for help and errors.
 std::string procedureNames();
-bool isProcedure(const std::string& name);
+bool isProcedure(std::string_view name) noexcept;
 
 // Fits on `years` by the named procedure; `log`, where given, gets every
 // set it measured.
 ProcedureResult runProcedure(const ProcedureSettings& settings, CandidateRuns& runs, const YearMask& years,
-                             const std::function<void()>& afterBatch = {}, std::vector<Scored>* log = nullptr);
-
-struct CrossValidation {
-    double r = 0;                    // of the pooled held-out predictions
-    std::vector<double> predicted;   // 1..years: the held-out prediction of each calibration year
-    std::vector<ProcedureResult> folds;
-};
-
-// Blocked k-fold cross-validation (Snee 1977; Michaelsen 1987 for tree
-// rings): the calibration years in `folds` contiguous blocks; each block
-// predicted by the procedure fitted afresh on the other blocks, its index
-// standardised by its own mean and deviation over those other years. The
-// predictions of all blocks together against the chronology give r.
-// (Rescaling to the chronology instead would carry each block's training
-// mean of the chronology into its prediction, and that mean is low where
-// the held-out block is high: r drifts below 0 for weak fits.)
-CrossValidation crossValidate(const ProcedureSettings& settings, CandidateRuns& runs, const YearMask& calibration, int folds,
-                              const std::function<void()>& afterBatch = {});
-
-// The blocks of the calibration years, as masks over the run's years.
-std::vector<YearMask> foldsOf(const YearMask& calibration, int folds);
+                             const std::function<void(const Fitting&)>& afterBatch = {}, std::vector<Scored>* log = nullptr);
 
 }  // namespace arbolab

@@ -45,6 +45,13 @@ std::string changeCaption(const TrackBarRule& rule, int position, double value, 
 // `positions` holds every trackbar's position in TRACKBAR_RULES order.
 void orderTemperaturePositions(std::vector<int>& positions);
 
+// The soil-water thresholds W1 <= W2 <= W3 <= W4 (P17, P18, P19, P5,
+// TrackBar7..10): the water response is a trapezoid only in this order. A
+// bar whose value is below its left neighbour's moves up to the first
+// position of its own range whose value is not. Only bars marked in
+// `movable` (TRACKBAR_RULES order) move; an empty `movable` moves any.
+void orderSoilWaterPositions(std::vector<int>& positions, const std::vector<bool>& movable = {});
+
 inline constexpr std::string_view LAST_CHANGED_INITIAL = "Last changed paramereter is";
 
 }  // namespace arbolab

@@ -1,8 +1,8 @@
 #pragma once
-// The searches over trackbar positions: a fit's measure of a candidate, the
-// compass search on whole steps, and the ant colony for the whole space.
-// Candidates are run in batches, so the answer does not depend on the
-// number of threads.
+// A fit's measure of candidate sets: r over the fitted years, less a
+// penalty on the distance from the starting set. Candidates are run in
+// batches, so the searches built on it do not depend on the number of
+// threads.
 #include <functional>
 #include <limits>
 #include <vector>
@@ -26,7 +26,7 @@ struct Scored {
 // sizes (norm 1, which leaves a bar where it stands unless moving it pays).
 class Fitting {
 public:
-    Fitting(CandidateRuns& runs, YearMask years, double penalty = 0, std::function<void()> afterBatch = {}, int norm = 2);
+    Fitting(CandidateRuns& runs, YearMask years, double penalty = 0, std::function<void(const Fitting&)> afterBatch = {}, int norm = 2);
 
     CandidateRuns& runs() const noexcept { return runs_; }
     const YearMask& years() const noexcept { return years_; }
@@ -36,6 +36,9 @@ public:
     // Runs and measures candidates, the soil-water bars put in order first.
     std::vector<Scored> evaluate(std::vector<std::vector<int>> candidates, std::vector<Simulated>* series = nullptr);
     Scored evaluate(std::vector<int> candidate, Simulated* series = nullptr);
+
+    // The best candidate measured so far.
+    const Scored& best() const noexcept { return best_; }
 
     // Every candidate measured so far, where asked.
     void keepLog(bool keep) { keepLog_ = keep; }
@@ -48,28 +51,13 @@ private:
     int yearCount_ = 0;
     double penalty_;
     int norm_;
-    std::function<void()> afterBatch_;
+    std::function<void(const Fitting&)> afterBatch_;
+    Scored best_;
     bool keepLog_ = false;
     std::vector<Scored> log_;
 };
 
 // Higher score first; ties by positions, so the order is total.
 bool betterScored(const Scored& a, const Scored& b);
-
-// Compass search (Torczon 1997; Kolda, Lewis & Torczon 2003) on whole
-// trackbar steps over the `moving` bars: each moved up and down by its
-// step, the best move taken, the steps halved when none improves, until
-// single steps fail too. Spends at most `budget` runs (less what it spent).
-Scored compassSearch(Fitting& fit, Scored from, const std::vector<std::size_t>& moving, int divisor, long& budget);
-
-// The compass search from `best`, then, while budget is left, kicks (a few
-// bars moved at random) and climbs again, keeping what is better: the fit's
-// surface has many small tops near the best one.
-Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, unsigned seed);
-
-// pagmo's extended ant colony (gaco; Schlüter, Egea & Banga 2009) over the
-// `moving` bars, one population evaluated generation by generation in
-// batches, `start` among its first members. Returns the best it measured.
-Scored antColony(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, unsigned seed);
 
 }  // namespace arbolab
