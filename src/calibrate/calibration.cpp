@@ -160,6 +160,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }();
     constexpr std::size_t RANGE_SETS = 3000;
     CalibrationProgress shown;
+    shown.phase = "fit";
     shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS);
     auto lastShown = Clock::now() - std::chrono::seconds(1);
     auto show = [&](bool now) {

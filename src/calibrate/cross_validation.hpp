@@ -16,7 +16,7 @@ struct CrossValidation {
 };
 
 // The calibration years in `folds` contiguous blocks, as masks over the
-// run's years; the first blocks are the shorter where they cannot be equal.
+// run's years, of equal length where the years allow, else one apart.
 std::vector<YearMask> foldsOf(const YearMask& calibration, int folds);
 
 // Blocked k-fold cross-validation (Snee 1977; Burman, Chow & Nolan 1994 for

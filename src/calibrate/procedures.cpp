@@ -21,7 +21,7 @@ struct Method {
     int norm;
 };
 constexpr Method METHODS[] = {
-    {"sparse", 0.03, 1}, {"shrunk", 0.03, 2}, {"forward", 0, 2}, {"full", 0, 2}, {"start", 0, 2},
+    {"sparse", 0.1, 2}, {"shrunk", 0.1, 2}, {"forward", 0, 2}, {"full", 0, 2}, {"start", 0, 2},
 };
 
 std::vector<std::size_t> everyBar(const Objective& o) {
@@ -43,6 +43,7 @@ std::vector<std::size_t> movedBars(const Objective& o, const Scored& best) {
 // dependent correlations at 5 %, Meng, Rosenthal & Rubin 1992), until every
 // moved bar is needed. What stays moved is what the data ask for.
 Scored pruned(Fitting& fit, Scored current) {
+    if (fit.stopped()) return current;  // what is run now would come back undefined
     const Objective& o = fit.runs().objective();
     Simulated currentSeries;
     current = fit.evaluate(current.positions, &currentSeries);

@@ -116,6 +116,15 @@ ReductionOfError reductionOfError(const std::vector<double>& x, const std::vecto
         if (verification[i]) verSum += y[i], verN += 1;
     }
     if (calN < 2 || verN < 2) return {NaN, NaN};
+    // A constant index over the calibration years has no line to rescale by.
+    double first = NaN;
+    bool constant = true;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (calibration[i]) {
+            if (std::isnan(first)) first = x[i];
+            constant = constant && x[i] == first;
+        }
+    if (constant) return {NaN, NaN};
     const std::vector<double> fitted = rescaled(x, y, calibration);
     const double calMean = calSum / calN, verMean = verSum / verN;
     double sse = 0, aroundCal = 0, aroundVer = 0;
