@@ -67,7 +67,13 @@ int main(int argc, char** argv) {
             s.budget = budget;
             const std::size_t colon = m.find(':');
             s.method = m.substr(0, colon);
-            if (colon != std::string::npos) (s.method == "forward" ? s.alpha : s.penalty) = std::stod(m.substr(colon + 1));
+            // METHOD:WEIGHT[:PERBAR], or forward:ALPHA
+            if (colon != std::string::npos) {
+                const std::string rest = m.substr(colon + 1);
+                const std::size_t second = rest.find(':');
+                (s.method == "forward" ? s.alpha : s.penalty) = std::stod(rest.substr(0, second));
+                if (second != std::string::npos) s.perBar = std::stod(rest.substr(second + 1));
+            }
             const auto t0 = std::chrono::steady_clock::now();
             const CrossValidation cv = crossValidate(s, runs, calMask, folds);
             const ProcedureResult fitted = runProcedure(s, runs, calMask);

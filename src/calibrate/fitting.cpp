@@ -5,21 +5,23 @@
 
 namespace arbolab {
 
-Fitting::Fitting(CandidateRuns& runs, YearMask years, double penalty, std::function<void(const Fitting&)> afterBatch, int norm)
-    : runs_(runs), years_(std::move(years)), penalty_(penalty), norm_(norm), afterBatch_(std::move(afterBatch)) {
+Fitting::Fitting(CandidateRuns& runs, YearMask years, Penalty penalty, std::function<void(const Fitting&)> afterBatch)
+    : runs_(runs), years_(std::move(years)), penalty_(penalty), afterBatch_(std::move(afterBatch)) {
     yearCount_ = static_cast<int>(std::count(years_.begin(), years_.end(), 1));
 }
 
 double Fitting::penaltyOf(const std::vector<int>& positions) const {
-    if (penalty_ == 0) return 0;
+    if (penalty_.weight == 0 && penalty_.perBar == 0) return 0;
     const auto& free = runs_.objective().free();
     const auto& start = runs_.objective().startPositions();
     double d = 0;
+    int moved = 0;
     for (std::size_t f = 0; f < free.size(); ++f) {
         const double u = static_cast<double>(positions[f] - start[f]) / std::max(1, free[f]->max - free[f]->min);
-        d += norm_ == 1 ? std::abs(u) : u * u;
+        d += penalty_.norm == 1 ? std::abs(u) : u * u;
+        moved += positions[f] != start[f];
     }
-    return penalty_ * d;
+    return penalty_.weight * d + penalty_.perBar * moved;
 }
 
 std::vector<Scored> Fitting::evaluate(std::vector<std::vector<int>> candidates, std::vector<Simulated>* series) {

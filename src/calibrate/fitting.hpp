@@ -20,13 +20,20 @@ struct Scored {
     double score = WORST_SCORE;  // r less the penalty
 };
 
-// A candidate's measure for one fit: r over the fitted years, less
-// `penalty` times its distance from the starting set in units of each
-// trackbar's range: the sum of the moves' squares (norm 2) or of their
-// sizes (norm 1, which leaves a bar where it stands unless moving it pays).
+// What a fit charges a candidate for moving away from the starting set, in
+// units of r: `weight` times the sum of the moves' squares (norm 2) or
+// sizes (norm 1), each in units of its trackbar's range, and `perBar` for
+// every bar moved at all.
+struct Penalty {
+    double weight = 0;
+    int norm = 2;
+    double perBar = 0;
+};
+
+// A candidate's measure for one fit: r over the fitted years, less its penalty.
 class Fitting {
 public:
-    Fitting(CandidateRuns& runs, YearMask years, double penalty = 0, std::function<void(const Fitting&)> afterBatch = {}, int norm = 2);
+    Fitting(CandidateRuns& runs, YearMask years, Penalty penalty = {}, std::function<void(const Fitting&)> afterBatch = {});
 
     CandidateRuns& runs() const noexcept { return runs_; }
     const YearMask& years() const noexcept { return years_; }
@@ -49,8 +56,7 @@ private:
     CandidateRuns& runs_;
     YearMask years_;
     int yearCount_ = 0;
-    double penalty_;
-    int norm_;
+    Penalty penalty_;
     std::function<void(const Fitting&)> afterBatch_;
     Scored best_;
     bool keepLog_ = false;

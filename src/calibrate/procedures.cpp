@@ -14,14 +14,13 @@ namespace arbolab {
 
 namespace {
 
-// Each method, its penalty per trackbar range moved and the penalty's norm.
+// Each method and what it charges for moving away from the starting set.
 struct Method {
     std::string_view name;
-    double penalty;
-    int norm;
+    Penalty penalty;
 };
 constexpr Method METHODS[] = {
-    {"sparse", 0.1, 2}, {"shrunk", 0.1, 2}, {"forward", 0, 2}, {"full", 0, 2}, {"start", 0, 2},
+    {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
 };
 
 std::vector<std::size_t> everyBar(const Objective& o) {
@@ -149,7 +148,10 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
     const auto method = std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& m) { return m.name == s.method; });
     if (method == std::end(METHODS)) throw InputError("Unknown method \"" + s.method + "\"; the methods are " + procedureNames());
     const Objective& o = runs.objective();
-    Fitting fit(runs, years, s.penalty != 0 ? s.penalty : method->penalty, afterBatch, method->norm);
+    Penalty penalty = method->penalty;
+    if (s.penalty != 0) penalty.weight = s.penalty;
+    if (s.perBar >= 0) penalty.perBar = s.perBar;
+    Fitting fit(runs, years, penalty, afterBatch);
     fit.keepLog(log != nullptr);
     ProcedureResult result;
     if (s.method == "forward") {

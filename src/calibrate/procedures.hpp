@@ -15,7 +15,8 @@ struct ProcedureSettings {
     long budget = 24000;    // runs of one fit
     unsigned seed = 1;
     std::string algorithm = "gaco";  // of "full"'s global search
-    double penalty = 0;     // overrides the method's own penalty where not 0 (for studies)
+    double penalty = 0;     // overrides the method's own penalty weight where not 0 (for studies)
+    double perBar = -1;     // and its charge per bar moved where not negative
     double alpha = 0.05;    // "forward": level of the test that admits a bar
     int maxFreed = 8;       // "forward": at most this many bars
 };
