@@ -12,6 +12,7 @@
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
 #include "run/commands.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 #include "test_support.hpp"
@@ -168,11 +169,19 @@ TEST(Calibration, TheSummaryNamesEachParameterAndEachFigure) {
     EXPECT_FALSE(std::isnan(r.expectedVerificationR));
     const std::string summary = calibrationSummary(r);
     for (const char* expected : {"expected verification r ", "cross-validated over the calibration years", "RE or CE at or below 0 means no skill",
-                                 "r     n   p", "P1   Min temperature T1", "°C", "P22  Temperature sum Tbeg", "P14  First coefficient",
-                                 "mm/day"})
+                                 "r     n   p", "P1   Min temperature T1", "P22  Temperature sum Tbeg", "P14  First coefficient"})
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    // Each line of a parameter: its key, name and unit from the one table.
+    for (const ParameterResult& p : r.parameters) {
+        const ParameterDescription& d = describeParameter(p.key);
+        const std::size_t line = summary.find("  " + p.key + " ");
+        ASSERT_NE(line, std::string::npos) << p.key;
+        const std::string text = summary.substr(line, summary.find('\n', line) - line);
+        EXPECT_NE(text.find(d.name.substr(0, 20)), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(d.unit)), std::string::npos) << text;
+    }
     const std::string json = calibrationJson(r, site, s);
     EXPECT_EQ(json.rfind("{\n  \"expected_verification_r\": ", 0), 0u) << json.substr(0, 80);
-    EXPECT_NE(json.find("\"name\": \"Temperature sum Tbeg\", \"unit\": \"°C\""), std::string::npos);
+    EXPECT_NE(json.find("\"key\": \"P22\", \"name\": \"Temperature sum Tbeg\", \"unit\": \"°C·d\""), std::string::npos);
     EXPECT_NE(json.find("\"n\": 25, \"p\": "), std::string::npos);
 }

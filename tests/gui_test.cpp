@@ -447,7 +447,8 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(!panel.running());
         main_->Button7Click();
-        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
+        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("Min temperature T1 (°C)"));
+        QCOMPARE(panel.Parameters->item(0, 2)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
 
         for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
             const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
@@ -464,6 +465,7 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(panel.result());
         QVERIFY(panel.Statistics->text().contains(QStringLiteral("best")));
+        QVERIFY(panel.Statistics->text().contains(QStringLiteral("expected verification r ")));
 
         CalibrationSettings s;
         s.freeKeys = {"P1", "P18", "P22"};

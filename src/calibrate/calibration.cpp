@@ -122,7 +122,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     if (settings.folds > 0 && calibrationYears / settings.folds < 3)
         throw InputError(std::to_string(settings.folds) + " folds over the " + std::to_string(calibrationYears) +
                          " calibration years " + text(result.calibration) + " leave a fold of " +
-                         std::to_string(calibrationYears / settings.folds) + " years; a fold needs at least 3 (at most " +
+                         std::to_string(calibrationYears / settings.folds) + (calibrationYears / settings.folds == 1 ? " year" : " years") +
+                         "; a fold needs at least 3 (at most " +
                          std::to_string(calibrationYears / 3) + " folds)");
 
     // The free bars: those named, or all; never the soil-thaw ones without soil thaw.

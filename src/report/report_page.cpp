@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/number_text.hpp"
+#include "run/parameter_table.hpp"
 
 namespace arbolab {
 namespace {
@@ -59,7 +60,12 @@ std::string reportHtml(const ReportInputs& in, const std::vector<std::pair<std::
              (c->verification ? ", verification years " + escaped(period(*c->verification)) : std::string(", no verification")) +
              "; " + std::to_string(c->runs) + " runs.";
         if (c->overfitted) h += " <strong>Overfitted:</strong> the verification r is significantly below the calibration r.";
-        h += "</p>\n";
+        h += " RE or CE at or below 0 means no skill.</p>\n";
+        if (!std::isnan(c->expectedVerificationR))
+            h += "<p><strong>Expected verification r " + num(c->expectedVerificationR, 3) + "</strong> (n = " +
+                 std::to_string(c->calibration.years()) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
+                 "-fold cross-validation of the method " + escaped(c->method) + " over the calibration years, the figure to quote." +
+                 (c->keptStart ? " The fitted sets did not beat the starting set there, so the starting set was kept." : "") + "</p>\n";
     } else {
         h += row({"", "r", "synchronicity"}, true);
         h += row({"the run, all years", num(in.r, 3), num(in.synch, 0)});
@@ -69,10 +75,10 @@ std::string reportHtml(const ReportInputs& in, const std::vector<std::pair<std::
     if (c) {
         h += "<h2>Parameters</h2>\n<table>\n" + row({"parameter", "start", "best", "range", "identifiable"}, true);
         for (const ParameterResult& p : c->parameters)
-            h += row({p.key, formatGeneral(p.start, 6, '.'), formatGeneral(p.best, 6, '.'),
+            h += row({p.key + " " + parameterLabel(describeParameter(p.key)), formatGeneral(p.start, 6, '.'), formatGeneral(p.best, 6, '.'),
                       formatGeneral(p.low, 6, '.') + " \u2013 " + formatGeneral(p.high, 6, '.'), p.identifiable ? "yes" : "no"});
         h += "</table>\n<p>Range: the values among all sets tried whose calibration r is not significantly below the best "
-             "(one-sided test of the Fisher-z difference at 5 %).</p>\n";
+             "(one-sided test at 5 % of two correlations with the same chronology, Meng, Rosenthal and Rubin 1992).</p>\n";
     }
     h += "<h2>Figures</h2>\n";
     for (const auto& [name, svg] : svgs) {

@@ -3,6 +3,7 @@
 // verification years and the budget; START fits the free parameters on a
 // worker thread while the window stays responsive, CANCEL keeps the best so
 // far, APPLY sets the trackbars to the best set.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -63,6 +64,7 @@ public:
     QTableWidget* Parameters;
     QLineEdit *CalibrationYears, *VerificationYears;
     QSpinBox* Budget;
+    QComboBox* Method;
     QPushButton *StartButton, *CancelButton, *ApplyButton;
     QProgressBar* Progress;
     QLabel *Status, *Statistics;
@@ -78,6 +80,7 @@ private:
     Dialogs& dialogs_;
     Hooks hooks_;
     CalibrateFunction calibrate_ = nullptr;
+    QString notes_;  // the warnings shown before the search
     std::optional<CalibrationResult> result_;
     std::atomic<bool> stop_{false};
     std::thread worker_;
