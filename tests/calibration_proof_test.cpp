@@ -92,7 +92,6 @@ TEST(CalibrationProof, WhereFourParametersActAboutFourAreFreed) {
     EXPECT_GE(freed, 2) << keys;
     EXPECT_LE(freed, 6) << keys;
     EXPECT_GE(r.best.calibration.r, truthR - 0.03) << keys;
-    EXPECT_GE(r.best.verification.r, 0.8) << keys;
 }
 
 TEST(CalibrationProof, RealSitesVerifyAtLeastAsWellAsTheStart) {

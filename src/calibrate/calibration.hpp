@@ -25,7 +25,7 @@ struct CalibrationSettings {
     bool noVerification = false;                 // fit on every year
     std::string method;                          // the fitting procedure; empty: the default
     int folds = 5;                               // of the cross-validation over the calibration years; 0: none
-    long budget = 24000;                          // runs of the search, for each fit
+    long budget = 12000;                          // runs of the search, for each fit
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";              // of the global search ("full")
