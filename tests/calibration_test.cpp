@@ -185,3 +185,27 @@ TEST(Calibration, TheSummaryNamesEachParameterAndEachFigure) {
     EXPECT_NE(json.find("\"key\": \"P22\", \"name\": \"Temperature sum Tbeg\", \"unit\": \"°C·d\""), std::string::npos);
     EXPECT_NE(json.find("\"n\": 25, \"p\": "), std::string::npos);
 }
+
+TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
+    const PreparedSite site = sampleSite();
+    for (const char* method : {"sparse", "shrunk", "forward", "full", "start"}) {
+        CalibrationSettings s;
+        s.method = method;
+        s.freeKeys = {"P1", "P22", "P14"};
+        s.noVerification = true;
+        s.folds = 0;
+        s.budget = 200;
+        s.threads = 2;
+        const CalibrationResult r = calibrate(site, s);
+        EXPECT_EQ(r.method, method);
+        int moved = 0, freed = 0;
+        for (const ParameterResult& p : r.parameters) moved += p.best != p.start, freed += p.freed;
+        EXPECT_EQ(moved, freed) << method;  // "fitted" marks exactly the bars that moved
+        if (std::string(method) == "start") {
+            EXPECT_EQ(r.best.calibration.r, r.start.calibration.r);
+            EXPECT_EQ(freed, 0);
+        } else {
+            EXPECT_GT(r.best.calibration.r, r.start.calibration.r) << method;  // the sample's start is far from its truth
+        }
+    }
+}
