@@ -119,8 +119,8 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
 }
 
 // The run's agreement figures as every command prints them, to the last digit.
-std::string agreementLines(const RunState& st) {
-    return "correlation: " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
+std::string agreementLines(const RunState& st, const std::string& label = "correlation") {
+    return label + ": " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
 }
 
@@ -223,10 +223,15 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
     cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
     cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
     cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys of the parameters below; "
-                    "default all 21); the others stay at the file's value or --tuned")->delimiter(',');
+                    "default all 21 but the soil-thaw ones without --soil-melting); the others stay at the file's value or --tuned")->delimiter(',');
     addParameterFooter(cmd);
-    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
-    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
+    cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
+                    "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
+                    "no restraint), start (no fit: the starting set's figures)");
+    cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
+                    "gives the expected verification r; 0: none")->capture_default_str();
+    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend on each fit (the calibration and each fold)")->capture_default_str();
+    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed gives the same result")->capture_default_str();
     cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
     cmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
         ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
@@ -256,13 +261,20 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     const bool terminal = isatty(STDERR_FILENO);
     std::string lastLine;
     SiteRun out = runSite(r, st, loadCalibration(), &interrupted, [&](const CalibrationProgress& p) {
+        // A warning before the search goes out on its own line, terminal or not.
+        if (!p.note.empty()) std::fprintf(stderr, "%sarbolab-cli: %s\n", lastLine.empty() ? "" : "\n", p.note.c_str());
+        if (!p.note.empty()) lastLine.clear();
         if (!terminal) return;
         const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
-        std::string line = "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
+        std::string line = "\r" + (p.phase.empty() ? std::string() : p.phase + ": ") + std::to_string(p.runs) + "/" +
+                           std::to_string(p.budget) + " runs, best r " +
                            (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
-                           " s, about " + fixed(left, 0, 0) + " s left   ";
+                           " s, about " + fixed(left, 0, 0) + " s left";
+        // Blanks over what a longer line before left.
+        const std::size_t length = line.size();
+        if (length < lastLine.size()) line += std::string(lastLine.size() - length, ' ');
         std::fputs(line.c_str(), stderr);
-        lastLine = line;
+        lastLine = line.substr(0, length);
     });
     std::signal(SIGINT, SIG_DFL);
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
@@ -275,7 +287,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     const CalibrationResult& result = *done.calibration;
     const RunOutcome& run = done.run;
     std::string out = calibrationSummary(result);
-    out += agreementLines(st);
+    out += agreementLines(st, "correlation (all years)");
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
     out += "\n";
@@ -351,7 +363,9 @@ int batchCommand(BatchArgs& a) {
                                          "--out", dir, "--mode", a.mode};
         if (s.calibrate) {
             const CalibrationSettings& c = a.cal.settings;
-            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm});
+            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm,
+                                           "--folds", std::to_string(c.folds)});
+            if (!c.method.empty()) command.insert(command.end(), {"--method", c.method});
             if (!c.freeKeys.empty()) {
                 std::string keys;
                 for (const std::string& k : c.freeKeys) keys += (keys.empty() ? "" : ",") + k;

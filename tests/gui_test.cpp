@@ -232,6 +232,35 @@ private slots:
         QCOMPARE(st_->P1_TB_PREV, 5.0);
     }
 
+    // A fit belongs to the parameter file it was made from: after a
+    // CALCULATION with another file, APPLY has nothing to put on its trackbars.
+    void anotherParameterFileForgetsTheFit() {
+        fillSample();
+        main_->Button7Click();
+        CalibrationPanel& panel = *main_->Calibration;
+        panel.UntickAllButton->click();
+        panel.Parameters->item(0, 0)->setCheckState(Qt::Checked);  // T1
+        panel.VerificationYears->setText(QStringLiteral("none"));
+        panel.Budget->setValue(40);
+        panel.Folds->setValue(0);
+        panel.Method->setCurrentText(QStringLiteral("full"));
+        panel.StartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+        QVERIFY(panel.result() && panel.ApplyButton->isEnabled());
+        QVERIFY(!panel.Parameters->item(0, 3)->text().isEmpty());  // T1's best
+
+        fillSample("other.par");
+        main_->Button7Click();
+        QVERIFY(!panel.result());
+        QVERIFY(!panel.ApplyButton->isEnabled());
+        QVERIFY(panel.Parameters->item(0, 3)->text().isEmpty());
+        const int t1 = main_->Tuning->trackBar(TRACKBAR_RULES[0].number)->position();
+        panel.ApplyClick();
+        QCOMPARE(main_->Tuning->trackBar(TRACKBAR_RULES[0].number)->position(), t1);
+        QCOMPARE(st_->P1_TB, 3.0);  // T1 of the other file
+        QVERIFY(dialogs_->errors.empty());
+    }
+
     // A CALCULATION with another parameter file reads that file whole: no
     // value of the last file's run carries over, however the field was
     // changed (typed, browsed, CLEAR ALL and retyped). B after A gives, to
@@ -682,7 +711,8 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(!panel.running());
         main_->Button7Click();
-        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
+        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("Min temperature T1 (°C)"));
+        QCOMPARE(panel.Parameters->item(0, 2)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
 
         for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
             const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
@@ -699,6 +729,7 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(panel.result());
         QVERIFY(panel.Statistics->text().contains(QStringLiteral("best")));
+        QVERIFY(panel.Statistics->text().contains(QStringLiteral("expected verification r ")));
 
         // Rows left out of the fit keep their start value; the fit's rows
         // have best and range, and lose them when their tick changes.
@@ -708,21 +739,28 @@ private slots:
             return -1;
         };
         auto text = [&](const char* key, int column) { return panel.Parameters->item(row(key), column)->text(); };
-        QCOMPARE(text("P2", 1), QStringLiteral("14"));
-        QCOMPARE(text("P13", 1), QStringLiteral("500"));
-        QVERIFY(text("P2", 2).isEmpty());
-        QVERIFY(!text("P1", 2).isEmpty() && !text("P18", 3).isEmpty() && !text("P22", 4).isEmpty());
+        QCOMPARE(text("P2", 2), QStringLiteral("14"));
+        QCOMPARE(text("P13", 2), QStringLiteral("500"));
+        QVERIFY(text("P2", 3).isEmpty());
+        QVERIFY(!text("P1", 3).isEmpty() && !text("P18", 4).isEmpty() && !text("P22", 5).isEmpty());
         panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Unchecked);
         panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Checked);
-        QVERIFY(text("P22", 2).isEmpty() && text("P22", 3).isEmpty() && text("P22", 4).isEmpty());
-        QVERIFY(!text("P22", 1).isEmpty() && !text("P1", 2).isEmpty());
+        QVERIFY(text("P22", 3).isEmpty() && text("P22", 4).isEmpty() && text("P22", 5).isEmpty());
+        QVERIFY(!text("P22", 2).isEmpty() && !text("P1", 3).isEmpty());
         // The best r against runs, on axes: both lines drawn where the plot
         // area says, with the runs' ticks below.
         const QImage plot = panel.Plot->grab().toImage();
         const QRect area = panel.Plot->plotArea();
         for (int y = area.top(); y <= area.bottom(); y += 7) QCOMPARE(plot.pixelColor(area.left(), y), QColor(Qt::black));
         for (int x = area.left(); x <= area.right(); x += 7) QCOMPARE(plot.pixelColor(x, area.bottom()), QColor(Qt::black));
-        QCOMPARE(plot.pixelColor(area.right(), area.bottom() + 3), QColor(Qt::black));  // 150 runs, the last tick
+        // The runs axis spans every phase (the fit, its five folds, the ranges): at least the
+        // six fits' budgets; its last tick stands where its runs fall.
+        const double runsAxis = static_cast<double>(panel.Plot->budget());
+        QVERIFY(runsAxis >= 150 * 6);
+        const double lastTick = axisTicks(0, runsAxis, 5).back();
+        QCOMPARE(plot.pixelColor(area.left() + static_cast<int>(std::lround((area.width() - 1) * lastTick / runsAxis)),
+                                 area.bottom() + 3),
+                 QColor(Qt::black));
         QCOMPARE(plot.pixelColor(area.left() - 3, area.top()), QColor(Qt::black));     // r = 1
 
         CalibrationSettings s;
@@ -866,10 +904,11 @@ private slots:
         panel.Parameters->item(0, 0)->setCheckState(Qt::Checked);  // T1
         panel.VerificationYears->setText(QStringLiteral("none"));
         panel.Budget->setValue(40);
+        panel.Folds->setValue(3);  // the most that 10 calibration years allow
         panel.StartClick();
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
         panel.ApplyClick();
-        QVERIFY(dialogs_->errors.empty());
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
         dialogs_->boxAnswer = Answer::Cancel;
         main_->Button10Click();
         QVERIFY(main_->isVisible());

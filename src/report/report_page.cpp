@@ -121,8 +121,21 @@ std::string statisticsSection(const ReportInputs& in, int years) {
              num(c->best.CE, 3) + ". " + std::to_string(c->runs) + " runs.";
         if (!c->verification) h += " No verification years.";
         if (c->overfitted) h += " <strong>Overfitted:</strong> the verification r is significantly below the calibration r.";
+        h += " RE or CE at or below 0 means no skill.";
     }
-    return h + "</p>\n";
+    h += "</p>\n";
+    if (c && !std::isnan(c->expectedVerificationR))
+        h += "<p><strong>Expected verification r " + num(c->expectedVerificationR, 3) + "</strong> (n = " +
+             std::to_string(c->calibration.years()) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
+             "-fold blocked cross-validation of the method " + escaped(c->method) +
+             " over the calibration years, the figure to quote; the calibration r is not." +
+             (c->keptStart ? " The fitted sets did not beat the starting set there, so the starting set was kept." : "") + "</p>\n";
+    if (c && !c->notes.empty()) {
+        h += "<ul>\n";
+        for (const std::string& note : c->notes) h += "<li>" + escaped(note) + "</li>\n";
+        h += "</ul>\n";
+    }
+    return h;
 }
 
 std::string parametersSection(const CalibrationResult& c) {
@@ -130,13 +143,15 @@ std::string parametersSection(const CalibrationResult& c) {
                     row({"key", "name", "unit", "start", "best", "not significantly worse", "whole range", "identifiable"}, true);
     for (const ParameterResult& p : c.parameters) {
         const ParameterDescription& d = describeParameter(p.key);
-        h += row({p.key, d.name, std::string(d.unit), formatGeneral(p.start, 6, '.'), formatGeneral(p.best, 6, '.'),
+        h += row({p.key, d.name, std::string(d.unit), formatGeneral(p.start, 6, '.'),
+                  formatGeneral(p.best, 6, '.') + (p.atLimit < 0 ? " (at the lower limit)" : p.atLimit > 0 ? " (at the upper limit)" : "") +
+                      (p.freed ? "" : " (not moved)"),
                   formatGeneral(p.low, 6, '.') + " \u2013 " + formatGeneral(p.high, 6, '.'),
                   formatGeneral(d.low, 6, '.') + " \u2013 " + formatGeneral(d.high, 6, '.'), p.identifiable ? "yes" : "no"});
     }
     return h + "</table>\n<p>Not significantly worse: the values among all " + std::to_string(c.setsNotWorse) +
-           " sets tried whose calibration r is not significantly below the best (one-sided test of the Fisher-z "
-           "difference at 5 %). Units: 1 is dimensionless, v/vs relative to saturated soil.</p>\n";
+           " sets tried whose calibration r is not significantly below the best (one-sided test at 5 % of two "
+           "correlations with the same chronology, Meng, Rosenthal and Rubin 1992). Units: 1 is dimensionless, v/vs relative to saturated soil.</p>\n";
 }
 
 }  // namespace

@@ -162,4 +162,15 @@ void orderTemperaturePositions(std::vector<int>& all) {
     }
 }
 
+void orderSoilWaterPositions(std::vector<int>& all, const std::vector<bool>& movable) {
+    for (int n = 8; n <= 10; ++n) {
+        const std::size_t k = static_cast<std::size_t>(&trackBarRule(n) - TRACKBAR_RULES.data());
+        if (!movable.empty() && !movable[k]) continue;
+        const TrackBarRule& left = trackBarRule(n - 1);
+        const double floor = left.value(all[static_cast<std::size_t>(&left - TRACKBAR_RULES.data())]);
+        const TrackBarRule& rule = TRACKBAR_RULES[k];
+        while (all[k] < rule.max && rule.value(all[k]) < floor) ++all[k];
+    }
+}
+
 }  // namespace arbolab

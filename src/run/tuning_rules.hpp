@@ -56,6 +56,13 @@ double tunedValueOf(std::string_view key, double typed);
 // as the shortest text that reads back to the same double.
 std::string tunedValueText(std::string_view key, double value);
 
+// The soil-water thresholds W1 <= W2 <= W3 <= W4 (P17, P18, P19, P5,
+// TrackBar7..10): the water response is a trapezoid only in this order. A
+// bar whose value is below its left neighbour's moves up to the first
+// position of its own range whose value is not. Only bars marked in
+// `movable` (TRACKBAR_RULES order) move; an empty `movable` moves any.
+void orderSoilWaterPositions(std::vector<int>& positions, const std::vector<bool>& movable = {});
+
 inline constexpr std::string_view LAST_CHANGED_INITIAL = "Last changed paramereter is";
 
 }  // namespace arbolab

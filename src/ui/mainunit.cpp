@@ -279,6 +279,7 @@ void TMainform::Button7Click() {
         // survives a change of climate or chronology.
         if (!st_.EDIT1TEXT.empty() && !sameFile(in.parameters, st_.EDIT1TEXT)) {
             Tuning->resetToStart();
+            Calibration->forget();
             calibrationUnsaved_ = false;
         }
         MissingDaysByYear missing;
