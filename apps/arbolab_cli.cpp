@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "api/arbolab.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -37,7 +36,9 @@
 #include "io/station/climate_gaps.hpp"
 #include "io/station/station_forms.hpp"
 #include "run/parameter_table.hpp"
+#include "run/provenance.hpp"
 #include "run/tunables.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace {
 
@@ -56,11 +57,24 @@ void addParameterFooter(CLI::App* cmd) {
     });
 }
 
-// How foreign climate and chronology files are read.
-void addReadingOptions(CLI::App* cmd, SiteOptions& o) {
+// How a foreign climate file is read.
+void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
-                                           "Units of a NOAA Climate Data Online CSV: metric (°C, mm) or standard (°F, inches)")
+                                           "Units of a CSV climate record: metric (°C, mm; the default, but a NOAA Climate "
+                                           "Data Online CSV needs it said) or standard (°F, inches)")
         ->check(CLI::IsMember({"metric", "standard"}));
+    cmd->add_option_function<std::string>("--climate-columns", [&o](const std::string& v) {
+        try {
+            o.climateColumns = parseClimateColumns(v);
+        } catch (const InputError& e) {
+            throw CLI::ValidationError("--climate-columns", e.what());
+        }
+    }, "The columns of a CSV climate record, by their header names: date=NAME,tmax=NAME,tmin=NAME,tmean=NAME,prcp=NAME "
+       "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names)");
+}
+
+// How a chronology file, or ring widths, are read.
+void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option("--chronology-series", o.chronologySeries,
                     "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
     cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
@@ -72,7 +86,7 @@ void addReadingOptions(CLI::App* cmd, SiteOptions& o) {
 }
 
 struct RunArgs {
-    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots;
+    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots, out;
     bool soilMelting = false, meanRates = false;
     std::vector<std::string> tuned;
     SiteOptions site;
@@ -85,7 +99,7 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--climate", r.climate,
                     "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
                     "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
-                    "or a CSV of date, prcp and tmean or tmax and tmin)")->required();
+                    "or a CSV of date, prcp and tmean or tmax and tmin, or of the columns --climate-columns names)")->required();
     cmd->add_option("--chronology", r.chronology,
                     "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
                     "or Tucson .rwl ring widths (a chronology is built from them)")->required();
@@ -97,16 +111,23 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
                     "parameters below); repeatable");
     addParameterFooter(cmd);
-    addReadingOptions(cmd, r.site);
+    addClimateReadingOptions(cmd, r.site);
+    addChronologyReadingOptions(cmd, r.site);
     cmd->add_option("--first-year", r.site.firstYear,
                     "First year of the period; default: the climate file's year, or for a station record its "
                     "first whole year (not before the chronology, at most 100 years before --end-year)");
 }
 
 // The run's agreement figures as every command prints them, to the last digit.
-std::string agreementLines(double r, double synchronicity) {
-    return "correlation: " + (std::isnan(r) ? std::string("undefined") : shortestRoundTrip(r)) +
-           "\nsynchronicity: " + shortestRoundTrip(synchronicity) + "\n";
+std::string agreementLines(const RunState& st, const std::string& label = "correlation") {
+    return label + ": " + (std::isnan(st.C_COEF) ? std::string("undefined") : shortestRoundTrip(st.C_COEF)) +
+           "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
+}
+
+// Where run and calibrate write the yearly table and the daily protocol.
+void addOutOption(CLI::App* cmd, RunArgs& r) {
+    cmd->add_option("--out", r.out, "Folder for the yearly result table and the daily protocol (default: "
+                    "\"<parameter file without .par> result\" beside the parameter file)");
 }
 
 // KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
@@ -116,7 +137,7 @@ std::pair<std::string, double> parseTuned(const std::string& item) {
     if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + item + "\"");
     std::optional<double> v = parseRealToken(item.substr(eq + 1));
     if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
-    return {item.substr(0, eq), *v};
+    return {item.substr(0, eq), tunedValueOf(item.substr(0, eq), *v)};
 }
 
 std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::string>& items) {
@@ -133,49 +154,13 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
 
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
-void reportSite(const api::SiteReport& site) {
-    if (site.latitudeFromStation)
-        printLines("", {"latitude " + site.latitude + " from the station file (--latitude overrides it)"});
-    printLines("chronology ", site.chronology);
-    printLines("gap: ", site.gaps);
-}
-
 void reportSite(const PreparedSite& site) {
-    api::SiteReport r;
-    r.latitude = site.inputs.latitude;
-    r.latitudeFromStation = site.latitudeFromStation;
-    if (site.chronologyReport) r.chronology = reportLines(*site.chronologyReport);
-    r.gaps = site.gaps;
-    reportSite(r);
-}
-
-// The site a run or calibration command names, as the facade takes it.
-api::Site siteOf(const RunArgs& run) {
-    api::Site s;
-    s.parameters = run.parameters;
-    s.climate = run.climate;
-    s.chronology = run.chronology;
-    s.endYear = run.endYear;
-    s.latitude = run.latitude;
-    s.firstYear = run.site.firstYear;
-    s.tuned = parseTuned(run.tuned);
-    s.soilMelting = run.soilMelting;
-    s.meanRates = run.meanRates;
-    const ClimateUnits u = run.site.climateUnits;
-    s.climateUnits = u == ClimateUnits::Metric ? "metric" : u == ClimateUnits::Standard ? "standard" : "";
-    s.chronologySeries = run.site.chronologySeries;
-    s.detrend = run.site.detrending == Detrending::NegativeExponential ? "negexp" : "spline";
-    s.minDepth = run.site.minDepth;
-    return s;
-}
-
-// The files a run wrote, one per line; the yearly table only where it could be written.
-std::string writtenLines(const api::RunResult& run) {
-    std::string out;
-    if (run.unwrittenTable.empty()) out += run.resultFile + "\n";
-    out += run.protocolFile + "\n";
-    for (const std::string& f : run.written) out += f + "\n";
-    return out;
+    if (site.record && !site.record->reading.empty())
+        printLines("", {"climate: " + site.record->kind + ", " + site.record->reading});
+    if (site.latitudeFromStation)
+        printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
+    if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));
+    printLines("gap: ", site.gaps);
 }
 
 // The request of a run or calibration command, from its options.
@@ -186,21 +171,28 @@ SiteRunRequest requestOf(const RunArgs& run) {
     r.settings.tuned = parseTuned(run.tuned);
     r.settings.soilMelting = run.soilMelting;
     r.settings.meanRates = run.meanRates;
+    r.resultDirectory = run.out;
     return r;
 }
 
-int runCommand(const RunArgs& a, char decimalSeparator) {
-    api::RunOutputs outputs;
-    outputs.writeFiles = true;
-    outputs.daily = false;
-    outputs.plots = a.plots;
-    outputs.saveParameters = a.saveParameters;
-    outputs.decimalSeparator = decimalSeparator;
-    const api::RunResult run = api::run(siteOf(a), outputs);
-    reportSite(run.site);  // after the run: a failed run says one sentence
-    std::fputs((agreementLines(run.r, run.synchronicity) + writtenLines(run)).c_str(), stdout);
-    if (!run.unwrittenTable.empty()) {
-        std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
+int runCommand(const RunArgs& a, RunState& st) {
+    const SiteRun done = runSite(requestOf(a), st);
+    reportSite(done.site);  // after the run: a failed run says one sentence
+    const RunOutcome& run = done.run;
+    const GrowthFiles& files = run.files;
+    const std::string& warning = run.unwrittenTable;
+    const std::vector<std::string> figures = a.plots.empty() ? std::vector<std::string>{} : loadFigures()(st, a.plots);
+    std::string out = agreementLines(st);
+    if (warning.empty()) out += files.resultFile + "\n";
+    out += files.protocolFile + "\n";
+    for (const std::string& f : figures) out += f + "\n";
+    if (!a.saveParameters.empty()) {
+        saveParameterFile(st, a.parameters, a.saveParameters);
+        out += a.saveParameters + "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "arbolab-cli: %s\n", warning.c_str());
         return 1;
     }
     return 0;
@@ -215,6 +207,12 @@ std::optional<YearRange> yearRange(const std::string& text, const char* option) 
 
 std::atomic<bool> interrupted{false};
 
+// The command line of this program, for the provenance of what it writes;
+// made into an Invocation (with the version and the time) only when written.
+int commandArgc = 0;
+const char* const* commandArgv = nullptr;
+Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
+
 struct CalibrateArgs {
     RunArgs run;
     std::string calibration, verification, report;
@@ -225,21 +223,18 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
     cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
     cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
     cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys of the parameters below; "
-                    "default all 21); the others stay at the file's value or --tuned")->delimiter(',');
+                    "default all 21 but the soil-thaw ones without --soil-melting); the others stay at the file's value or --tuned")->delimiter(',');
     addParameterFooter(cmd);
-    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend")->capture_default_str();
-    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed and thread count give the same result")->capture_default_str();
+    cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
+                    "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
+                    "no restraint), start (no fit: the starting set's figures)");
+    cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
+                    "gives the expected verification r; 0: none")->capture_default_str();
+    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend on each fit (the calibration and each fold)")->capture_default_str();
+    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed gives the same result")->capture_default_str();
     cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
     cmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
         ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
-}
-
-// The progress line on a terminal: runs, best r, time left.
-std::string progressLine(const api::CalibrationProgress& p) {
-    const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
-    return "\r" + std::to_string(p.runs) + "/" + std::to_string(p.budget) + " runs, best r " +
-           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
-           " s, about " + fixed(left, 0, 0) + " s left   ";
 }
 
 // The site calibrated where asked, then run as `run` runs it; what reading
@@ -266,9 +261,20 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     const bool terminal = isatty(STDERR_FILENO);
     std::string lastLine;
     SiteRun out = runSite(r, st, loadCalibration(), &interrupted, [&](const CalibrationProgress& p) {
+        // A warning before the search goes out on its own line, terminal or not.
+        if (!p.note.empty()) std::fprintf(stderr, "%sarbolab-cli: %s\n", lastLine.empty() ? "" : "\n", p.note.c_str());
+        if (!p.note.empty()) lastLine.clear();
         if (!terminal) return;
-        lastLine = progressLine({p.runs, p.budget, p.bestR, p.seconds});
-        std::fputs(lastLine.c_str(), stderr);
+        const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
+        std::string line = "\r" + (p.phase.empty() ? std::string() : p.phase + ": ") + std::to_string(p.runs) + "/" +
+                           std::to_string(p.budget) + " runs, best r " +
+                           (std::isfinite(p.bestR) ? fixed(p.bestR, 0, 4) : std::string("-")) + ", " + fixed(p.seconds, 0, 1) +
+                           " s, about " + fixed(left, 0, 0) + " s left";
+        // Blanks over what a longer line before left.
+        const std::size_t length = line.size();
+        if (length < lastLine.size()) line += std::string(lastLine.size() - length, ' ');
+        std::fputs(line.c_str(), stderr);
+        lastLine = line.substr(0, length);
     });
     std::signal(SIGINT, SIG_DFL);
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
@@ -276,48 +282,31 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     return out;
 }
 
-int calibrateCommand(const CalibrateArgs& a, char decimalSeparator) {
-    api::CalibrationOptions o;
-    o.free = a.settings.freeKeys;
-    if (const std::optional<YearRange> r = yearRange(a.calibration, "--calibration")) o.calibration = std::pair{r->first, r->last};
-    o.noVerification = a.verification == "none";
-    if (!o.noVerification)
-        if (const std::optional<YearRange> r = yearRange(a.verification, "--verification")) o.verification = std::pair{r->first, r->last};
-    o.budget = a.settings.budget;
-    o.seed = a.settings.seed;
-    o.threads = a.settings.threads;
-    o.algorithm = a.settings.algorithm;
-    o.report = a.report;
-    // Ctrl-C ends the search; the outputs are written for the best set so far.
-    const bool terminal = isatty(STDERR_FILENO);
-    bool shown = false;
-    o.poll = [&](const api::CalibrationProgress& p) {
-        if (terminal && p.runs > 0) {
-            std::fputs(progressLine(p).c_str(), stderr);
-            shown = true;
-        }
-        return interrupted.load();
-    };
-    api::RunOutputs outputs;
-    outputs.writeFiles = true;
-    outputs.daily = false;
-    outputs.saveParameters = a.run.saveParameters;
-    outputs.decimalSeparator = decimalSeparator;
-    const api::Site site = siteOf(a.run);
-    std::signal(SIGINT, [](int) { interrupted.store(true); });
-    const api::CalibrationOutcome done = api::calibrate(site, o, outputs);
-    std::signal(SIGINT, SIG_DFL);
-    if (shown) std::fputs("\n", stderr);
-    reportSite(done.run.site);
-    std::string out = done.text + agreementLines(done.run.r, done.run.synchronicity) + "tuned:";
-    for (const auto& [key, value] : done.tuned) out += " " + key + "=" + shortestRoundTrip(value);
-    out += "\n" + writtenLines(done.run);
+int calibrateCommand(CalibrateArgs& a, RunState& st) {
+    const SiteRun done = calibratedSite(a, st, true);
+    const CalibrationResult& result = *done.calibration;
+    const RunOutcome& run = done.run;
+    std::string out = calibrationSummary(result);
+    out += agreementLines(st, "correlation (all years)");
+    out += "tuned:";
+    for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
+    out += "\n";
+    if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
+    out += run.files.protocolFile + "\n";
+    if (!a.run.saveParameters.empty()) {
+        saveParameterFile(st, a.run.parameters, a.run.saveParameters);
+        out += a.run.saveParameters + "\n";
+    }
+    if (!a.report.empty()) {
+        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation()));
+        out += a.report + "\n";
+    }
     std::fputs(out.c_str(), stdout);
-    if (!done.run.unwrittenTable.empty()) {
-        std::fprintf(stderr, "arbolab-cli: %s\n", done.run.unwrittenTable.c_str());
+    if (!run.unwrittenTable.empty()) {
+        std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
         return 1;
     }
-    return done.stopped ? 130 : 0;
+    return result.stopped ? 130 : 0;
 }
 
 struct ReportArgs {
@@ -330,9 +319,9 @@ struct ReportArgs {
 int reportCommand(ReportArgs& a, RunState& st) {
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
-    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr);
+    ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
-    std::string out = agreementLines(st.C_COEF, st.SYNCH);
+    std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
     std::fputs(out.c_str(), stdout);
@@ -374,7 +363,9 @@ int batchCommand(BatchArgs& a) {
                                          "--out", dir, "--mode", a.mode};
         if (s.calibrate) {
             const CalibrationSettings& c = a.cal.settings;
-            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm});
+            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm,
+                                           "--folds", std::to_string(c.folds)});
+            if (!c.method.empty()) command.insert(command.end(), {"--method", c.method});
             if (!c.freeKeys.empty()) {
                 std::string keys;
                 for (const std::string& k : c.freeKeys) keys += (keys.empty() ? "" : ",") + k;
@@ -427,7 +418,7 @@ struct ImportArgs {
 };
 
 int importClimateCommand(const ImportArgs& a) {
-    const ClimateRecord record = readClimateRecord(a.file, a.site.climateUnits);
+    const ClimateRecord record = readClimateRecord(a.file, {a.site.climateUnits, a.site.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
     if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
@@ -441,6 +432,7 @@ int importClimateCommand(const ImportArgs& a) {
     std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
                           std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
     if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);
+    if (!record.reading.empty()) summary += ", " + record.reading;
     printLines("", {summary});
     printLines("gap: ", climateGaps(record, record.firstYear(), record.lastYear()));
     std::fputs(out.c_str(), stdout);
@@ -450,9 +442,14 @@ int importClimateCommand(const ImportArgs& a) {
 int importChronologyCommand(const ImportArgs& a) {
     const LoadedChronology loaded = loadChronology(a.file, a.site);
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
-    if (loaded.report) printLines("chronology ", reportLines(*loaded.report));
-    writeFileAtomically(a.out, yearIndexText(loaded.series));
-    std::puts(a.out.c_str());
+    writeFileAtomically(a.out, yearIndexText(loaded.series, true));
+    // The chronology's report is what this command is for: standard output,
+    // as plain lines, then the file written.
+    std::string out;
+    if (loaded.report)
+        for (const std::string& l : reportLines(*loaded.report)) out += l + "\n";
+    out += a.out + "\n";
+    std::fputs(out.c_str(), stdout);
     return 0;
 }
 
@@ -474,6 +471,7 @@ int main(int argc, char** argv) {
     RunArgs r;
     CLI::App* run = command("run", "Run the calculation over all years and print the agreement figures", [&](CLI::App* c) {
         addSiteOptions(c, r);
+        addOutOption(c, r);
         c->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
         c->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
     });
@@ -490,6 +488,7 @@ int main(int argc, char** argv) {
     CalibrateArgs cal;
     CLI::App* calibrateCmd = command("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years", [&](CLI::App* c) {
         addSiteOptions(c, cal.run);
+        addOutOption(c, cal.run);
         addCalibrationOptions(c, cal);
         c->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
@@ -529,14 +528,17 @@ int main(int argc, char** argv) {
         c->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
         c->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
         c->add_option("--out", im.out, "Folder to write into")->required();
-        addReadingOptions(c, im.site);
+        addClimateReadingOptions(c, im.site);
     });
     CLI::App* importChronology = command("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines", [&](CLI::App* c) {
         c->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
-        c->add_option("--out", im.out, "The year-index file to write (.crn)")->required();
-        addReadingOptions(c, im.site);
+        c->add_option("--out", im.out, "The year-index file to write (.crn): year, index and, where the file "
+                      "gives it, the sample depth")->required();
+        addChronologyReadingOptions(c, im.site);
     });
 
+    commandArgc = argc;
+    commandArgv = argv;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -547,9 +549,9 @@ int main(int argc, char** argv) {
     try {
         if (run->parsed()) {
             (void)parseTuned(r.tuned);  // a usage error before any work
-            return runCommand(r, state.DECIMAL_SEPARATOR);
+            return runCommand(r, state);
         }
-        if (calibrateCmd->parsed()) return calibrateCommand(cal, state.DECIMAL_SEPARATOR);
+        if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);

@@ -26,7 +26,7 @@ struct Record {
     SampleOptions o{.firstYear = 1901, .years = 100};
     Record() {
         // The same record as a plain CSV of date, prcp and tmean.
-        const ClimateRecord rec = readClimateRecord(dir + "/site.csv", ClimateUnits::Unstated);
+        const ClimateRecord rec = readClimateRecord(dir + "/site.csv", {});
         std::string plain = "date,prcp,tmean\n";
         for (int d = 0; d < rec.days(); ++d) {
             const CivilDate c = civilDate(rec.firstDay + d);
@@ -70,7 +70,7 @@ void BM_StationRecord100Years(benchmark::State& state) {
     const Record& r = record();
     const std::string file = r.dir + (state.range(0) ? "/plain.csv" : "/site.csv");
     for (auto _ : state) {
-        const ClimateRecord rec = readClimateRecord(file, ClimateUnits::Unstated);
+        const ClimateRecord rec = readClimateRecord(file, {});
         ARRAY366 PREC, TEMP;
         for (int y = rec.firstYear(); y <= rec.lastYear(); ++y) yearColumns(rec, y, PREC, TEMP);
         benchmark::DoNotOptimize(TEMP);

@@ -102,7 +102,7 @@ TEST(Facade, DataInMemoryRunAsTheFilesTheyCameFrom) {
 }
 
 // Day columns become the tenths the plain CSV of the same decimals holds:
-// six decimals at most, rounded once, half away from zero, the mean of
+// each value its shortest decimal, rounded once, half away from zero, the mean of
 // tmax and tmin before rounding.
 TEST(Facade, DayColumnsReadAsThePlainCsvOfTheSameDecimals) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

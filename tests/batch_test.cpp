@@ -28,7 +28,8 @@ struct SiteList {
                   "a,sample.par,site1950.cli,sample.crn,55.0,1961,\n"
                   "b,truth.par,site1950.cli,sample.crn,55.0,1961,yes\n"
                   "c,sample.par,site.csv,sample.crn,,1961,\n"
-                  "bad,sample.par,site1950.cli,none.crn,55.0,1961,\n");
+                  "bad,sample.par,site1950.cli,broken.crn,55.0,1961,\n");
+        writeText(dir / "site/broken.crn", "year index\n");
     }
     BatchHooks hooks() const { return {}; }  // run mode, no report: nothing to load
 };
@@ -37,9 +38,9 @@ std::string withoutTimes(const std::string& summary) {
     std::string out;
     for (std::size_t p = 0, q; (q = summary.find('\n', p)) != std::string::npos; p = q + 1) {
         std::string line = summary.substr(p, q - p);
-        // the seconds are the tenth field
+        // the seconds are the twelfth field
         std::size_t at = 0;
-        for (int k = 0; k < 9; ++k) at = line.find(',', at) + 1;
+        for (int k = 0; k < 11; ++k) at = line.find(',', at) + 1;
         const std::size_t end = line.find(',', at);
         out += line.substr(0, at) + line.substr(end) + "\n";
     }
@@ -66,7 +67,7 @@ TEST(Batch, SitesRunResumeShardAndMerge) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].status, "ok");
     EXPECT_EQ(rows[3].status, "failed");
-    EXPECT_NE(rows[3].error.find("none.crn"), std::string::npos);
+    EXPECT_NE(rows[3].error.find("broken.crn"), std::string::npos) << rows[3].error;
     for (const char* site : {"a", "b", "c"}) {
         EXPECT_TRUE(fs::exists(out + "/" + site + "/parameters.par")) << site;
         EXPECT_TRUE(fs::exists(out + "/" + site + "/site 1950 - 1961.dat")) << site;
@@ -74,9 +75,12 @@ TEST(Batch, SitesRunResumeShardAndMerge) {
     EXPECT_FALSE(fs::exists(out + "/bad"));
     for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     const std::string first = readText(out + "/summary.csv");
+    EXPECT_EQ(first.rfind("site,status,period,n,r,", 0), 0u) << first;
+    EXPECT_NE(first.find("\na,ok,1950-1961,12,"), std::string::npos) << first;  // the period and its years
+    EXPECT_NE(first.find("\nbad,failed,,,"), std::string::npos) << first;
 
     // A rerun: the done sites keep their rows, byte for byte; the failed one is tried again.
-    writeText(s.dir / "site/none.crn", readText(s.dir / "site/sample.crn"));
+    writeText(s.dir / "site/broken.crn", readText(s.dir / "site/sample.crn"));
     rows = runBatch(sites, out, settings, s.hooks());
     EXPECT_EQ(rows[3].status, "ok");
     const std::string second = readText(out + "/summary.csv");
@@ -103,9 +107,11 @@ TEST(Batch, SitesRunResumeShardAndMerge) {
     EXPECT_EQ(missing, std::vector<std::string>{"b"});
 }
 
-// Bad site lists and shards: one clear error before any work.
+// Bad site lists and shards: one clear error before any work, naming every
+// line at fault.
 TEST(Batch, BadSiteListsAreRefused) {
     TempDir dir;
+    for (const char* file : {"p", "c", "k"}) writeText(dir / file, "");
     const struct {
         const char* name;
         const char* text;
@@ -118,6 +124,20 @@ TEST(Batch, BadSiteListsAreRefused) {
         {"not yes or no", "site,parameters,climate,chronology,latitude,end_year,soil_melting\nx,p,c,k,1,2000,maybe\n", "is not yes or no"},
         {"odd units", "site,parameters,climate,chronology,latitude,end_year,climate_units\nx,p,c,k,1,2000,kelvin\n", "neither metric nor standard"},
         {"an empty list", "", "is empty"},
+        {"a file not there", "site,parameters,climate,chronology,latitude,end_year\nx,p,c,none.crn,1,2000\n",
+         "line 2: the chronology file \"" },
+        {"a calibration cell", "site,parameters,climate,chronology,latitude,end_year,calibration\nx,p,c,k,1,2000,1950 to 1970\n",
+         "line 2: calibration \"1950 to 1970\" is not Y1-Y2"},
+        {"a verification cell", "site,parameters,climate,chronology,latitude,end_year,verification\nx,p,c,k,1,2000,later\n",
+         "line 2: verification \"later\" is neither Y1-Y2 nor none"},
+        {"an end year", "site,parameters,climate,chronology,latitude,end_year\nx,p,c,k,1,soon\n", "end_year \"soon\" is not a year"},
+        {"a latitude", "site,parameters,climate,chronology,latitude,end_year\nx,p,c,k,north,2000\n", "latitude \"north\" is not a number"},
+        {"a first year", "site,parameters,climate,chronology,latitude,end_year,first_year\nx,p,c,k,1,2000,1950.5\n", "first_year \"1950.5\" is not a year"},
+        {"climate columns", "site,parameters,climate,chronology,latitude,end_year,climate_columns\nx,p,c,k,1,2000,\"date=D,tavg=T\"\n",
+         "line 2, climate_columns: --climate-columns \"date=D,tavg=T\": \"tavg\" is no column"},
+        {"every fault at once",
+         "site,parameters,climate,chronology,latitude,end_year,verification\nx,p,c,k,1,2000,later\ny,p,c,k,1,2000,\nz,p,c,gone,1,2000,\n",
+         "has 2 faults:\n  line 2: verification \"later\" is neither Y1-Y2 nor none\n  line 4: the chronology file"},
     };
     for (const auto& c : cases) {
         writeText(dir / "sites.csv", c.text);
@@ -132,6 +152,25 @@ TEST(Batch, BadSiteListsAreRefused) {
     wrong.shard = 3;
     wrong.shards = 3;
     EXPECT_THROW(runBatch({}, dir / "out", wrong, {}), InputError);
+}
+
+// A killed batch leaves its staging folders: the next run of the same shard
+// removes those of its own sites, and leaves another shard's and anything
+// else alone.
+TEST(Batch, StaleStagingFoldersAreRemoved) {
+    SiteList s;
+    const std::vector<BatchSite> sites = readSiteList(s.list);
+    const std::string out = s.dir / "out";
+    const std::vector<std::string> stale = {".a.part123-0", ".c.part9-2"}, kept = {".b.part77-1", ".a.partial", ".notes", "a.part1-0"};
+    for (const std::string& d : stale) fs::create_directories(out + "/" + d + "/inner");
+    for (const std::string& d : kept) fs::create_directories(out + "/" + d);
+    BatchSettings shard;  // sites 0 and 2 (a and c) of two shards
+    shard.shard = 0;
+    shard.shards = 2;
+    (void)runBatch(sites, out, shard, s.hooks());
+    for (const std::string& d : stale) EXPECT_FALSE(fs::exists(out + "/" + d)) << d;
+    for (const std::string& d : kept) EXPECT_TRUE(fs::exists(out + "/" + d)) << d;
+    EXPECT_TRUE(fs::exists(out + "/a/parameters.par"));
 }
 
 // The sbatch script: an array of the shards, each with its shard and its

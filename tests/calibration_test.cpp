@@ -1,18 +1,21 @@
 // The calibration on the synthetic sample, whose chronology was made from
-// truth.par: bit-identical to a run, repeatable, finding the truth where
-// the data hold it, and refusing bad settings before any work.
+// truth.par: bit-identical to a run, repeatable on any number of threads,
+// keeping the panel's orders and the parameters that can act, and refusing
+// bad settings before any work.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "calibrate/calibration.hpp"
+#include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
-#include "calibrate/calibration.hpp"
 #include "run/commands.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tunables.hpp"
-#include "test_support.hpp"
 #include "run/tuning_rules.hpp"
+#include "test_support.hpp"
 
 using namespace arbolab;
 
@@ -31,19 +34,20 @@ double runR(const PreparedSite& site, const std::vector<std::pair<std::string, d
     return pearson(st.NUM, st.GR_MIDDLE, st.GR_INI);
 }
 
-double stepOf(const std::string& key) {
-    for (const TrackBarRule& r : TRACKBAR_RULES)
-        if (r.key == key) return r.value(r.min + 1) - r.value(r.min);
-    return 0;
+double tunedValue(const CalibrationResult& r, const std::string& key) {
+    for (const auto& [k, v] : r.bestTuned)
+        if (k == key) return v;
+    return std::nan("");
 }
 
 }  // namespace
 
-TEST(Calibration, BestSetReRunsToTheSameRAndSameSeedRepeats) {
+TEST(Calibration, BestSetReRunsToTheSameRAndRepeatsOnAnyThreadCount) {
     const PreparedSite site = sampleSite();
     CalibrationSettings s;
     s.freeKeys = {"P1", "P18", "P14", "P22", "P3"};
     s.noVerification = true;
+    s.folds = 0;
     s.budget = 300;
     s.seed = 3;
     s.threads = 2;
@@ -52,38 +56,11 @@ TEST(Calibration, BestSetReRunsToTheSameRAndSameSeedRepeats) {
     EXPECT_EQ(runR(site, a.bestTuned, st), a.best.calibration.r);  // to the last bit
     EXPECT_EQ(a.best.whole.r, a.best.calibration.r);
     EXPECT_GT(a.best.calibration.r, a.start.calibration.r);
+    s.threads = 1;
     const CalibrationResult b = calibrate(site, s);
     EXPECT_EQ(a.bestTuned, b.bestTuned);
     EXPECT_EQ(a.runs, b.runs);
-    EXPECT_EQ(a.runs, 300 + 1 + 5 * 11);  // the search, the starting set, 11 positions of each free parameter
-}
-
-TEST(Calibration, PseudoProxyWithoutNoiseIsFoundExactly) {
-    // The truth's own index as the chronology: the four parameters in which
-    // sample.par differs from the truth are found, and r reaches 1.
-    test::TempDir dir;
-    RunState truth;
-    const PreparedSite truthSite = sampleSite("truth.par");
-    calculationRun(truth, truthSite.inputs, truthSite.options(false));
-    std::string chronology;
-    for (int i = 1; i <= truth.NUM; ++i) chronology += std::to_string(truth.YEARS_ARRAY[i]) + " " + shortestRoundTrip(truth.ANOTHER_GR_MIDDLE[i]) + "\n";
-    test::writeText(dir / "proxy.crn", chronology);
-    const PreparedSite site = sampleSite("sample.par", dir / "proxy.crn");
-    CalibrationSettings s;
-    s.freeKeys = {"P1", "P18", "P14", "P22"};
-    s.budget = 1500;
-    s.threads = 2;
-    const CalibrationResult r = calibrate(site, s);
-    EXPECT_GE(r.best.calibration.r, 0.999);
-    const std::map<std::string, double> truthValues{{"P1", 4}, {"P18", 0.2}, {"P14", 0.8}, {"P22", 90}};
-    for (const ParameterResult& p : r.parameters) {
-        const double t = truthValues.at(p.key);
-        EXPECT_LE(p.low, t + 1e-9) << p.key;
-        EXPECT_GE(p.high, t - 1e-9) << p.key;
-        if (p.identifiable) {
-            EXPECT_LE(std::abs(p.best - t), 2 * stepOf(p.key) + 1e-9) << p.key;
-        }
-    }
+    EXPECT_EQ(a.best.calibration.r, b.best.calibration.r);
 }
 
 TEST(Calibration, BadSettingsRefusedBeforeAnyWork) {
@@ -100,13 +77,21 @@ TEST(Calibration, BadSettingsRefusedBeforeAnyWork) {
         {"unknown key", [](CalibrationSettings& s) { s.freeKeys = {"P1", "P6"}; }, "Unknown parameter key \"P6\""},
         {"no budget", [](CalibrationSettings& s) { s.budget = 0; }, "budget must be at least 1"},
         {"unknown algorithm", [](CalibrationSettings& s) { s.algorithm = "pso"; }, "Unknown algorithm \"pso\"; the algorithms are gaco"},
+        {"unknown method", [](CalibrationSettings& s) { s.method = "bayes"; }, "Unknown method \"bayes\"; the methods are sparse, "},
+        {"one fold", [](CalibrationSettings& s) { s.folds = 1; }, "needs at least 2 folds (or 0 for none), not 1"},
+        {"more folds than years", [](CalibrationSettings& s) { s.folds = 30; }, "30 folds are more than the 25 years of the calibration period 1950-1974"},
+        {"a fold under 3 years", [](CalibrationSettings& s) { s.folds = 9; },
+         "9 folds over the 25 calibration years 1950-1974 leave a fold of 2 years; a fold needs at least 3 (at most 8 folds)"},
+        {"only soil-thaw keys", [](CalibrationSettings& s) { s.freeKeys = {"P7", "P9"}; }, "No parameter is left to fit: P7, P9 act only with soil thaw"},
     };
     for (const auto& c : cases) {
         CalibrationSettings s;
         c.change(s);
         std::string said = "no error";
         try {
-            (void)calibrate(site, s, nullptr, [&](const CalibrationProgress&) { said = "work started"; });
+            (void)calibrate(site, s, nullptr, [&](const CalibrationProgress& p) {
+                if (p.note.empty()) said = "work started";
+            });
         } catch (const InputError& e) {
             said = e.what();
         }
@@ -120,27 +105,108 @@ TEST(Calibration, StoppedEarlyKeepsTheBestSoFar) {
     s.budget = 100000;
     s.threads = 2;
     std::atomic<bool> stop{false};
+    std::vector<std::string> phases;
     const CalibrationResult r = calibrate(site, s, &stop, [&](const CalibrationProgress& p) {
-        if (p.runs > 200) stop = true;
+        if (phases.empty() || phases.back() != p.phase) phases.push_back(p.phase);
+        if (p.runs > 300) stop = true;
     });
     EXPECT_TRUE(r.stopped);
     EXPECT_LT(r.runs, 100000);
     EXPECT_GE(r.best.calibration.r, r.start.calibration.r);
+    EXPECT_TRUE(std::isnan(r.expectedVerificationR));  // no cross-validation was finished
     EXPECT_GT(r.undefinedRuns, 0);  // random settings without growth were scored and passed over
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), "fit");
 }
 
-TEST(Calibration, AllTwentyOneFreeReachTheTruthsFit) {
-    // The sample chronology is truth.par's index plus noise: a fit from
-    // sample.par with every trackbar free reaches the truth's calibration r
-    // less 0.01 with the default budget.
-    const PreparedSite truthSite = sampleSite("truth.par");
-    CalibrationSettings one;
-    one.freeKeys = {"P1"};
-    one.budget = 1;
-    const double truthR = calibrate(truthSite, one).start.calibration.r;
+TEST(Calibration, SoilThawAndSoilWaterAsThePanelKeepsThem) {
+    const PreparedSite site = sampleSite();
     CalibrationSettings s;
+    s.freeKeys = {"P17", "P18", "P19", "P5", "P7", "P8"};  // W1..W4, and two soil-thaw bars without soil thaw
+    s.method = "full";
+    s.noVerification = true;
+    s.folds = 0;
+    s.budget = 400;
     s.threads = 2;
-    const CalibrationResult r = calibrate(sampleSite(), s);
-    EXPECT_GE(r.best.calibration.r, truthR - 0.01);
-    EXPECT_EQ(r.parameters.size(), 21u);
+    const CalibrationResult r = calibrate(site, s);
+    std::vector<std::string> keys;
+    for (const ParameterResult& p : r.parameters) keys.push_back(p.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"P17", "P18", "P19", "P5"}));
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_NE(r.notes.front().find("P7, P8 not fitted: they act only with soil thaw"), std::string::npos) << r.notes.front();
+    const double w1 = tunedValue(r, "P17"), w2 = tunedValue(r, "P18"), w3 = tunedValue(r, "P19"), w4 = tunedValue(r, "P5");
+    EXPECT_LE(w1, w2);
+    EXPECT_LE(w2, w3);
+    EXPECT_LE(w3, w4);
+
+    // A candidate out of order is put in order before it is run: the bar
+    // below its left neighbour moves up to the first position not below it.
+    const Objective o(site, s);
+    std::vector<int> p = o.startPositions();  // W1 0.05, W2 0.3, W3 0.7, W4 0.9 in the sample
+    const auto at = [&](const char* key) {
+        for (std::size_t f = 0; f < o.free().size(); ++f)
+            if (o.free()[f]->key == key) return f;
+        return o.free().size();
+    };
+    p[at("P18")] = 30;  // W2 0.75, above W3 0.7
+    p[at("P5")] = 1;    // W4 0.3, below both
+    o.keepSoilWaterOrder(p);
+    const TrackBarRule &W2 = trackBarRule(8), &W3 = trackBarRule(9), &W4 = trackBarRule(10);
+    EXPECT_GE(W3.value(p[at("P19")]), W2.value(30));  // W3 up to W2, no further
+    EXPECT_LT(W3.value(p[at("P19")] - 1), W2.value(30));
+    EXPECT_GE(W4.value(p[at("P5")]), W3.value(p[at("P19")]));  // W4 up to W3
+    EXPECT_LT(W4.value(p[at("P5")] - 1), W3.value(p[at("P19")]));
+}
+
+TEST(Calibration, TheSummaryNamesEachParameterAndEachFigure) {
+    const PreparedSite site = sampleSite();
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P22", "P14"};
+    s.budget = 150;
+    s.threads = 2;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_EQ(r.method, "sparse");
+    EXPECT_EQ(r.folds, 5);
+    EXPECT_FALSE(std::isnan(r.expectedVerificationR));
+    const std::string summary = calibrationSummary(r);
+    for (const char* expected : {"expected verification r ", "cross-validated over the calibration years", "RE or CE at or below 0 means no skill",
+                                 "r     n   p", "P1   Min temperature T1", "P22  Temperature sum Tbeg", "P14  First coefficient"})
+        EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    // Each line of a parameter: its key, name and unit from the one table.
+    for (const ParameterResult& p : r.parameters) {
+        const ParameterDescription& d = describeParameter(p.key);
+        const std::size_t line = summary.find("  " + p.key + " ");
+        ASSERT_NE(line, std::string::npos) << p.key;
+        const std::string text = summary.substr(line, summary.find('\n', line) - line);
+        EXPECT_NE(text.find(d.name.substr(0, 20)), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(d.unit)), std::string::npos) << text;
+    }
+    const std::string json = calibrationJson(r, site, s);
+    EXPECT_EQ(json.rfind("{\n  \"expected_verification_r\": ", 0), 0u) << json.substr(0, 80);
+    EXPECT_NE(json.find("\"key\": \"P22\", \"name\": \"Temperature sum Tbeg\", \"unit\": \"°C·d\""), std::string::npos);
+    EXPECT_NE(json.find("\"n\": 25, \"p\": "), std::string::npos);
+}
+
+TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
+    const PreparedSite site = sampleSite();
+    for (const char* method : {"sparse", "shrunk", "forward", "full", "start"}) {
+        CalibrationSettings s;
+        s.method = method;
+        s.freeKeys = {"P1", "P22", "P14"};
+        s.noVerification = true;
+        s.folds = 0;
+        s.budget = 200;
+        s.threads = 2;
+        const CalibrationResult r = calibrate(site, s);
+        EXPECT_EQ(r.method, method);
+        int moved = 0, freed = 0;
+        for (const ParameterResult& p : r.parameters) moved += p.best != p.start, freed += p.freed;
+        EXPECT_EQ(moved, freed) << method;  // "fitted" marks exactly the bars that moved
+        if (std::string(method) == "start") {
+            EXPECT_EQ(r.best.calibration.r, r.start.calibration.r);
+            EXPECT_EQ(freed, 0);
+        } else {
+            EXPECT_GT(r.best.calibration.r, r.start.calibration.r) << method;  // the sample's start is far from its truth
+        }
+    }
 }

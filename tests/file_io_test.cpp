@@ -18,6 +18,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_lines.hpp"
+#include "platform/sha256.hpp"
 #include "io/csv_table.hpp"
 #include "test_support.hpp"
 
@@ -204,4 +205,21 @@ TEST(FileLines, SameLinesAsTheWholeText) {
             EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
         }
     }
+}
+
+// SHA-256 against the FIPS 180-4 examples; a file read in pieces gives the
+// digest of its whole bytes; a pipe, which can be read only once, has none.
+TEST(Sha256, KnownDigestsFilesAndPipes) {
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    arbolab::test::TempDir dir;
+    const std::string million(1000000, 'a');  // FIPS 180-4: one million times "a", over 15 reads
+    arbolab::test::writeText(dir / "a.txt", million);
+    EXPECT_EQ(fileSha256(dir / "a.txt"), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(fileSha256(dir / "none.txt"), std::nullopt);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(fileSha256("/dev/fd/" + std::to_string(fds[0])), std::nullopt);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }

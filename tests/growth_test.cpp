@@ -85,6 +85,21 @@ TEST(Driver, ThreeYearsNamesFilesAndCounts) {
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos);
 }
 
+// The first and the last year of the period without climate (as when
+// --first-year lies before a station record): the table is headed by the
+// years it holds, while its name keeps the period asked for.
+TEST(Driver, TableHeadingNamesTheYearsItHolds) {
+    Site site(5);
+    fs::remove(site.dir / "C/site1990.cli");
+    fs::remove(site.dir / "C/site1994.cli");
+    RunState st;
+    const GrowthFiles f = site.run(st, "1994");
+    EXPECT_EQ(f.resultFile, site.result("site 1990 - 1994.dat"));
+    const std::string table = readText(f.resultFile);
+    EXPECT_EQ(table.substr(0, table.find("\r\n")), "              Calculation from 1991 to 1993");
+    EXPECT_EQ(table.substr(table.find("\r\n", table.find("\r\n") + 2) + 2, 6), "  1991");
+}
+
 TEST(Driver, MissingClimateYearIsSkippedWithItsChronologyValue) {
     Site site;
     fs::remove(site.dir / "C/site1991.cli");

@@ -243,7 +243,10 @@ TEST(DailyProtocolFile, RepeatedValuesWriteAsTheirOwnText) {
     for (int I = 1; I <= M; ++I) {
         expected += "2001" + fixed(I, 4, 0) + " ";
         for (int k = 0; k < 12; ++k) {
-            expected += fixed(s(k)[I], WIDTH[k], DECIMALS[k]);
+            const std::string text = fixed(s(k)[I], WIDTH[k], DECIMALS[k]);
+            // A value without a blank of its own after one without room: one blank between them.
+            if (text[0] != ' ' && expected.back() != ' ') expected += ' ';
+            expected += text;
             if (k == 6 || k == 7 || k == 8) expected += " ";
         }
         expected += "       120\r\n";
@@ -295,11 +298,15 @@ TEST(DailyProtocolFile, WidthsAndTwoYears) {
     days.TEM[1] = -12.3;
     days.MOISTURE[1] = 0.25;
     days.TOTAL_TEMP[1] = -12345.6;
+    days.TR[2] = 1126.6;           // wider than its 6 characters
+    days.TOTAL_TEMP[2] = -1234.5;  // fills its 8 exactly
     std::string line;
-    appendProtocolLines(line, 1999, 4, 1, days, 120.6);
+    appendProtocolLines(line, 1999, 4, 2, days, 120.6);
     EXPECT_EQ(line,
               "1999   5   -12.30    0.00   0.250    0.00  0.00    0.00  0.0000   0.0000     0.00 "
-              "  0.00    0.00-12345.60       121\r\n");
+              "  0.00    0.00 -12345.60       121\r\n"
+              "1999   6     0.00    0.00   0.000    0.00 1126.60    0.00  0.0000   0.0000     0.00 "
+              "  0.00    0.00 -1234.50       121\r\n");
 
     TempDir dir;
     const std::string path = dir / "site rate 1999 - 2000.dat";

@@ -29,6 +29,8 @@
 #include "run/sample_generator.hpp"
 #include "calibrate/calibration.hpp"
 #include "run/site_inputs.hpp"
+#include "io/calendar.hpp"
+#include "io/station/station_forms.hpp"
 #include "calibrate/site_run.hpp"
 #include "ui/mainunit.hpp"
 #include "run/tuning_rules.hpp"
@@ -228,6 +230,35 @@ private slots:
         QVERIFY(st_->P22_TB_L);
         // The second run used T1 = 5.
         QCOMPARE(st_->P1_TB_PREV, 5.0);
+    }
+
+    // A fit belongs to the parameter file it was made from: after a
+    // CALCULATION with another file, APPLY has nothing to put on its trackbars.
+    void anotherParameterFileForgetsTheFit() {
+        fillSample();
+        main_->Button7Click();
+        CalibrationPanel& panel = *main_->Calibration;
+        panel.UntickAllButton->click();
+        panel.Parameters->item(0, 0)->setCheckState(Qt::Checked);  // T1
+        panel.VerificationYears->setText(QStringLiteral("none"));
+        panel.Budget->setValue(40);
+        panel.Folds->setValue(0);
+        panel.Method->setCurrentText(QStringLiteral("full"));
+        panel.StartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+        QVERIFY(panel.result() && panel.ApplyButton->isEnabled());
+        QVERIFY(!panel.Parameters->item(0, 3)->text().isEmpty());  // T1's best
+
+        fillSample("other.par");
+        main_->Button7Click();
+        QVERIFY(!panel.result());
+        QVERIFY(!panel.ApplyButton->isEnabled());
+        QVERIFY(panel.Parameters->item(0, 3)->text().isEmpty());
+        const int t1 = main_->Tuning->trackBar(TRACKBAR_RULES[0].number)->position();
+        panel.ApplyClick();
+        QCOMPARE(main_->Tuning->trackBar(TRACKBAR_RULES[0].number)->position(), t1);
+        QCOMPARE(st_->P1_TB, 3.0);  // T1 of the other file
+        QVERIFY(dialogs_->errors.empty());
     }
 
     // A CALCULATION with another parameter file reads that file whole: no
@@ -613,6 +644,53 @@ private slots:
         QVERIFY2(dialogs_->reports[0].find("year 1952 is missing") != std::string::npos, dialogs_->reports[0].c_str());
     }
 
+    // A CSV record in columns of its own naming, and one whose units must be
+    // said, read by the columns and the units chosen on Open Data: the run
+    // is the run on the sample's record.
+    void openDataReadsACsvByTheColumnsAndUnitsChosen() {
+        fillSample();
+        main_->Edit2->setText(toQ(path("site.csv")));
+        main_->Button7Click();
+        const double fromRecord = st_->C_COEF;
+        const ClimateRecord r = readClimateRecord(path("site.csv"), {});
+        auto tenthsText = [](int t) {
+            if (t == MISSING_TENTHS) return std::string("-");
+            return std::string(t < 0 ? "-" : "") + std::to_string(std::abs(t) / 10) + "." + std::to_string(std::abs(t) % 10);
+        };
+        auto write = [&](const char* name, const char* header) {
+            std::string text = std::string(header) + "\n";
+            for (int k = 0; k < r.days(); ++k) {
+                const CivilDate c = civilDate(r.firstDay + k);
+                text += "X;" + std::to_string(c.year * 10000 + c.month * 100 + c.day) + ";" + tenthsText(r.prec[k]) + ";" +
+                        tenthsText(r.temp[k]) + "\n";
+            }
+            writeFileAtomically(path(name), text);
+        };
+        write("codes.csv", "stn;datum;rre150d0;tre200d0");
+        write("cdo.csv", "STATION;DATE;PRCP;TAVG");
+
+        fillSample();
+        main_->Edit2->setText(toQ(path("codes.csv")));
+        main_->Edit9->setText(QStringLiteral("date=DATUM,tmean=tre200d0,prcp=rre150d0"));
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(st_->C_COEF, fromRecord);
+        main_->Edit9->setText(QStringLiteral("tavg=tre200d0"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY2(dialogs_->errors[0].find("\"tavg\" is no column Arbolab reads") != std::string::npos, dialogs_->errors[0].c_str());
+
+        main_->Edit9->clear();
+        main_->Edit2->setText(toQ(path("cdo.csv")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY2(dialogs_->errors[1].find("units are chosen at download") != std::string::npos, dialogs_->errors[1].c_str());
+        main_->ComboBox1->setCurrentIndex(1);
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QCOMPARE(st_->C_COEF, fromRecord);
+    }
+
     // START fits on a worker thread with the trackbars disabled; the result
     // is the headless calibration's with the same seed, and APPLY sets the
     // trackbars to it and reruns: r to the last digit as the calibration's.
@@ -633,7 +711,8 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(!panel.running());
         main_->Button7Click();
-        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
+        QCOMPARE(panel.Parameters->item(0, 1)->text(), QStringLiteral("Min temperature T1 (°C)"));
+        QCOMPARE(panel.Parameters->item(0, 2)->text(), QStringLiteral("6"));  // T1 where the trackbar stands
 
         for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
             const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
@@ -650,6 +729,7 @@ private slots:
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         QVERIFY(panel.result());
         QVERIFY(panel.Statistics->text().contains(QStringLiteral("best")));
+        QVERIFY(panel.Statistics->text().contains(QStringLiteral("expected verification r ")));
 
         // Rows left out of the fit keep their start value; the fit's rows
         // have best and range, and lose them when their tick changes.
@@ -659,21 +739,28 @@ private slots:
             return -1;
         };
         auto text = [&](const char* key, int column) { return panel.Parameters->item(row(key), column)->text(); };
-        QCOMPARE(text("P2", 1), QStringLiteral("14"));
-        QCOMPARE(text("P13", 1), QStringLiteral("500"));
-        QVERIFY(text("P2", 2).isEmpty());
-        QVERIFY(!text("P1", 2).isEmpty() && !text("P18", 3).isEmpty() && !text("P22", 4).isEmpty());
+        QCOMPARE(text("P2", 2), QStringLiteral("14"));
+        QCOMPARE(text("P13", 2), QStringLiteral("500"));
+        QVERIFY(text("P2", 3).isEmpty());
+        QVERIFY(!text("P1", 3).isEmpty() && !text("P18", 4).isEmpty() && !text("P22", 5).isEmpty());
         panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Unchecked);
         panel.Parameters->item(row("P22"), 0)->setCheckState(Qt::Checked);
-        QVERIFY(text("P22", 2).isEmpty() && text("P22", 3).isEmpty() && text("P22", 4).isEmpty());
-        QVERIFY(!text("P22", 1).isEmpty() && !text("P1", 2).isEmpty());
+        QVERIFY(text("P22", 3).isEmpty() && text("P22", 4).isEmpty() && text("P22", 5).isEmpty());
+        QVERIFY(!text("P22", 2).isEmpty() && !text("P1", 3).isEmpty());
         // The best r against runs, on axes: both lines drawn where the plot
         // area says, with the runs' ticks below.
         const QImage plot = panel.Plot->grab().toImage();
         const QRect area = panel.Plot->plotArea();
         for (int y = area.top(); y <= area.bottom(); y += 7) QCOMPARE(plot.pixelColor(area.left(), y), QColor(Qt::black));
         for (int x = area.left(); x <= area.right(); x += 7) QCOMPARE(plot.pixelColor(x, area.bottom()), QColor(Qt::black));
-        QCOMPARE(plot.pixelColor(area.right(), area.bottom() + 3), QColor(Qt::black));  // 150 runs, the last tick
+        // The runs axis spans every phase (the fit, its five folds, the ranges): at least the
+        // six fits' budgets; its last tick stands where its runs fall.
+        const double runsAxis = static_cast<double>(panel.Plot->budget());
+        QVERIFY(runsAxis >= 150 * 6);
+        const double lastTick = axisTicks(0, runsAxis, 5).back();
+        QCOMPARE(plot.pixelColor(area.left() + static_cast<int>(std::lround((area.width() - 1) * lastTick / runsAxis)),
+                                 area.bottom() + 3),
+                 QColor(Qt::black));
         QCOMPARE(plot.pixelColor(area.left() - 3, area.top()), QColor(Qt::black));     // r = 1
 
         CalibrationSettings s;
@@ -790,9 +877,13 @@ private slots:
     void inputsAreRememberedBetweenSessions() {
         fillSample();
         main_->CheckBox2->setChecked(true);
+        main_->Edit9->setText(QStringLiteral("prcp=RR"));
+        main_->ComboBox1->setCurrentIndex(2);
         main_->close();
         auto next = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; });
         next->restoreInputs();
+        QCOMPARE(next->Edit9->text(), QStringLiteral("prcp=RR"));
+        QCOMPARE(next->ComboBox1->currentIndex(), 2);
         QCOMPARE(next->Edit1->text(), toQ(path("sample.par")));
         QCOMPARE(next->Edit8->text(), QStringLiteral("1959"));
         QVERIFY(next->CheckBox2->isChecked());
@@ -813,10 +904,11 @@ private slots:
         panel.Parameters->item(0, 0)->setCheckState(Qt::Checked);  // T1
         panel.VerificationYears->setText(QStringLiteral("none"));
         panel.Budget->setValue(40);
+        panel.Folds->setValue(3);  // the most that 10 calibration years allow
         panel.StartClick();
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
         panel.ApplyClick();
-        QVERIFY(dialogs_->errors.empty());
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
         dialogs_->boxAnswer = Answer::Cancel;
         main_->Button10Click();
         QVERIFY(main_->isVisible());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/run_state.hpp"
@@ -11,6 +14,8 @@
 #include "report/report.hpp"
 #include "report/report_figures.hpp"
 #include "report/report_page.hpp"
+#include "model/daily_protocol.hpp"
+#include "platform/number_text.hpp"
 #include "run/sample_generator.hpp"
 #include "test_support.hpp"
 
@@ -73,38 +78,87 @@ TEST(Report, FiguresAreDrawnFromTheResultFiles) {
     EXPECT_TRUE(legend);
 }
 
-// A calibration adds the shading of its periods, RE and CE to the legend,
-// and the parameters figure with the unidentifiable ones apart.
+// A calibration adds the shading of its periods, each period's r with n
+// and p, RE and CE; the scatter marks calibration and verification years
+// apart; the parameters figure gives name and unit beside each key, marks
+// the start values, and sets the unidentifiable ones apart. No figure draws
+// its title: the page sets it.
 TEST(Report, CalibrationShadesItsPeriodsAndDrawsTheParameters) {
     SampleRun run;
     CalibrationResult c;
     c.calibration = {1950, 1955};
     c.verification = YearRange{1956, 1961};
     c.best.calibration.r = 0.9, c.best.verification.r = 0.7, c.best.RE = 0.41, c.best.CE = 0.33;
-    c.parameters.push_back({"P1", 1, 6, 7, 6, 7, 5, 9, 1, 35, 0.1, true});
-    c.parameters.push_back({"P9", 18, 1, 2, 0.002, 0.003, 0.001, 0.0195, 0.001, 0.0195, 0.001, false});
+    c.best.calibration.years = c.best.verification.years = 6;
+    c.parameters.push_back({"P1", 1, 6, 7, 6, 7, 5, 9, 1, 35, 0.1, true, true, 0});
+    c.parameters.push_back({"P9", 18, 1, 2, 0.002, 0.003, 0.001, 0.0195, 0.001, 0.0195, 0.001, false, true, 0});
     run.in.calibration = &c;
     const std::vector<Figure> figures = reportFigures(run.in, readRunResults(run.in.tableText, run.in.protocolText));
     ASSERT_EQ(figures.size(), 4u);
     EXPECT_EQ(figures[0].boxes.size(), 4u);  // two shadings, two legend boxes
-    std::string all;
-    for (const Figure::Text& t : figures[0].texts) all += t.text + "\n";
-    for (const char* part : {"RE = 0.41", "CE = 0.33", "calibration years 1950\u20131955", "verification years 1956\u20131961"})
-        EXPECT_NE(all.find(part), std::string::npos) << part << " in\n" << all;
-    std::string params;
-    for (const Figure::Text& t : figures[3].texts) params += t.text + "\n";
+    auto texts = [&](std::size_t k) {
+        std::string all;
+        for (const Figure::Text& t : figures[k].texts) all += t.text + "\n";
+        return all;
+    };
+    // r = 0.9 over 6 years: t = 4.13 on 4 degrees of freedom, two-sided p between 0.01 and 0.02.
+    for (const char* part : {"RE = 0.41", "CE = 0.33", "calibration 1950\u20131955: r = 0.900 (n = 6, p = 0.01",
+                             "verification 1956\u20131961: r = 0.700 (n = 6, p = 0.1", "all years: r = ", "(n = 12, p"})
+        EXPECT_NE(texts(0).find(part), std::string::npos) << part << " in\n" << texts(0);
+    int filled = 0, open = 0;
+    for (const Figure::Dot& d : figures[1].dots) (d.hollow ? open : filled) += 1;
+    EXPECT_EQ(filled, 6 + 1);  // the calibration years and the legend's mark
+    EXPECT_EQ(open, 6 + 1);
+    EXPECT_NE(texts(1).find("critical r at 5 %: 0.576"), std::string::npos) << texts(1);  // n = 12, df 10: 0.576
+    const std::string params = texts(3);
     EXPECT_LT(params.find("P1"), params.find("Not identifiable"));
     EXPECT_GT(params.find("P9"), params.find("Not identifiable"));
+    EXPECT_NE(params.find("Min temperature T1 (\u00b0C)"), std::string::npos) << params;
+    EXPECT_NE(params.find("Second coefficient of soil melting Sm2 (1/mm)"), std::string::npos) << params;
+    EXPECT_EQ(params.find("trackbar"), std::string::npos);
+    open = 0;
+    for (const Figure::Dot& d : figures[3].dots) open += d.hollow;
+    EXPECT_EQ(open, 2 + 1);  // each start value and the legend's mark
+    for (const Figure& f : figures) {
+        EXPECT_FALSE(f.title.empty() || f.caption.empty()) << f.name;
+        for (const Figure::Text& t : f.texts) EXPECT_NE(t.text, f.title) << f.name;
+    }
 }
 
-// The page names every input and figure, and says when there are no gaps.
+// The chronology's sample depth beneath it, red where the signal at that
+// depth is weak: with rbar 0.5, EPS = n rbar / (1 + (n - 1) rbar) is 0.833
+// for 5 series and 0.857 for 6, so depths 2 to 5 fall below 0.85.
+TEST(Report, SampleDepthBeneathTheChronology) {
+    SampleRun run;
+    for (int k = 0; k < 14; ++k) {  // 1949..1962: two years outside the run's
+        run.in.depthYears.push_back(1949 + k);
+        run.in.depth.push_back(k + 1);
+    }
+    run.in.rbar = 0.5;
+    const std::vector<Figure> figures = reportFigures(run.in, readRunResults(run.in.tableText, run.in.protocolText));
+    int weak = 0, strong = 0;
+    for (const Figure::Box& b : figures[0].boxes) {
+        weak += b.fill.r == 200 && b.fill.g == 60;
+        strong += b.fill.r == 150 && b.fill.g == 150;
+    }
+    EXPECT_EQ(weak, 4);    // 1950..1953: 2 to 5 series
+    EXPECT_EQ(strong, 8);  // 1954..1961
+}
+
+// The page names every input and figure, sets each figure's title and
+// caption beside it, and says when there are no gaps.
 TEST(Report, PageNamesEveryInputAndFigure) {
     SampleRun run;
     run.in.gaps = {"year 1955 is missing from the climate record"};
-    const std::string html = reportHtml(run.in, {{"chronology", "<?xml version=\"1.0\"?><svg>c</svg>"}, {"seasons", "<svg>s</svg>"}});
-    for (const std::string& part : {run.in.inputs.parameters, run.in.inputs.climate, run.in.inputs.chronology,
-                                    run.in.tablePath, run.in.protocolPath, std::string("chronology.svg"),
-                                    std::string("seasons.pdf"), std::string("<svg>c</svg>"), std::string("year 1955 is missing")})
+    const RunResults res = readRunResults(run.in.tableText, run.in.protocolText);
+    const std::string html = reportHtml(run.in, res,
+                                        {{"chronology", "Index over the years", "What it shows.", "<?xml version=\"1.0\"?><svg>c</svg>"},
+                                         {"seasons", "Seasons", "Rates.", "<svg>s</svg>"}},
+                                        {"site 1950 - 1961.dat", "site rate 1950 - 1961.dat"});
+    for (const std::string& part : {run.in.tablePath, run.in.protocolPath, std::string("chronology.svg"),
+                                    std::string("seasons.pdf"), std::string("<svg>c</svg>"), std::string("year 1955 is missing"),
+                                    std::string("Figure 1. Index over the years"), std::string("Figure 2. Seasons"),
+                                    std::string("What it shows."), std::string("href=\"site%20rate%201950%20-%201961.dat\"")})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find("<?xml"), std::string::npos);  // the figures inline, without their prolog
 }
@@ -116,4 +170,76 @@ TEST(Report, ResultFilesNotAsARunWritesThemAreRefused) {
     EXPECT_THROW(readRunResults(table, run.in.protocolText), InputError);
     EXPECT_THROW(readRunResults(run.in.tableText, "year t\n1950 1 2 3\n"), InputError);
     EXPECT_THROW(readRunResults("title\nheader\n", run.in.protocolText), InputError);
+}
+
+// A run whose transpiration outgrows its 6-character field (C3 at 0.5 per
+// degree): every protocol line still has its 15 columns at blanks, as any
+// reader that splits at blanks needs, and the report reads it back with the
+// values of the run.
+TEST(Report, ValuesWiderThanTheirFieldKeepTheirColumns) {
+    SampleRun run;
+    RunState st;
+    st.P15_TB = 0.5;
+    st.P15_TB_L = true;
+    const GrowthFiles files = GROWTH(st, run.dir / "sample.par", run.dir / "site1950.cli", run.dir / "sample.crn", "55.0", "1961");
+    const std::string protocol = readText(files.protocolFile);
+    std::size_t wide = 0, lines = 0, at = protocol.find("\r\n") + 2;
+    while (at < protocol.size()) {
+        const std::size_t end = protocol.find("\r\n", at);
+        const std::string line = protocol.substr(at, end - at);
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        ASSERT_EQ(w.size(), 15u) << line;
+        for (const std::string& token : w) ASSERT_TRUE(parseRealToken(token)) << token << " in " << line;
+        wide += line.size() > 114;
+        ++lines;
+        at = end + 2;
+    }
+    EXPECT_GT(wide, 100u) << "no value outgrew its field: the case tests nothing";
+    const RunResults res = readRunResults(readText(files.resultFile), protocol);
+    ASSERT_EQ(res.days.size(), 12u);
+    // The rates read from the shifted lines are the run's: their sums over
+    // the years over NUM + 1 are the run's GRW and GRT, to the rounding of
+    // the protocol's 4 and 2 decimals.
+    for (int d = 1; d <= 365; ++d) {
+        double water = 0, temperature = 0;
+        for (const YearDays& y : res.days) {
+            water += y.water[static_cast<std::size_t>(d - 1)];
+            temperature += y.temperature[static_cast<std::size_t>(d - 1)];
+        }
+        EXPECT_NEAR(water / (st.NUM + 1), st.GRW[d], 12 * 0.00005 / 13 + 1e-12) << d;
+        EXPECT_NEAR(temperature / (st.NUM + 1), st.GRT[d], 12 * 0.005 / 13 + 1e-12) << d;
+    }
+}
+
+// Files of earlier versions wrote a wider value with no blank before it:
+// the report reads those too, each field ending after its decimals; the
+// yearly table likewise.
+TEST(Report, ReadsColumnsThatRanTogether) {
+    const std::string table = "              Calculation from 1990 to 1991\r\n"
+                              "  year  model    crn     NMOD    NCRN    Tmin  \t BG1     EG1    BG2   EG2   Tem1   Tem2      Gr\r\n"
+                              "  199012345.6789  0.9000  1.0000 -1.0000   100     120     250     0     0   55.00  130.00    0.25\r\n"
+                              "  1991  0.8000  1.1000 -1.0000  1.0000   101     121     251     0     0-1234.56-12345.67    0.30\r\n";
+    const std::string protocol = std::string(PROTOCOL_HEADER) + "\r\n" +
+                                 "1990   1     5.00    0.00   0.300    0.001126.60    0.00  0.1000   0.2500     0.75   0.50"
+                                 "   12.00-12345.60       120\r\n";
+    const RunResults res = readRunResults(table, protocol);
+    ASSERT_EQ(res.years.size(), 2u);
+    EXPECT_EQ(res.years[0].year, 1990);
+    EXPECT_EQ(res.years[0].model, 12345.6789);
+    EXPECT_EQ(res.years[0].crn, 0.9);
+    EXPECT_EQ(res.years[1].temTmin, -1234.56);
+    EXPECT_EQ(res.years[1].temTbeg, -12345.67);
+    EXPECT_EQ(res.years[1].rate, 0.3);
+    ASSERT_EQ(res.days.size(), 1u);
+    EXPECT_EQ(res.days[0].water, std::vector<double>{0.25});
+    EXPECT_EQ(res.days[0].temperature, std::vector<double>{0.75});
+
+    // Written again now: the same numbers, each column with a blank before it.
+    YearlyTable written{1990, 1991, res.years};
+    const std::string text = yearlyTableText(written);
+    EXPECT_NE(text.find("  1990 12345.6789  0.9000"), std::string::npos) << text;
+    EXPECT_NE(text.find("     0 -1234.56 -12345.67    0.30"), std::string::npos) << text;
+    const RunResults again = readRunResults(text, protocol);
+    EXPECT_EQ(again.years[1].temTbeg, -12345.67);
 }

@@ -1,9 +1,10 @@
-// RE, CE and the significance tests of a calibration against an example
-// worked by hand, and against the closed forms of Fisher's z.
+// The calibration's skill statistics against hand-worked examples, closed
+// forms and published tables, and the blocks of the cross-validation.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "calibrate/cross_validation.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/run_state.hpp"
 
@@ -52,12 +53,8 @@ RunState handWorkedRun() {
 
 }  // namespace
 
-TEST(Skill, ReductionOfErrorAndCoefficientOfEfficiencyByHand) {
+TEST(Skill, StatisticsOfARunByHand) {
     const RunState st = handWorkedRun();
-    const auto [re, ce] = reductionOfError(st, {2001, 2003}, {2004, 2006});
-    EXPECT_NEAR(re, 27.0 / 32, 1e-12);
-    EXPECT_NEAR(ce, 17.0 / 32, 1e-12);
-
     const SetStatistics s = statisticsOf(st, {2001, 2003}, YearRange{2004, 2006});
     EXPECT_NEAR(s.calibration.r, std::sqrt(27.0 / 28), 1e-12);
     EXPECT_NEAR(s.verification.r, std::sqrt(3.0) / 2, 1e-12);
@@ -70,26 +67,16 @@ TEST(Skill, ReductionOfErrorAndCoefficientOfEfficiencyByHand) {
     // Without verification years, or with too little to fit, there is no skill to state.
     const SetStatistics none = statisticsOf(st, {2001, 2006}, std::nullopt);
     EXPECT_TRUE(std::isnan(none.RE) && std::isnan(none.CE) && std::isnan(none.verification.r));
-    EXPECT_TRUE(std::isnan(reductionOfError(st, {2001, 2001}, {2004, 2006}).first));  // one calibration year
-    EXPECT_TRUE(std::isnan(reductionOfError(st, {2001, 2003}, {2006, 2006}).second));  // one verification year
+    EXPECT_TRUE(std::isnan(statisticsOf(st, {2001, 2001}, YearRange{2004, 2006}).RE));  // one calibration year
+    EXPECT_TRUE(std::isnan(statisticsOf(st, {2001, 2003}, YearRange{2006, 2006}).CE));  // one verification year
 }
 
-// The tests' verdicts flip exactly where the closed forms say, so a wrong
-// count of years or a wrong variance moves the flip past one of the two
-// probes on either side.
-TEST(Skill, FisherZTestsFlipAtTheirClosedFormThresholds) {
+// The overfitting test's verdict flips exactly where the closed form says, so
+// a wrong count of years or a wrong variance moves the flip past one of the
+// two probes on either side.
+TEST(Skill, FisherZTestFlipsAtItsClosedFormThreshold) {
     EXPECT_NEAR(fisherZ(0.5), 0.5 * std::log(3.0), 1e-15);
     EXPECT_TRUE(std::isfinite(fisherZ(1.0)) && std::isfinite(fisherZ(-1.0)));
-
-    // Two correlations over the same n = 30 years: z(0.8) = ln(9)/2 = 1.0986123,
-    // the standard error of the difference sqrt(2/27) = 0.2721655, so r is
-    // significantly below 0.8 under tanh(1.0986123 - 1.6448536 * 0.2721655) = 0.5723023.
-    // With n = 29 the threshold would be 0.5665, with n = 31 0.5777, with a
-    // variance of 1/(n - 3) 0.653.
-    const double same = std::tanh(std::atanh(0.8) - Z5 * std::sqrt(2.0 / 27));
-    EXPECT_NEAR(same, 0.5723023, 1e-7);
-    EXPECT_TRUE(significantlyBelow(same - 0.002, 0.8, 30));
-    EXPECT_FALSE(significantlyBelow(same + 0.002, 0.8, 30));
 
     // Two independent correlations, calibration r = 0.9 over 25 years and
     // verification over 13: z(0.9) = ln(19)/2 = 1.4722195, standard error
@@ -101,4 +88,66 @@ TEST(Skill, FisherZTestsFlipAtTheirClosedFormThresholds) {
     EXPECT_TRUE(verificationSignificantlyBelow(0.9, 25, independent - 0.005, 13));
     EXPECT_FALSE(verificationSignificantlyBelow(0.9, 25, independent + 0.005, 13));
     EXPECT_FALSE(verificationSignificantlyBelow(independent - 0.005, 13, 0.9, 25));  // a better verification is no overfit
+}
+
+TEST(Skill, ReductionOfErrorAndCoefficientOfEfficiencyByHand) {
+    // Entry 0 is unused, as the run's years count from 1. Calibration
+    // years x 1 2 3, y 2 4 5: the least-squares line y = 2/3 + 1.5 x.
+    // Verification years x 4 5, y 7 6: predicted 20/3 and 49/6, squared
+    // errors 1/9 + 169/36 = 173/36. Around the calibration mean 11/3:
+    // 100/9 + 49/9 = 149/9, so RE = 1 - (173/36)/(149/9) = 423/596. Around
+    // the verification mean 6.5: 1/2, so CE = 1 - 173/18 = -155/18.
+    const std::vector<double> x{0, 1, 2, 3, 4, 5}, y{0, 2, 4, 5, 7, 6};
+    const std::vector<char> cal{0, 1, 1, 1, 0, 0}, ver{0, 0, 0, 0, 1, 1};
+    const ReductionOfError e = reductionOfError(x, y, cal, ver);
+    EXPECT_NEAR(e.RE, 423.0 / 596, 1e-12);
+    EXPECT_NEAR(e.CE, -155.0 / 18, 1e-12);
+    // The index rescaled: any positive scale and offset of x gives the same.
+    std::vector<double> scaled;
+    for (double v : x) scaled.push_back(3 * v + 10);
+    EXPECT_NEAR(reductionOfError(scaled, y, cal, ver).RE, 423.0 / 596, 1e-12);
+    // Undefined where a period has fewer than two years or x is constant there.
+    EXPECT_TRUE(std::isnan(reductionOfError(x, y, cal, {0, 0, 0, 0, 1, 0}).RE));
+    EXPECT_TRUE(std::isnan(reductionOfError({0, 1, 1, 1, 4, 5}, y, cal, ver).CE));
+}
+
+TEST(Skill, DependentCorrelationsByHand) {
+    // Meng, Rosenthal & Rubin (1992) with r1 0.5, r2 0.3, rx 0.6, n 40:
+    // z1 = atanh 0.5 = 0.549306, z2 = atanh 0.3 = 0.309520, the mean
+    // square 0.17, f = 0.4 / 1.66 = 0.240964, h = (1 - 0.040964) / 0.83 =
+    // 1.155465, Z = 0.239786 * sqrt(37 / (0.8 * 1.155465)) = 1.517058.
+    EXPECT_NEAR(dependentCorrelationZ(0.5, 0.3, 0.6, 40), 1.517058, 1e-6);
+    EXPECT_NEAR(dependentCorrelationZ(0.3, 0.5, 0.6, 40), -1.517058, 1e-6);
+    // Independent series need a larger difference than agreeing ones.
+    EXPECT_LT(dependentCorrelationZ(0.5, 0.3, 0.0, 40), dependentCorrelationZ(0.5, 0.3, 0.9, 40));
+    EXPECT_FALSE(significantlyBelow(0.3, 0.5, 0.6, 40));  // Z 1.517 < 1.645
+    EXPECT_TRUE(significantlyBelow(0.3, 0.5, 0.8, 40));
+    EXPECT_NEAR(upperNormalP(1.6448536269514722), 0.05, 1e-12);
+}
+
+TEST(Skill, SignificanceOfROverNYears) {
+    // Critical values of r, two-sided 5 %, from the published tables
+    // (Fisher & Yates): 0.396 for 23 degrees of freedom, 0.273 for 50.
+    EXPECT_NEAR(criticalCorrelation(25), 0.396, 0.0005);
+    EXPECT_NEAR(criticalCorrelation(52), 0.273, 0.0005);
+    EXPECT_NEAR(correlationP(criticalCorrelation(25), 25), 0.05, 1e-9);
+    EXPECT_NEAR(correlationP(-0.5, 10), correlationP(0.5, 10), 1e-15);
+    EXPECT_TRUE(std::isnan(correlationP(std::nan(""), 25)));
+}
+
+TEST(CrossValidation, FoldsAreContiguousBlocksOfTheCalibrationYears) {
+    // 13 calibration years among 16 (the first three are not): blocks of 2, 3, 2, 3, 3 in order.
+    YearMask cal(17, 1);
+    cal[0] = cal[1] = cal[2] = cal[3] = 0;
+    const std::vector<YearMask> folds = foldsOf(cal, 5);
+    ASSERT_EQ(folds.size(), 5u);
+    std::vector<int> owner(17, -1);
+    for (int f = 0; f < 5; ++f)
+        for (std::size_t i = 0; i < 17; ++i)
+            if (folds[static_cast<std::size_t>(f)][i]) {
+                EXPECT_EQ(owner[i], -1) << "year " << i << " in two folds";
+                owner[i] = f;
+            }
+    const std::vector<int> expected{-1, -1, -1, -1, 0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4};
+    EXPECT_EQ(owner, expected);
 }

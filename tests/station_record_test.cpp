@@ -14,6 +14,7 @@
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
 #include "io/station/climate_gaps.hpp"
+#include "io/station/exact_decimal.hpp"
 #include "io/station/station_forms.hpp"
 #include "io/csv_table.hpp"
 #include "platform/run_state.hpp"
@@ -48,7 +49,7 @@ int precOn(const ClimateRecord& r, int y, int m, int d) { return r.precOn(dayNum
 
 std::string errorOf(const std::string& text, ClimateUnits units = ClimateUnits::Unstated) {
     try {
-        (void)parseClimateRecord(text, "bad.csv", units);
+        (void)parseClimateRecord(text, "bad.csv", {units});
     } catch (const InputError& e) {
         return e.what();
     }
@@ -61,16 +62,78 @@ const std::string CDO_HEADER = "STATION,NAME,LATITUDE,LONGITUDE,ELEVATION,DATE,P
 
 }  // namespace
 
-TEST(StationRecord, DecimalTextAsExactMillionths) {
+// Decimal text as an exact count of 10^-24: every digit kept, so that the
+// one rounding to tenths sees the value as written.
+TEST(StationRecord, DecimalTextReadExactly) {
+    const Exact tiny = 1;  // 10^-24
     const struct {
         const char* text;
-        std::optional<std::int64_t> millionths;
-    } cases[] = {{"12", 12'000'000}, {"-0.5", -500'000}, {"+3.25", 3'250'000}, {" 7. ", 7'000'000}, {".125", 125'000},
-                 {"0.000001", 1}, {"999999999999", 999'999'999'999'000'000}, {"0.0000001", std::nullopt},
-                 {"1234567890123", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt},
-                 {"1e3", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt}, {"0x10", std::nullopt},
-                 {"1.00000000000000000000001", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(parseMillionths(c.text), c.millionths) << c.text;
+        DecimalStatus status;
+        Exact value;
+    } cases[] = {
+        {"12", DecimalStatus::Number, exactUnits(12)},
+        {"-0.5", DecimalStatus::Number, -exactUnits(1) / 2},
+        {"+3.25", DecimalStatus::Number, exactUnits(325) / 100},
+        {" 7. ", DecimalStatus::Number, exactUnits(7)},
+        {".125", DecimalStatus::Number, exactUnits(125) / 1000},
+        {"73.03999999999999", DecimalStatus::Number, Exact{7303999999999999} * 10'000'000'000},
+        {"0.000000000000000000000001", DecimalStatus::Number, tiny},
+        {"0.0000000000000000000000010000", DecimalStatus::Number, tiny},  // trailing zeros say nothing
+        {"1.5e-3", DecimalStatus::Number, exactUnits(15) / 10'000},
+        {"25E1", DecimalStatus::Number, exactUnits(250)},
+        {"000999999999.9", DecimalStatus::Number, exactUnits(9'999'999'999) / 10},
+        {"1000000000", DecimalStatus::TooLarge, 0},
+        {"-2e9", DecimalStatus::TooLarge, 0},
+        {"0.0000000000000000000000001", DecimalStatus::TooManyDecimals, 0},
+        {"0e-40", DecimalStatus::Number, 0},
+        {"", DecimalStatus::NotANumber, 0},
+        {".", DecimalStatus::NotANumber, 0},
+        {"-", DecimalStatus::NotANumber, 0},
+        {"1e", DecimalStatus::NotANumber, 0},
+        {"e5", DecimalStatus::NotANumber, 0},
+        {"1.2.3", DecimalStatus::NotANumber, 0},
+        {"12a", DecimalStatus::NotANumber, 0},
+        {"0x10", DecimalStatus::NotANumber, 0},
+        {"1,5", DecimalStatus::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        const ExactDecimal d = parseExactDecimal(c.text);
+        EXPECT_EQ(d.status, c.status) << c.text;
+        if (c.status == DecimalStatus::Number) {
+            EXPECT_TRUE(d.value == c.value) << c.text;
+        }
+    }
+}
+
+// Each value becomes tenths by one rounding, half away from zero: a value
+// just below a half rounds down even where six decimals would have made it
+// a half, and exact halves of the unit conversions round away from zero.
+TEST(StationRecord, TenthsRoundedOnceHalfAwayFromZero) {
+    const struct {
+        const char* value;
+        ClimateUnits units;
+        int tenths;
+    } cases[] = {
+        {"0.0499999999999999999", ClimateUnits::Metric, 0},  // rounded to millionths first it would be 1
+        {"0.05", ClimateUnits::Metric, 1},
+        {"-0.05", ClimateUnits::Metric, -1},
+        {"-0.0500000000000000001", ClimateUnits::Metric, -1},
+        {"-0.0499999999999999999", ClimateUnits::Metric, 0},
+        {"31.55", ClimateUnits::Standard, -3},   // -0.25 °C exactly: -2.5 tenths
+        {"32.09", ClimateUnits::Standard, 1},    // 0.05 °C exactly
+        {"32.0899999999999", ClimateUnits::Standard, 0},
+        {"59.99", ClimateUnits::Standard, 156},  // 15.55 °C
+        {"59.989999999999995", ClimateUnits::Standard, 155},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("date,prcp,tmean\n2000-01-01,0,") + c.value + "\n";
+        EXPECT_EQ(tempOn(parseClimateRecord(text, "r.csv", {c.units}), 2000, 1, 1), c.tenths) << c.value;
+    }
+    // 0.01 inch is 2.54 tenths of mm; 0.59842552 inch is 151.99998208.
+    const ClimateRecord r = parseClimateRecord("date,prcp,tmean\n2000-01-01,0.01,0\n2000-01-02,0.59842552,0\n", "r.csv",
+                                               {ClimateUnits::Standard});
+    EXPECT_EQ(precOn(r, 2000, 1, 1), 3);
+    EXPECT_EQ(precOn(r, 2000, 1, 2), 152);
 }
 
 TEST(StationRecord, GhcnDailyDlyTenthsFlagsAndLeapDay) {
@@ -79,7 +142,7 @@ TEST(StationRecord, GhcnDailyDlyTenthsFlagsAndLeapDay) {
     const std::string text = dlyLine(2000, 2, "TMAX", 100) + dlyLine(2000, 2, "TMIN", -51) + dlyLine(2000, 2, "PRCP", 0, 'X') +
                              dlyLine(2000, 2, "SNOW", 0) + dlyLine(2000, 3, "TMAX", 100) + dlyLine(2000, 3, "TMIN", 0) +
                              dlyLine(2000, 3, "TAVG", 7) + dlyLine(2000, 3, "PRCP", 0);
-    const ClimateRecord r = parseClimateRecord(text, "x.dly", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "x.dly", {ClimateUnits::Unstated});
     EXPECT_EQ(r.station, "USW00023183");
     EXPECT_FALSE(r.latitude);
     EXPECT_EQ(tempOn(r, 2000, 2, 1), 26);   // (101 - 50) / 2 = 25.5, half away from zero
@@ -98,7 +161,7 @@ TEST(StationRecord, DlyLaterElementWithEarlierDays) {
     std::string tmax = dlyLine(2001, 5, "TMAX", 200);
     for (int d = 1; d < 10; ++d) tmax.replace(21 + static_cast<std::size_t>(d - 1) * 8, 5, "-9999");
     const ClimateRecord r = parseClimateRecord(tmax + dlyLine(2001, 5, "TMIN", 100) + dlyLine(2001, 5, "PRCP", 0),
-                                               "x.dly", ClimateUnits::Unstated);
+                                               "x.dly", {});
     EXPECT_EQ(r.firstDay, dayNumber(2001, 5, 1));
     EXPECT_EQ(precOn(r, 2001, 5, 1), 1);
     EXPECT_EQ(tempOn(r, 2001, 5, 1), MISSING_TENTHS);  // no TMAX that day
@@ -109,7 +172,7 @@ TEST(StationRecord, GhcnStationCsvLatitudeAndQualityFlag) {
     const std::string text = GHCN_HEADER +
                              "\"USW1\",\"1999-12-31\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"12\",\",,W,\",\"-31\",\",,W\",\"-60\",\",,W\"\r\n"
                              "\"USW1\",\"2000-01-01\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"0\",\"T,,W\",\"20\",\",I,W\",\"-10\",\",,W\"\r\n";
-    const ClimateRecord r = parseClimateRecord(text, "x.csv", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "x.csv", {ClimateUnits::Unstated});
     EXPECT_EQ(r.kind, "GHCN-Daily station CSV");
     ASSERT_TRUE(r.latitude);
     EXPECT_DOUBLE_EQ(*r.latitude, 39.5);
@@ -125,7 +188,7 @@ TEST(StationRecord, CdoCsvInEitherUnits) {
     // 12.3 and 12.0 °C: 12.15 -> 122 tenths; 0.05 mm -> 1 tenth (0.5 up).
     const std::string metric = CDO_HEADER + "USW1,\"DENVER, CO US\",39.5,-105,1650,2001-07-01,0.05,12.3,12.0\n"
                                             "USW1,\"DENVER, CO US\",39.5,-105,1650,20010702,,-0.1,-0.0\n";
-    ClimateRecord r = parseClimateRecord(metric, "x.csv", ClimateUnits::Metric);
+    ClimateRecord r = parseClimateRecord(metric, "x.csv", {ClimateUnits::Metric});
     EXPECT_EQ(r.station, "DENVER, CO US");
     EXPECT_EQ(tempOn(r, 2001, 7, 1), 122);
     EXPECT_EQ(precOn(r, 2001, 7, 1), 1);
@@ -134,7 +197,7 @@ TEST(StationRecord, CdoCsvInEitherUnits) {
     // 50 and 33 °F: 41.5 °F = 5.2777... °C -> 53 tenths; 0.01 in = 2.54 tenths of mm -> 3.
     const std::string standard = CDO_HEADER + "USW1,DENVER,39.5,-105,1650,2001-07-01,0.01,50,33\n"
                                               "USW1,DENVER,39.5,-105,1650,2001-07-02,1.00,32,32\n";
-    r = parseClimateRecord(standard, "x.csv", ClimateUnits::Standard);
+    r = parseClimateRecord(standard, "x.csv", {ClimateUnits::Standard});
     EXPECT_EQ(tempOn(r, 2001, 7, 1), 53);
     EXPECT_EQ(precOn(r, 2001, 7, 1), 3);
     EXPECT_EQ(tempOn(r, 2001, 7, 2), 0);
@@ -143,10 +206,10 @@ TEST(StationRecord, CdoCsvInEitherUnits) {
 }
 
 TEST(StationRecord, PlainCsvMeanOrExtremes) {
-    ClimateRecord r = parseClimateRecord("date,prcp,tmean\n2003-01-01,1.2,-3.45\n", "p.csv", ClimateUnits::Unstated);
+    ClimateRecord r = parseClimateRecord("date,prcp,tmean\n2003-01-01,1.2,-3.45\n", "p.csv", {ClimateUnits::Unstated});
     EXPECT_EQ(tempOn(r, 2003, 1, 1), -35);
     EXPECT_EQ(precOn(r, 2003, 1, 1), 12);
-    r = parseClimateRecord("Date,PRCP,Tmax,Tmin\r\n2003-01-01,0,5,-2\r\n", "p.csv", ClimateUnits::Metric);
+    r = parseClimateRecord("Date,PRCP,Tmax,Tmin\r\n2003-01-01,0,5,-2\r\n", "p.csv", {ClimateUnits::Metric});
     EXPECT_EQ(tempOn(r, 2003, 1, 1), 15);
 }
 
@@ -158,7 +221,7 @@ TEST(StationRecord, MidYearStartAbsentYearAndAMonthGap) {
         if (c.year == 1992 && c.month == 4) continue;   // a month missing
         text += isoDate(c) + ",1,5\n";
     }
-    const ClimateRecord r = parseClimateRecord(text, "gaps.csv", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "gaps.csv", {ClimateUnits::Unstated});
     EXPECT_TRUE(r.hasYear(1990));
     EXPECT_FALSE(r.hasYear(1991));
     const std::vector<std::string> gaps = climateGaps(r, 1990, 1992);
@@ -168,6 +231,7 @@ TEST(StationRecord, MidYearStartAbsentYearAndAMonthGap) {
         "temperature missing 1992-04-01 to 1992-04-30 (30 days)",
         "precipitation missing 1990-01-01 to 1990-06-30 (181 days)",
         "precipitation missing 1992-04-01 to 1992-04-30 (30 days)",
+        "missing in all 1990-1992: 211 days of temperature, 211 of precipitation, 1 year",  // 181 + 30
     };
     EXPECT_EQ(gaps, expected);
 }
@@ -180,9 +244,11 @@ TEST(StationRecord, GapsAcrossTheTurnOfTheYearAndSixDaysAreNone) {
         const bool six = day >= dayNumber(2011, 5, 1) && day <= dayNumber(2011, 5, 6);
         text += isoDate(c) + (across || six ? ",1," : ",1,2") + "\n";
     }
-    const ClimateRecord r = parseClimateRecord(text, "g.csv", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "g.csv", {ClimateUnits::Unstated});
     EXPECT_EQ(climateGaps(r, 2010, 2011),
-              std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)"});
+              (std::vector<std::string>{"temperature missing 2010-12-28 to 2011-01-03 (7 days)",
+                                        "missing in all 2010-2011: 13 days of temperature, 0 of precipitation, 0 years"}));
+    EXPECT_TRUE(climateGaps(r, 2011, 2011).empty());  // 3 and 6 days: no gap to report, so no totals either
 }
 
 // Per-year files report the gaps the record they were imported from has:
@@ -197,7 +263,7 @@ TEST(StationRecord, PerYearFilesHaveTheGapsOfTheirRecord) {
         const bool noPrec = day >= dayNumber(1899, 12, 28) && day <= dayNumber(1900, 1, 3);
         text += isoDate(c) + (noPrec ? "," : ",1") + (noTemp ? "," : ",2") + "\n";
     }
-    const ClimateRecord r = parseClimateRecord(text, "g.csv", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "g.csv", {ClimateUnits::Unstated});
     MissingDaysByYear years;
     for (int y = 1899; y <= 1902; ++y) {
         if (!r.hasYear(y)) continue;
@@ -214,6 +280,7 @@ TEST(StationRecord, PerYearFilesHaveTheGapsOfTheirRecord) {
         "year 1901 is missing from the climate record",
         "temperature missing 1900-02-25 to 1900-03-05 (9 days)",
         "precipitation missing 1899-12-28 to 1900-01-03 (7 days)",
+        "missing in all 1899-1902: 9 days of temperature, 7 of precipitation, 1 year",
     };
     EXPECT_EQ(climateGaps(r, 1899, 1902), expected);
     EXPECT_EQ(yearFileGaps(1899, 1902, years), expected);
@@ -228,14 +295,30 @@ TEST(StationRecord, BadInputsSayWhatIsWrong) {
         const char* says;
     } cases[] = {
         {"no form", "hello world\n", ClimateUnits::Unstated, "is none of the forms Arbolab reads"},
-        {"header without date", "day,prcp,tmean\n1,2,3\n", ClimateUnits::Unstated, "without a date column"},
-        {"missing columns", "date,prcp\n2000-01-01,1\n", ClimateUnits::Unstated, "needs the columns date, prcp and tmean"},
+        {"header without date", "day,prcp,tmean\n1,2,3\n", ClimateUnits::Unstated,
+         "it has no date column (date, or year, month and day). Its header, separated by commas: day,prcp,tmean. "
+         "Name the columns with --climate-columns"},
+        {"missing columns", "date;prcp\n2000-01-01;1\n", ClimateUnits::Unstated,
+         "it has no temperature column (tmean, or both tmax and tmin). Its header, separated by semicolons: date;prcp"},
+        {"nothing known", "a\tb\n1\t2\n", ClimateUnits::Unstated,
+         "it has no date column (date, or year, month and day), no precipitation column (prcp) and no temperature column"},
         {"mixed units", GHCN_HEADER, ClimateUnits::Standard, "--climate-units standard does not apply"},
         {"cdo without units", CDO_HEADER, ClimateUnits::Unstated, "units are chosen at download"},
-        {"out of order", "date,prcp,tmean\n2000-01-02,1,1\n2000-01-01,1,1\n", ClimateUnits::Unstated, "line 3: the date 2000-01-01 comes after 2000-01-02"},
-        {"repeated", "date,prcp,tmean\n2000-01-02,1,1\n2000-01-02,1,1\n", ClimateUnits::Unstated, "line 3: the date 2000-01-02 is repeated"},
         {"feb 29 common year", "date,prcp,tmean\n1999-02-29,1,1\n", ClimateUnits::Unstated, "line 2: a value for 1999-2-29, a day the calendar does not have"},
-        {"not a date", "date,prcp,tmean\n2000/01/01,1,1\n", ClimateUnits::Unstated, "is not a date"},
+        {"not a date", "date,prcp,tmean\n01/01/2000,1,1\n", ClimateUnits::Unstated, "is not a date"},
+        {"a date with more after it", "date,prcp,tmean\n2000-01-01x,1,1\n", ClimateUnits::Unstated, "\"2000-01-01x\" is not a date"},
+        {"year 0", "date,prcp,tmean\n0000-01-01,1,1\n", ClimateUnits::Unstated,
+         "line 2: the year 0 is outside the years a record may hold, 1000 to 9999"},
+        {"a negative year", "year,month,day,prcp,tmean\n-5,1,1,1,1\n", ClimateUnits::Unstated, "line 2: the year -5 is outside"},
+        {"a three-digit year", "date,prcp,tmean\n0999-12-31,1,1\n", ClimateUnits::Unstated, "the year 999 is outside"},
+        {"a five-digit year", "year,month,day,prcp,tmean\n10000,1,1,1,1\n", ClimateUnits::Unstated, "the year 10000 is outside"},
+        {"year 0 in a dly", "USW000231830000" + dly.substr(15), ClimateUnits::Unstated, "line 1: the year 0 is outside"},
+        {"a day that is no number", "year,month,day,prcp,tmean\n2000,1,x,1,1\n", ClimateUnits::Unstated,
+         "\"x\" in column day is not a whole number"},
+        {"a column named twice", "date,prcp,tmean,PRCP\n2000-01-01,1,1,2\n", ClimateUnits::Unstated,
+         "line 1: the column \"prcp\" is named twice (columns 2 and 4)"},
+        {"too many decimals", "date,prcp,tmean\n2000-01-01,1.0000000000000000000000001,1\n", ClimateUnits::Unstated,
+         "line 2: \"1.0000000000000000000000001\" in column prcp has more than 24 decimals"},
         {"a letter in a date", "date,prcp,tmean\n2000-01-0a,1,1\n", ClimateUnits::Unstated, "\"2000-01-0a\" is not a date"},
         {"a colon in a date", "date,prcp,tmean\n20000:01,1,1\n", ClimateUnits::Unstated, "\"20000:01\" is not a date"},
         {"a short date", "date,prcp,tmean\n2000-1-01,1,1\n", ClimateUnits::Unstated, "\"2000-1-01\" is not a date"},
@@ -258,7 +341,7 @@ TEST(StationRecord, DlyValueOnADayTheMonthLacks) {
 TEST(StationRecord, YearFileTextOfACenturyYear) {
     // 1900 has 365 calendar days but the model counts 366: Feb 29 is a missing line.
     std::string text = "date,prcp,tmean\n1900-02-28,1,2\n1900-03-01,3,4\n";
-    const std::string year = yearFileText(parseClimateRecord(text, "c.csv", ClimateUnits::Unstated), 1900);
+    const std::string year = yearFileText(parseClimateRecord(text, "c.csv", {ClimateUnits::Unstated}), 1900);
     EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 366);
     EXPECT_NE(year.find("28  2 1900    10    20\r\n29  2 1900 -9999 -9999\r\n 1  3 1900    30    40\r\n"), std::string::npos);
 }
@@ -298,7 +381,9 @@ TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
     calculationRun(st, site.inputs, site.options(missing));
     site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
     EXPECT_EQ(site.gaps, (std::vector<std::string>{"year 1993 is missing from the climate record",
-                                                   "temperature missing 1991-03-01 to 1991-03-10 (10 days)"}));
+                                                   "temperature missing 1991-03-01 to 1991-03-10 (10 days)",
+                                                   // and the sample's own single day, 1994-08-18
+                                                   "missing in all 1990-1994: 11 days of temperature, 0 of precipitation, 1 year"}));
 }
 
 // A file is read once, whatever its kind: a record from a pipe reads as from
@@ -307,7 +392,7 @@ TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
 TEST(StationRecord, ReadOnceFromAFileOrAPipe) {
     test::TempDir dir;
     const std::string text = "\n\ndate,prcp,tmean\n2003-01-01,1.2,-3.45\n2003-01-02,0,1\n";
-    const ClimateRecord expected = parseClimateRecord(text, "p.csv", ClimateUnits::Unstated);
+    const ClimateRecord expected = parseClimateRecord(text, "p.csv", {ClimateUnits::Unstated});
     auto same = [&](const std::optional<ClimateRecord>& r) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->firstDay, expected.firstDay);
@@ -315,7 +400,7 @@ TEST(StationRecord, ReadOnceFromAFileOrAPipe) {
         EXPECT_EQ(r->temp, expected.temp);
     };
     test::writeText(dir / "p.csv", text);
-    same(readClimateRecordUnlessYearFile(dir / "p.csv", ClimateUnits::Unstated));
+    same(readClimateRecordUnlessYearFile(dir / "p.csv", {ClimateUnits::Unstated}));
 
     const std::string fifo = dir / "pipe.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -325,20 +410,20 @@ TEST(StationRecord, ReadOnceFromAFileOrAPipe) {
         const bool all = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::_exit(all ? 0 : 1);
     }
-    same(readClimateRecordUnlessYearFile(fifo, ClimateUnits::Unstated));
+    same(readClimateRecordUnlessYearFile(fifo, {ClimateUnits::Unstated}));
     int status = 0;
     ::waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     test::writeText(dir / "bad.csv", "\ndate,prcp,tmean\n2003-01-01,1,2\n2003-02-30,1,2\n");
     try {
-        (void)readClimateRecordUnlessYearFile(dir / "bad.csv", ClimateUnits::Unstated);
+        (void)readClimateRecordUnlessYearFile(dir / "bad.csv", {ClimateUnits::Unstated});
         ADD_FAILURE();
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
     test::writeText(dir / "site2003.cli", " 1  1 2003    12   -31\n");
-    EXPECT_FALSE(readClimateRecordUnlessYearFile(dir / "site2003.cli", ClimateUnits::Unstated));
+    EXPECT_FALSE(readClimateRecordUnlessYearFile(dir / "site2003.cli", {ClimateUnits::Unstated}));
 }
 
 // A station CSV repeats its station's columns on every line, and only the
@@ -365,8 +450,8 @@ TEST(StationRecord, RepeatedStationColumnsReadAsAnyOther) {
         repeated += "\"USW1\"" + rest;
         changing += "\"USW" + std::to_string(line) + "\"" + rest;
     }
-    const ClimateRecord a = parseClimateRecord(repeated, "a.csv", ClimateUnits::Unstated);
-    const ClimateRecord b = parseClimateRecord(changing, "b.csv", ClimateUnits::Unstated);
+    const ClimateRecord a = parseClimateRecord(repeated, "a.csv", {ClimateUnits::Unstated});
+    const ClimateRecord b = parseClimateRecord(changing, "b.csv", {ClimateUnits::Unstated});
     EXPECT_EQ(a.firstDay, b.firstDay);
     EXPECT_EQ(a.prec, b.prec);
     EXPECT_EQ(a.temp, b.temp);
@@ -380,7 +465,7 @@ TEST(StationRecord, RepeatedStationColumnsReadAsAnyOther) {
 
     const std::string bad = "\"1999-12-19\",\"\",\"-105\",\"1650\",\"DENVER\",\"wet\",\",,W\",\"1\",\",,W\",\"1\",\",,W\"\r\n";
     EXPECT_EQ(errorOf(repeated + "\"USW1\"," + bad), errorOf(changing + "\"USW9\"," + bad));
-    EXPECT_NE(errorOf(repeated + "\"USW1\"," + bad).find("line 62: the date 1999-12-19 comes after 2000-02-17"), std::string::npos)
+    EXPECT_NE(errorOf(repeated + "\"USW1\"," + bad).find("line 62: \"wet\" in column PRCP is not a number"), std::string::npos)
         << errorOf(repeated + "\"USW1\"," + bad);
     // Quotes and a comma where the date stood, the bytes around it as before:
     // a line of one more field, whose date is "2000".
@@ -396,7 +481,7 @@ TEST(StationRecord, ColumnsNotUsedAreSkipped) {
         "\"TAVG\",\"TAVG_ATTRIBUTES\",\"WT01\",\"WT01_ATTRIBUTES\"\n"
         "\"USW1\",\"2001-03-01\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"5\",\",,W\",\"13\",\",,W\",\"-12\",\",,W\",\"1\",\",,W\"\n"
         "\"USW1\",\"2001-03-02\",\"39.5\",\"-105\",\"1650\",\"DENVER\",\"0\",\",,W\",\"\",\"\",\"7\",\",,W\",\"\",\"broken\n";
-    const ClimateRecord r = parseClimateRecord(text, "x.csv", ClimateUnits::Unstated);
+    const ClimateRecord r = parseClimateRecord(text, "x.csv", {ClimateUnits::Unstated});
     EXPECT_EQ(precOn(r, 2001, 3, 1), 5);
     EXPECT_EQ(tempOn(r, 2001, 3, 1), -12);
     EXPECT_EQ(precOn(r, 2001, 3, 2), 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/errors.hpp"
+#include "platform/sample_statistics.hpp"
 #include "plots/statistics.hpp"
 #include "platform/run_state.hpp"
 
@@ -79,4 +80,25 @@ TEST(AgreementStatistics, NormalisationAndStandardisation) {
     EXPECT_EQ(norm[3], 1.0);
     DEVIATION(series({5, 5, 5}), 3, norm);
     EXPECT_EQ(norm[2], 0.0);
+}
+
+// The significance of a correlation against the published table of
+// critical values of Pearson's r (two-sided 5 %; e.g. Zar, Biostatistical
+// Analysis, table B.17): df 8 0.632, df 23 0.396, df 48 0.279, df 98 0.197.
+TEST(AgreementStatistics, SignificanceOfACorrelation) {
+    const struct {
+        int n;
+        double critical;
+    } table[] = {{10, 0.632}, {25, 0.396}, {50, 0.279}, {100, 0.197}};
+    for (const auto& c : table) {
+        EXPECT_NEAR(criticalCorrelation(c.n), c.critical, 0.0005) << c.n;
+        EXPECT_NEAR(correlationP(criticalCorrelation(c.n), c.n), 0.05, 1e-9) << c.n;
+        EXPECT_NEAR(correlationP(-criticalCorrelation(c.n), c.n), 0.05, 1e-9) << c.n;
+    }
+    EXPECT_NEAR(criticalCorrelation(10, 0.01), 0.765, 0.0005);  // the same table at 1 %
+    EXPECT_EQ(correlationP(0, 30), 1);
+    EXPECT_EQ(correlationP(1, 30), 0);
+    EXPECT_TRUE(std::isnan(correlationP(0.5, 2)));
+    EXPECT_TRUE(std::isnan(correlationP(std::nan(""), 30)));
+    EXPECT_TRUE(std::isnan(criticalCorrelation(2)));
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/number_text.hpp"
 #include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 
@@ -90,4 +91,26 @@ TEST(ParameterTable, RowsStepsAndTheReadme) {
     const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(parameterTableMarkdown()), std::string::npos) << "README: put in the table as made:\n"
                                                                        << parameterTableMarkdown();
+}
+
+// Tuned values print as the decimal a trackbar stands for and read back to
+// its exact value, so `--tuned` with a printed value runs what was printed.
+TEST(TuningRules, TunedValuesPrintShortAndReadBackExactly) {
+    const double w2 = trackBarRule(8).value(6);  // 6 × 0.025
+    ASSERT_NE(w2, 0.15);                         // 0.15000000000000002
+    EXPECT_EQ(tunedValueText("P18", w2), "0.15");
+    EXPECT_EQ(tunedValueOf("P18", 0.15), w2);
+    EXPECT_EQ(tunedValueOf("P1", 5.5), 5.5);     // between two positions: as typed
+    EXPECT_EQ(tunedValueText("P1", 5.5), "5.5");
+    EXPECT_EQ(tunedValueOf("P18", 0.1500001), 0.1500001);
+    EXPECT_EQ(tunedValueText("P18", 0.1 + 0.2), "0.3");                  // 12 × 0.025 is that very double
+    EXPECT_EQ(tunedValueText("P1", 0.1 + 0.2), "0.30000000000000004");   // no trackbar value: the double's own text
+    for (const TrackBarRule& r : TRACKBAR_RULES)
+        for (int p = r.min; p <= r.max; ++p) {
+            const double v = r.value(p);
+            const std::string text = tunedValueText(r.key, v);
+            EXPECT_EQ(tunedValueOf(r.key, *parseRealToken(text)), v) << r.key << " at " << p << ": " << text;
+            EXPECT_LE(text.size(), shortestRoundTrip(v).size()) << r.key << " at " << p;
+            EXPECT_LE(text.size(), 7u) << r.key << " at " << p << ": " << text;  // "0.0195", "2500", "0.6175"
+        }
 }

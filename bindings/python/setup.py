@@ -9,6 +9,7 @@ Debian's libpagmo-dev (the calibration's optimiser).
 
 import os
 import re
+import subprocess
 
 from setuptools import Extension, setup
 
@@ -32,21 +33,45 @@ def core_sources():
         match = re.search(r"add_library\(\s*" + name + r"\s+STATIC\s+([^)]*)\)", text)
         if not match:
             raise RuntimeError(f"{CORE}/CMakeLists.txt has no library {name}")
-        sources += [os.path.join(CORE, s) for s in match.group(1).split() if s.endswith(".cpp")]
+        # The version text is made by the build (cmake/version.cmake): here by version_source().
+        sources += [os.path.join(CORE, s) for s in match.group(1).split() if s.endswith(".cpp") and "${" not in s]
     return sources
+
+
+def version_source():
+    """The definition of arbolabVersion(): the package's version and, in a git
+    clone, what `git describe` says of it, as the core's build writes it."""
+    with open("pyproject.toml", encoding="utf-8") as f:
+        version = re.search(r'^version = "([^"]*)"', f.read(), re.M).group(1)
+    try:
+        described = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty", "--tags"],
+                                   capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        described = ""
+    text = f"{version} ({described})" if described else version
+    path = os.path.join("build", "arbolab_version.cpp")
+    os.makedirs("build", exist_ok=True)
+    content = ('// Made by bindings/python/setup.py.\n#include "platform/version.hpp"\n\n'
+               f'std::string_view arbolab::arbolabVersion() noexcept {{ return "{text}"; }}\n')
+    old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+    if old != content:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(content)
+    return path
 
 
 extension = Extension(
     "arbolab._arbolab",
     sources=[os.path.join("src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp")]
-    + core_sources(),
+    + core_sources() + [version_source()],
     include_dirs=[CORE, "/usr/include/eigen3"],
     define_macros=[("BOOST_ALL_NO_LIB", None), ("BOOST_SERIALIZATION_DYN_LINK", None)],
     # The model's results are compared byte for byte with arbolab-cli's:
     # no fused multiply-add, no fast-math, as the core's own build.
     extra_compile_args=["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden"],
     extra_link_args=["-Wl,--strip-debug", "-Wl,--gc-sections"],
-    libraries=["pagmo", "boost_serialization", "dl"],
+    # The optimiser (libpagmo-dev); SHA-256 for a report's provenance (nettle-dev).
+    libraries=["pagmo", "boost_serialization", "nettle", "dl"],
     language="c++",
 )
 

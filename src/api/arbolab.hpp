@@ -67,6 +67,7 @@ struct Site {
     NamedValues tuned;                   // KEY and value, as a trackbar sets it
     bool soilMelting = false, meanRates = false;
     std::string climateUnits;            // "", "metric" or "standard"
+    std::string climateColumns;          // a CSV's columns by header name, as --climate-columns takes them
     std::string chronologySeries;        // a number from 1 or a name; empty: the first
     std::string detrend = "spline";      // or "negexp", for ring widths
     int minDepth = 3;
@@ -106,8 +107,9 @@ struct RunResult {
 RunResult run(const Site& site, const RunOutputs& outputs = {});
 
 struct CalibrationProgress {
-    long runs = 0, budget = 0;
+    long runs = 0, budget = 0;   // so far, and planned over every phase
     double bestR = 0, seconds = 0;
+    std::string phase;           // "fit", "cross-validation 2 of 5", ...
 };
 
 struct CalibrationOptions {
@@ -115,7 +117,9 @@ struct CalibrationOptions {
     std::optional<std::pair<int, int>> calibration;  // default: the earlier half
     std::optional<std::pair<int, int>> verification; // default: the later half
     bool noVerification = false;                     // fit on every year
-    long budget = 24000;
+    std::string method;                              // sparse, shrunk, forward, full or start; empty: sparse
+    int folds = 5;                                   // of the cross-validation over the calibration years; 0: none
+    long budget = 12000;                             // runs of the search for each fit
     unsigned long long seed = 1;
     int threads = 0;                                 // 0: every core
     std::string algorithm = "gaco";
@@ -123,6 +127,7 @@ struct CalibrationOptions {
     // progress so far; true stops the search, which keeps the best so far.
     std::function<bool(const CalibrationProgress&)> poll;
     std::string report;                              // a JSON file of the findings, as --report writes
+    std::string commandLine;                         // the call that asked, for the report's provenance
 };
 
 struct CalibrationOutcome {
@@ -130,6 +135,11 @@ struct CalibrationOutcome {
     Table statistics;    // per set (start, best): r and synchronicity over each period, RE, CE
     Table summary;       // one row: the periods, runs, seconds, stopped, overfitted, ...
     NamedValues tuned;   // every tuned value of the best set, as RunResult's Site::tuned takes them
+    // r of the held-out predictions of blocked cross-validation over the
+    // calibration years: the figure to quote before any verification; NaN
+    // without folds.
+    double expectedVerificationR = 0;
+    std::vector<std::string> notes;  // the warnings the command line prints
     RunResult run;       // the best set's run
     std::string text;    // the summary as `arbolab-cli calibrate` prints it
     bool stopped = false;
@@ -148,7 +158,7 @@ struct ClimateData {
     std::string kind, station;
     std::optional<double> latitude;
 };
-ClimateData readClimate(const std::string& file, const std::string& units = "");
+ClimateData readClimate(const std::string& file, const std::string& units = "", const std::string& columns = "");
 
 // A chronology: year, index and depth (the number of series, where known).
 struct ChronologyData {

@@ -1,6 +1,7 @@
 // A site calibrated, and its best set run, with the search on worker
 // threads while the caller's thread watches for a stop.
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <condition_variable>
 #include <exception>
@@ -39,7 +40,7 @@ SiteRun runWatched(const SiteRunRequest& request, RunState& st, CalibrateFunctio
         try {
             SiteRun r = runSite(request, st, search, &stop, [&](const arbolab::CalibrationProgress& p) {
                 std::lock_guard lock(mutex);
-                latest = {p.runs, p.budget, p.bestR, p.seconds};
+                latest = {p.runs, p.budget, p.bestR, p.seconds, p.phase};
             });
             std::lock_guard lock(mutex);
             result.emplace(std::move(r));
@@ -71,6 +72,13 @@ SiteRun runWatched(const SiteRunRequest& request, RunState& st, CalibrateFunctio
     return std::move(*result);
 }
 
+// The version and the present time, with the caller's words.
+Invocation invocationOf(const std::string& commandLine) {
+    Invocation how = invocationNow();
+    how.commandLine = commandLine;
+    return how;
+}
+
 CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const CalibrationSettings& settings) {
     const CalibrationResult& c = *done.calibration;
     CalibrationOutcome out;
@@ -78,6 +86,8 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.tuned = c.bestTuned;
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
+    out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
+    out.notes = c.notes;
 
     std::vector<std::string> key, name, unit;
     std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;
@@ -123,6 +133,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.summary.integer("calibration_first", {c.calibration.first}).integer("calibration_last", {c.calibration.last})
         .integer("verification_first", {c.verification ? c.verification->first : none})
         .integer("verification_last", {c.verification ? c.verification->last : none})
+        .text("method", {c.method}).integer("folds", {c.folds}).real("expected_verification_r", {out.expectedVerificationR})
         .text("algorithm", {settings.algorithm}).real("budget", {double(settings.budget)}).real("seed", {double(settings.seed)})
         .real("runs", {double(c.runs)}).real("undefined_runs", {double(c.undefinedRuns)}).real("seconds", {c.seconds})
         .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse});
@@ -143,6 +154,8 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
         s.calibration = rangeOf(o.calibration);
         s.noVerification = o.noVerification;
         if (!s.noVerification) s.verification = rangeOf(o.verification);
+        s.method = o.method;
+        s.folds = o.folds;
         s.budget = o.budget;
         s.seed = o.seed;
         if (o.threads < 0) throw InputError("The number of threads must be at least 1, not " + std::to_string(o.threads));
@@ -160,7 +173,7 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
             out.run.written.push_back(outputs.saveParameters);
         }
         if (!o.report.empty()) {
-            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s));
+            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
             out.run.written.push_back(o.report);
         }
         return out;

@@ -8,10 +8,10 @@
 
 namespace arbolab::api {
 
-ClimateData readClimate(const std::string& file, const std::string& units) {
+ClimateData readClimate(const std::string& file, const std::string& units, const std::string& columns) {
     return translatingErrors([&] {
-        const ClimateUnits u = climateUnitsOf(units);
-        std::optional<ClimateRecord> record = readClimateRecordUnlessYearFile(file, u);
+        const ClimateReading reading(climateUnitsOf(units), columns.empty() ? ClimateColumns{} : parseClimateColumns(columns));
+        std::optional<ClimateRecord> record = readClimateRecordUnlessYearFile(file, reading);
         if (!record) record = recordOfYearFiles(file);
         const ClimateRecord& r = *record;
         const double missing = std::numeric_limits<double>::quiet_NaN();

@@ -7,6 +7,7 @@
 #include "api/parameter_names.hpp"
 #include "io/chronology_sources.hpp"
 #include "io/station/day_columns.hpp"
+#include "io/station/station_forms.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab::api {
@@ -79,6 +80,7 @@ SiteRunRequest requestOf(const Site& site) {
     r.inputs.latitude = site.latitude;
     r.inputs.endYear = site.endYear;
     r.options.climateUnits = climateUnitsOf(site.climateUnits);
+    if (!site.climateColumns.empty()) r.options.climateColumns = parseClimateColumns(site.climateColumns);
     r.options.firstYear = site.firstYear;
     r.options.chronologySeries = site.chronologySeries;
     r.options.detrending = detrendingOf(site.detrend);

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "io/csv_table.hpp"
@@ -25,7 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* SUMMARY_HEADER = "site,status,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
+// period: the first and last year of the run's table; n: its years, over
+// which r and synchronicity are taken.
+constexpr const char* SUMMARY_HEADER =
+    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
 constexpr const char* SITE_SUMMARY = "site-summary.csv";
 
 std::string csvField(const std::string& text) {
@@ -38,7 +42,10 @@ std::string csvField(const std::string& text) {
 std::string numberField(double v, int decimals) { return std::isnan(v) ? std::string() : fixed(v, 0, decimals); }
 
 std::string rowOf(const SiteSummary& s, bool calibrated) {
-    std::string row = csvField(s.site) + "," + s.status + "," + numberField(s.r, 6) + "," + numberField(s.synch, 1) + ",";
+    const bool ran = s.years > 0;
+    std::string row = csvField(s.site) + "," + s.status + "," +
+                      (ran ? std::to_string(s.firstYear) + "-" + std::to_string(s.lastYear) + "," + std::to_string(s.years) : ",") +
+                      "," + numberField(s.r, 6) + "," + numberField(s.synch, 1) + ",";
     if (calibrated && s.status == "ok")
         row += numberField(s.calibrationR, 6) + "," + numberField(s.verificationR, 6) + "," + numberField(s.RE, 6) + "," +
                numberField(s.CE, 6) + "," + std::to_string(s.runs);
@@ -140,6 +147,9 @@ private:
         }
         sum.r = st.C_COEF;
         sum.synch = st.SYNCH;
+        sum.firstYear = st.YEARS_ARRAY[1];
+        sum.lastYear = st.YEARS_ARRAY[st.NUM];
+        sum.years = st.NUM;
         if (calibration) {
             sum.calibrationR = calibration->best.calibration.r;
             sum.verificationR = calibration->best.verification.r;
@@ -168,6 +178,28 @@ std::string summaryText(std::vector<SiteSummary> rows, bool calibrated) {
     return text;
 }
 
+// The staging folders ".<site>.part<pid>-<n>" a killed batch left for the
+// sites of `mine`. A folder of another shard's site is left alone: that
+// shard may be at work on it now, on another node.
+void removeStaleStaging(const std::string& dir, const std::vector<BatchSite>& sites, const std::vector<std::size_t>& mine) {
+    std::set<std::string> names;
+    for (const std::size_t i : mine) names.insert(sites[i].name);
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        // ".<site>.part" then digits, a dash and digits, to the end.
+        const std::size_t part = name.rfind(".part");
+        if (name.size() < 2 || name.front() != '.' || part == std::string::npos || part == 0) continue;
+        const std::string tail = name.substr(part + 5);
+        const std::size_t dash = tail.find('-');
+        const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1))) continue;
+        if (names.count(name.substr(1, part - 1))) stale.push_back(entry.path());
+    }
+    for (const fs::path& p : stale) fs::remove_all(p, ec);
+}
+
 }  // namespace
 
 std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std::string& dir, const BatchSettings& settings,
@@ -183,6 +215,7 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
     std::vector<std::size_t> mine;
     for (std::size_t i = 0; i < sites.size(); ++i)
         if (static_cast<int>(i % static_cast<std::size_t>(settings.shards)) == settings.shard) mine.push_back(i);
+    removeStaleStaging(dir, sites, mine);
     const CalibrateFunction calibrate = settings.calibrate ? hooks.calibrate() : nullptr;
     const FigureRenderer render = settings.report ? hooks.renderer() : nullptr;
     SiteRunner runner(dir, settings, calibrate, render);

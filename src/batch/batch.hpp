@@ -23,6 +23,7 @@ struct BatchSettings {
 
 struct SiteSummary {
     std::string site, status;  // "ok" or "failed"
+    int firstYear = 0, lastYear = 0, years = 0;  // of the run's table; years 0: no run
     double r = 0, synch = 0, calibrationR = 0, verificationR = 0, RE = 0, CE = 0;
     long runs = 0;
     double seconds = 0;
@@ -38,7 +39,8 @@ struct BatchHooks {
 };
 
 // Runs this shard's sites into DIR/<site>/; a site whose folder is there is
-// complete and keeps its outputs. Writes the shard's summary (DIR/summary.csv
+// complete and keeps its outputs. The staging folders a killed run left for
+// this shard's sites are removed first. Writes the shard's summary (DIR/summary.csv
 // for a single shard, else DIR/summary-K-of-N.csv) and DIR/batch-sites.txt,
 // the names of every site; returns the rows.
 std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std::string& dir,

@@ -7,6 +7,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -31,6 +32,22 @@ void checkSiteName(const std::string& name, const std::string& where) {
         throw InputError(where + ": the site name \"" + name + "\" cannot be a folder name (no slash, not empty, not starting with a point)");
 }
 
+// What can be known of a site without reading its files: they are there,
+// the last year and the latitude are numbers.
+void checkSite(const BatchSite& s, const std::string& where) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"parameters", &s.inputs.parameters}, {"climate", &s.inputs.climate}, {"chronology", &s.inputs.chronology}};
+    for (const auto& [column, file] : files) {
+        std::error_code ec;
+        if (file->empty()) throw InputError(where + ": no " + std::string(column) + " file");
+        if (!fs::is_regular_file(*file, ec) && !fs::is_fifo(*file, ec))
+            throw InputError(where + ": the " + std::string(column) + " file \"" + *file + "\" does not exist");
+    }
+    if (!parseIntToken(s.inputs.endYear)) throw InputError(where + ": end_year \"" + s.inputs.endYear + "\" is not a year");
+    if (!s.inputs.latitude.empty() && !parseRealToken(s.inputs.latitude))
+        throw InputError(where + ": latitude \"" + s.inputs.latitude + "\" is not a number");
+}
+
 }  // namespace
 
 std::vector<BatchSite> readSiteList(const std::string& path) {
@@ -52,35 +69,60 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
               chronology = column("chronology", true), latitude = column("latitude", true), endYear = column("end_year", true);
     const int firstYear = column("first_year", false), soil = column("soil_melting", false), mean = column("mean_rates", false),
               cal = column("calibration", false), ver = column("verification", false),
-              series = column("chronology_series", false), units = column("climate_units", false);
+              series = column("chronology_series", false), units = column("climate_units", false),
+              columns = column("climate_columns", false);
     std::vector<BatchSite> sites;
+    // Every line is checked before any site runs, and every fault is told
+    // at once: a cell found wrong hours into a cluster job costs the job.
+    std::vector<std::string> faults;
     while (const std::optional<std::string_view> l = reader.next()) {
         if (l->find_first_not_of(" \t") == std::string_view::npos) continue;
-        const std::string where = "The site list \"" + path + "\", line " + std::to_string(reader.number());
-        const std::vector<std::string> f = splitCsvLine(*l, where);
-        auto field = [&](int c) { return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(c)] : std::string(); };
-        BatchSite s;
-        s.name = field(site);
-        checkSiteName(s.name, where);
-        for (const BatchSite& other : sites)
-            if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
-        s.inputs = {joined(folder, field(parameters)), joined(folder, field(climate)), joined(folder, field(chronology)),
-                    field(latitude), field(endYear)};
-        if (!field(firstYear).empty()) {
-            const std::optional<std::int32_t> y = parseIntToken(field(firstYear));
-            if (!y) throw InputError(where + ": first_year \"" + field(firstYear) + "\" is not a year");
-            s.options.firstYear = *y;
+        const std::string where = "line " + std::to_string(reader.number());
+        try {
+            const std::vector<std::string> f = splitCsvLine(*l, where);
+            auto field = [&](int c) { return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(c)] : std::string(); };
+            BatchSite s;
+            s.name = field(site);
+            checkSiteName(s.name, where);
+            for (const BatchSite& other : sites)
+                if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
+            s.inputs = {joined(folder, field(parameters)), joined(folder, field(climate)), joined(folder, field(chronology)),
+                        field(latitude), field(endYear)};
+            checkSite(s, where);
+            if (!field(firstYear).empty()) {
+                const std::optional<std::int32_t> y = parseIntToken(field(firstYear));
+                if (!y) throw InputError(where + ": first_year \"" + field(firstYear) + "\" is not a year");
+                s.options.firstYear = *y;
+            }
+            s.soilMelting = yes(field(soil), where + ", soil_melting");
+            s.meanRates = yes(field(mean), where + ", mean_rates");
+            s.calibration = field(cal);
+            s.verification = field(ver);
+            if (!s.calibration.empty() && !parseYearRange(s.calibration))
+                throw InputError(where + ": calibration \"" + s.calibration + "\" is not Y1-Y2");
+            if (!s.verification.empty() && s.verification != "none" && !parseYearRange(s.verification))
+                throw InputError(where + ": verification \"" + s.verification + "\" is neither Y1-Y2 nor none");
+            s.options.chronologySeries = field(series);
+            const std::string u = field(units);
+            if (u == "metric") s.options.climateUnits = ClimateUnits::Metric;
+            else if (u == "standard") s.options.climateUnits = ClimateUnits::Standard;
+            else if (!u.empty()) throw InputError(where + ": climate_units \"" + u + "\" is neither metric nor standard");
+            try {
+                s.options.climateColumns = parseClimateColumns(field(columns));
+            } catch (const InputError& e) {
+                throw InputError(where + ", climate_columns: " + e.what());
+            }
+            sites.push_back(std::move(s));
+        } catch (const InputError& e) {
+            faults.push_back(e.what());
         }
-        s.soilMelting = yes(field(soil), where + ", soil_melting");
-        s.meanRates = yes(field(mean), where + ", mean_rates");
-        s.calibration = field(cal);
-        s.verification = field(ver);
-        s.options.chronologySeries = field(series);
-        const std::string u = field(units);
-        if (u == "metric") s.options.climateUnits = ClimateUnits::Metric;
-        else if (u == "standard") s.options.climateUnits = ClimateUnits::Standard;
-        else if (!u.empty()) throw InputError(where + ": climate_units \"" + u + "\" is neither metric nor standard");
-        sites.push_back(std::move(s));
+    }
+    if (faults.size() == 1) throw InputError("The site list \"" + path + "\", " + faults.front());
+    if (!faults.empty()) {
+        std::string said = "The site list \"" + path + "\" has " + std::to_string(faults.size()) + " faults:";
+        for (std::size_t i = 0; i < faults.size() && i < 20; ++i) said += "\n  " + faults[i];
+        if (faults.size() > 20) said += "\n  and " + std::to_string(faults.size() - 20) + " more";
+        throw InputError(said);
     }
     return sites;
 }

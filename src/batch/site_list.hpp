@@ -17,9 +17,11 @@ struct BatchSite {
 
 // The site list: a CSV with the columns site, parameters, climate,
 // chronology, latitude and end_year, and optionally first_year,
-// soil_melting, mean_rates, calibration, verification, chronology_series
-// and climate_units. InputError naming the line for anything else, for a
-// site name that cannot be a folder name, and for a name used twice.
+// soil_melting, mean_rates, calibration, verification, chronology_series,
+// climate_units and climate_columns. Every line is checked before any work:
+// one InputError names each line at fault, for a cell that cannot be read,
+// a file that is not there, a site name that cannot be a folder name, and a
+// name used twice.
 std::vector<BatchSite> readSiteList(const std::string& path);
 
 }  // namespace arbolab

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
-#include "calibrate/local_search.hpp"
+#include "calibrate/candidate_runs.hpp"
+#include "calibrate/cross_validation.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/procedures.hpp"
 #include "calibrate/search.hpp"
 #include "calibrate/skill.hpp"
 #include "io/climate_file.hpp"
@@ -20,26 +23,74 @@ namespace arbolab {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 YearRange periodOf(const PreparedSite& site) {
     return {climateFileYear(site.inputs.climate), textToInt(site.inputs.endYear)};
 }
 
+// The soil-thaw parameters: without "Soil Melting" the run never reads them.
+bool thawOnly(std::string_view key) { return key == "P7" || key == "P8" || key == "P9"; }
+
+// The years a fit needs per free parameter before a warning: fewer, and the
+// fit can follow the noise of the calibration years.
+constexpr int YEARS_PER_PARAMETER = 10;
+
+// Sets tried in the fit whose r over the calibration years is not
+// significantly below the best r: their ranges are what the data cannot
+// tell apart. Two correlations with the same chronology are dependent, so
+// each is tested against the best with the correlation of the two
+// simulations (Meng, Rosenthal & Rubin 1992), which means running again the
+// sets near the top (at most `cap` of them).
+std::vector<std::vector<int>> setsNotWorse(CandidateRuns& runs, std::vector<Scored> log, const YearMask& years, int n,
+                                           std::size_t cap) {
+    std::sort(log.begin(), log.end(), [](const Scored& a, const Scored& b) {
+        const bool da = !std::isnan(a.r), db = !std::isnan(b.r);
+        if (da != db) return da;
+        if (da && a.r != b.r) return a.r > b.r;
+        return a.positions < b.positions;
+    });
+    log.erase(std::unique(log.begin(), log.end(), [](const Scored& a, const Scored& b) { return a.positions == b.positions; }),
+              log.end());
+    while (!log.empty() && std::isnan(log.back().r)) log.pop_back();
+    if (log.size() > cap) log.resize(cap);
+    if (log.empty()) return {};
+    std::vector<std::vector<int>> candidates;
+    for (const Scored& s : log) candidates.push_back(s.positions);
+    std::vector<Simulated> sims;
+    runs.run(candidates, sims);
+    const Objective& o = runs.objective();
+    const std::vector<double> best = o.series(sims.front());
+    std::vector<std::vector<int>> out;
+    for (std::size_t c = 0; c < log.size(); ++c) {
+        if (!sims[c].defined) continue;
+        const double rx = correlationOver(o.series(sims[c]), best, years);
+        if (!significantlyBelow(log[c].r, log.front().r, rx, n)) out.push_back(candidates[c]);
+    }
+    return out;
+}
+
 }  // namespace
 
-CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings& settings, const std::atomic<bool>* stop,
+CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings& given, const std::atomic<bool>* stop,
                             const std::function<void(const CalibrationProgress&)>& progress) {
     const auto started = Clock::now();
+    CalibrationSettings settings = given;
     // The settings first: every mistake before any work.
     for (const std::string& key : settings.freeKeys)
         if (!findTunable(key))
-            throw InputError("Unknown parameter key \"" + key +
-                             "\" in --free; the keys are " + tunableKeys());
+            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys());
     if (settings.budget < 1) throw InputError("The budget must be at least 1 run");
     if (!isAlgorithm(settings.algorithm))
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
+    const std::string method = settings.method.empty() ? std::string(DEFAULT_METHOD) : settings.method;
+    if (!isProcedure(method)) throw InputError("Unknown method \"" + method + "\"; the methods are " + procedureNames());
+    if (settings.folds < 0 || settings.folds == 1)
+        throw InputError("The cross-validation needs at least 2 folds (or 0 for none), not " + std::to_string(settings.folds));
     const YearRange period = periodOf(site);
     CalibrationResult result;
+    result.method = method;
+    result.folds = settings.folds;
     if (settings.calibration) {
         result.calibration = *settings.calibration;
     } else if (settings.noVerification) {
@@ -54,9 +105,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     auto text = [](YearRange r) { return yearRangeText(r); };
     if (!inside(result.calibration))
         throw InputError("The calibration period " + text(result.calibration) + " is not within the run's years " + text(period));
-    if (result.calibration.years() < 10)
-        throw InputError("The calibration period " + text(result.calibration) + " has " +
-                         std::to_string(result.calibration.years()) + " years; a fit needs at least 10");
+    const int calibrationYears = result.calibration.years();
+    if (calibrationYears < 10)
+        throw InputError("The calibration period " + text(result.calibration) + " has " + std::to_string(calibrationYears) +
+                         " years; a fit needs at least 10");
     if (result.verification) {
         if (!inside(*result.verification))
             throw InputError("The verification period " + text(*result.verification) + " is not within the run's years " + text(period));
@@ -64,99 +116,177 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             throw InputError("The calibration period " + text(result.calibration) + " and the verification period " +
                              text(*result.verification) + " overlap: verification years must not influence the fit");
     }
+    if (settings.folds > calibrationYears)
+        throw InputError(std::to_string(settings.folds) + " folds are more than the " + std::to_string(calibrationYears) +
+                         " years of the calibration period " + text(result.calibration));
+    if (settings.folds > 0 && calibrationYears / settings.folds < 3)
+        throw InputError(std::to_string(settings.folds) + " folds over the " + std::to_string(calibrationYears) +
+                         " calibration years " + text(result.calibration) + " leave a fold of " +
+                         std::to_string(calibrationYears / settings.folds) + (calibrationYears / settings.folds == 1 ? " year" : " years") +
+                         "; a fold needs at least 3 (at most " +
+                         std::to_string(calibrationYears / 3) + " folds)");
 
-    Objective objective(site, settings, stop);
-    objective.setCalibration(result.calibration);
-    const auto& free = objective.free();
-
-    // The starting set: where the trackbars stand before the objective.
-    std::vector<int> startPositions;
-    for (const TrackBarRule* rule : free) {
-        const Tunable& t = tunableOf(*rule);
-        const RunState& b = objective.base();
-        startPositions.push_back(std::clamp(rule->position(b.*t.mark ? b.*t.value : objective.valueInFile(t)), rule->min, rule->max));
+    // The free bars: those named, or all; never the soil-thaw ones without soil thaw.
+    std::vector<std::string> free, leftOut;
+    for (const TrackBarRule& rule : TRACKBAR_RULES) {
+        const std::string key(rule.key);
+        const bool named = settings.freeKeys.empty() ||
+                           std::find(settings.freeKeys.begin(), settings.freeKeys.end(), key) != settings.freeKeys.end();
+        if (!named) continue;
+        if (!settings.soilMelting && thawOnly(key)) leftOut.push_back(key);
+        else free.push_back(key);
     }
-    RunState startState;
-    const bool startDefined = objective.run(startPositions, startState);  // input errors end the calibration here
-    result.start = startDefined ? statisticsOf(startState, result.calibration, result.verification) : SetStatistics{};
-    if (!startDefined) result.start.calibration.r = result.start.verification.r = std::numeric_limits<double>::quiet_NaN();
+    if (free.empty())
+        throw InputError("No parameter is left to fit: " + [&] {
+            std::string keys;
+            for (const std::string& k : leftOut) keys += (keys.empty() ? "" : ", ") + k;
+            return keys;
+        }() + " act only with soil thaw (--soil-melting, the \"Soil Melting\" box)");
+    if (!leftOut.empty() && !settings.freeKeys.empty()) {
+        std::string keys;
+        for (const std::string& k : leftOut) keys += (keys.empty() ? "" : ", ") + k;
+        result.notes.push_back(keys + " not fitted: they act only with soil thaw (--soil-melting, the \"Soil Melting\" box)");
+    }
+    settings.freeKeys = free;
 
-    // The search: one island per thread, each with its share of half the
-    // budget and its own seed; the other half polishes the islands' best.
+    auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     const int threads = settings.threads > 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    const long polishBudget = settings.budget / 2, islandBudget = settings.budget - polishBudget;
-    searchIslands(objective, settings, startPositions, islandBudget, threads, [&] {
-        if (progress)
-            progress({objective.runs(), settings.budget, objective.bestR(), std::chrono::duration<double>(Clock::now() - started).count()});
-    });
-    {
-        std::vector<Evaluated> found = objective.takeLog();
-        const auto top = std::min_element(found.begin(), found.end(), better);
-        if (top != found.end() && !std::isnan(top->r)) polish(objective, *top, polishBudget, threads, static_cast<unsigned>(settings.seed));
-        objective.putBack(std::move(found));
+    Objective objective(site, settings);  // runs the starting set: input errors end the calibration here
+    CandidateRuns runs(objective, threads, stop);
+    const YearMask calibrationMask = objective.mask(result.calibration.first, result.calibration.last);
+    const std::size_t sweepRuns = [&] {
+        std::size_t n = 0;
+        for (const TrackBarRule* r : objective.free()) n += static_cast<std::size_t>(std::min(10, r->max - r->min) + 1);
+        return n;
+    }();
+    constexpr std::size_t RANGE_SETS = 3000;
+    CalibrationProgress shown;
+    shown.phase = "fit";
+    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS);
+    auto lastShown = Clock::now() - std::chrono::seconds(1);
+    auto show = [&](bool now) {
+        if (!progress || (!now && Clock::now() - lastShown < std::chrono::milliseconds(100))) return;
+        lastShown = Clock::now();
+        shown.runs = runs.runs();
+        shown.seconds = seconds();
+        progress(shown);
+        shown.note.clear();
+    };
+    if (static_cast<int>(free.size()) * YEARS_PER_PARAMETER > calibrationYears) {
+        result.notes.push_back(std::to_string(free.size()) + " free parameters for " + std::to_string(calibrationYears) +
+                               " calibration years (fewer than " + std::to_string(YEARS_PER_PARAMETER) +
+                               " years each): a fit can follow the noise of those years. Quote the cross-validated r, "
+                               "not the calibration r; fewer free parameters (--free) fit more steadily");
+        shown.note = "warning: " + result.notes.back();
+        show(true);
     }
 
-    // Every parameter moved alone over its whole range, the others at the best.
-    std::vector<Evaluated> log = objective.takeLog();
-    std::sort(log.begin(), log.end(), better);
-    if (log.empty() || std::isnan(log.front().r)) {
-        if (objective.stopped()) throw InputError("The calibration was stopped before any set with growth was found");
+    RunState startState;
+    const bool startDefined = objective.runPlain(objective.startPositions(), startState);
+    result.start = startDefined ? statisticsOf(startState, result.calibration, result.verification) : SetStatistics{};
+    if (!startDefined) result.start.calibration.r = result.start.verification.r = NaN;
+
+    // The fit on every calibration year.
+    ProcedureSettings procedure;
+    procedure.method = method;
+    procedure.budget = settings.budget;
+    procedure.seed = static_cast<unsigned>(settings.seed);
+    procedure.algorithm = settings.algorithm;
+    shown.phase = "fit";
+    std::vector<Scored> log;
+    const ProcedureResult fitted = runProcedure(procedure, runs, calibrationMask, [&](const Fitting& fit) {
+        shown.bestR = fit.best().r;
+        show(false);
+    }, &log);
+    if (std::isnan(fitted.best.r)) {
+        if (runs.stopped()) throw InputError("The calibration was stopped before any set with growth was found");
         throw InputError("No parameter set tried gave growth in any year: the index is undefined for all " +
                          std::to_string(log.size()) + " runs");
     }
-    const Evaluated searchBest = log.front();
-    std::vector<double> sensitivity(free.size(), 0);
-    if (!objective.stopped()) {
+    std::vector<int> answer = fitted.best.positions;
+    std::vector<std::size_t> freed = fitted.freed;
+
+    // How well the procedure holds on years it was not fitted on, and
+    // whether it beats the starting set there.
+    result.expectedVerificationR = result.startExpectedR = result.fittedExpectedR = NaN;
+    if (settings.folds > 0 && !runs.stopped()) {
+        const CrossValidation cv = crossValidate(procedure, runs, calibrationMask, settings.folds, [&](int fold) {
+            shown.phase = "cross-validation " + std::to_string(fold + 1) + " of " + std::to_string(settings.folds);
+            show(true);
+        }, [&](const Fitting&) { show(false); });
+        ProcedureSettings none = procedure;
+        none.method = "start";
+        const double startR = crossValidate(none, runs, calibrationMask, settings.folds).r;
+        if (!runs.stopped()) {
+            result.fittedExpectedR = cv.r;
+            result.startExpectedR = startR;
+            for (const ProcedureResult& f : cv.folds) {
+                std::vector<std::string> keys;
+                for (std::size_t b : f.freed) keys.emplace_back(objective.free()[b]->key);
+                result.foldFreed.push_back(std::move(keys));
+            }
+            result.keptStart = method != "start" && !(cv.r > startR);
+            if (result.keptStart) {
+                answer = objective.startPositions();
+                freed.clear();
+                result.notes.push_back("kept the starting set: the fitted sets did not beat it on the years they were not fitted on "
+                                       "(cross-validated r " + fixed(cv.r, 0, 3) + " against " + fixed(startR, 0, 3) + ")");
+            }
+            result.expectedVerificationR = result.keptStart ? startR : cv.r;
+            result.expectedP = correlationP(result.expectedVerificationR, calibrationYears);
+        }
+    }
+
+    // Every free bar moved alone over its whole range, the others at the answer.
+    shown.phase = "sensitivity and ranges";
+    show(true);
+    const auto& bars = objective.free();
+    std::vector<double> sensitivity(bars.size(), 0);
+    if (!runs.stopped()) {
         std::vector<std::vector<int>> sweep;
-        std::vector<std::size_t> ofParameter;
-        for (std::size_t f = 0; f < free.size(); ++f) {
-            const TrackBarRule& rule = *free[f];
+        std::vector<std::size_t> ofBar;
+        for (std::size_t f = 0; f < bars.size(); ++f) {
+            const TrackBarRule& rule = *bars[f];
             const int steps = std::min(10, rule.max - rule.min);
             for (int s = 0; s <= steps; ++s) {
-                std::vector<int> p = searchBest.positions;
+                std::vector<int> p = answer;
                 p[f] = rule.min + (rule.max - rule.min) * s / steps;
                 sweep.push_back(std::move(p));
-                ofParameter.push_back(f);
+                ofBar.push_back(f);
             }
         }
-        const std::vector<double> rs = evaluateAll(objective, sweep, threads);
-        std::vector<double> lo(free.size(), std::numeric_limits<double>::infinity()), hi(free.size(), -lo[0]);
-        for (std::size_t c = 0; c < sweep.size(); ++c) {
-            const std::size_t f = ofParameter[c];
-            lo[f] = std::min(lo[f], rs[c]), hi[f] = std::max(hi[f], rs[c]);
+        Fitting sweepFit(runs, calibrationMask);
+        const std::vector<Scored> swept = sweepFit.evaluate(sweep);
+        std::vector<double> lo(bars.size(), std::numeric_limits<double>::infinity()), hi(bars.size(), -lo[0]);
+        for (std::size_t c = 0; c < swept.size(); ++c) {
+            if (std::isnan(swept[c].r)) continue;
+            lo[ofBar[c]] = std::min(lo[ofBar[c]], swept[c].r), hi[ofBar[c]] = std::max(hi[ofBar[c]], swept[c].r);
         }
-        for (std::size_t f = 0; f < free.size(); ++f) sensitivity[f] = hi[f] - lo[f];
-        for (Evaluated& e : objective.takeLog()) log.push_back(std::move(e));
-        std::sort(log.begin(), log.end(), better);
+        for (std::size_t f = 0; f < bars.size(); ++f) sensitivity[f] = hi[f] >= lo[f] ? hi[f] - lo[f] : 0;
     }
-    const Evaluated& best = log.front();
-    result.runs = static_cast<long>(log.size()) + 1;
-    result.stopped = objective.stopped();
-    for (const Evaluated& e : log) result.undefinedRuns += std::isnan(e.r);
-
-    // Sets not significantly worse than the best: a one-sided test of the
-    // Fisher-z difference at 5 %, n the calibration years.
-    const int n = result.calibration.years();
-    std::vector<int> lowPos(free.size(), std::numeric_limits<int>::max()), highPos(free.size(), std::numeric_limits<int>::min());
-    for (const Evaluated& e : log) {
-        if (std::isnan(e.r) || significantlyBelow(e.r, best.r, n)) continue;
+    result.undefinedRuns = static_cast<long>(std::count_if(log.begin(), log.end(), [](const Scored& s) { return std::isnan(s.r); }));
+    std::vector<int> lowPos(bars.size(), std::numeric_limits<int>::max()), highPos(bars.size(), std::numeric_limits<int>::min());
+    for (const std::vector<int>& p : setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS)) {
         ++result.setsNotWorse;
-        for (std::size_t f = 0; f < free.size(); ++f)
-            lowPos[f] = std::min(lowPos[f], e.positions[f]), highPos[f] = std::max(highPos[f], e.positions[f]);
+        for (std::size_t f = 0; f < bars.size(); ++f) lowPos[f] = std::min(lowPos[f], p[f]), highPos[f] = std::max(highPos[f], p[f]);
     }
+    for (std::size_t f = 0; f < bars.size(); ++f)
+        if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
+    result.stopped = runs.stopped();
 
+    // The answer run the plain way: what `run --tuned` prints, to the last digit.
     RunState bestState;
-    (void)objective.run(best.positions, bestState);
+    (void)objective.runPlain(answer, bestState);
     result.best = statisticsOf(bestState, result.calibration, result.verification);
-    for (std::size_t f = 0; f < free.size(); ++f) {
-        const TrackBarRule& rule = *free[f];
+    for (std::size_t f = 0; f < bars.size(); ++f) {
+        const TrackBarRule& rule = *bars[f];
         ParameterResult p;
         p.key = std::string(rule.key);
         p.trackBar = rule.number;
-        p.startPosition = startPositions[f];
+        p.startPosition = objective.startPositions()[f];
         // As the run used it: a temperature pushed above its left neighbour counts where it went.
         const Tunable& t = tunableOf(rule);
-        p.best = bestState.*t.mark ? bestState.*t.value : rule.value(best.positions[f]);
+        p.best = bestState.*t.mark ? bestState.*t.value : rule.value(answer[f]);
         p.bestPosition = rule.position(p.best);
         p.start = rule.value(p.startPosition);
         p.low = rule.value(lowPos[f]);
@@ -165,16 +295,43 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.spanHigh = rule.value(rule.max);
         p.sensitivity = sensitivity[f];
         p.identifiable = (highPos[f] - lowPos[f]) * 2 <= (rule.max - rule.min) && (result.stopped || sensitivity[f] >= 0.005);
+        p.freed = std::find(freed.begin(), freed.end(), f) != freed.end();
+        const int at = std::clamp(p.bestPosition, rule.min, rule.max);
+        p.atLimit = at == rule.min ? -1 : at == rule.max ? 1 : 0;
         result.parameters.push_back(p);
     }
-    // Every tuned value of the best set, T1..T4 as ordered, for a run and SAVE RESULT.
+    std::string limits;
+    for (const ParameterResult& p : result.parameters)
+        if (p.freed && p.atLimit) limits += (limits.empty() ? "" : ", ") + p.key + (p.atLimit < 0 ? " (lower)" : " (upper)");
+    if (!limits.empty())
+        result.notes.push_back("fitted at the end of its trackbar: " + limits +
+                               "; the best may lie beyond the range the panel offers, or the fit is leaning on that parameter");
+    // Every tuned value of the answer, T1..T4 as ordered, for a run and SAVE RESULT.
     for (const Tunable& t : TUNABLES)
         if (bestState.*t.mark) result.bestTuned.push_back({std::string(t.key), bestState.*t.value});
-    if (result.verification && !std::isnan(result.best.verification.r)) {
-        result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, n, result.best.verification.r,
-                                                           result.verification->years());
+
+    // The answer's daily water balance.
+    {
+        Objective::Evaluator evaluator(objective);
+        const LockstepWater w = evaluator.water(answer);
+        WaterBalance& b = result.water;
+        b.seasonDays = w.seasonDays;
+        b.overdrawnShare = w.seasonDays ? static_cast<double>(w.overdrawnDays) / w.seasonDays : 0;
+        b.floorShare = w.seasonDays ? static_cast<double>(w.floorDays) / w.seasonDays : 0;
+        b.largestTranspiration = w.largestTranspiration;
+        b.implausible = b.overdrawnShare > 0.25 || b.floorShare > 0.5;
+        if (b.implausible)
+            result.notes.push_back("implausible water balance: on " + fixed(100 * b.overdrawnShare, 0, 0) +
+                                   " % of growth-season days transpiration exceeds the soil's water and the day's intake, and on " +
+                                   fixed(100 * b.floorShare, 0, 0) + " % soil moisture sits at its floor W1 (largest daily "
+                                   "transpiration " + fixed(b.largestTranspiration, 0, 1) + "): the fit may rest on a model "
+                                   "state no soil has; look at C2, C3 and the W thresholds");
     }
-    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (result.verification && !std::isnan(result.best.verification.r))
+        result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, calibrationYears, result.best.verification.r,
+                                                           result.verification->years());
+    result.runs = runs.runs() + 2;  // and the two plain runs
+    result.seconds = seconds();
     return result;
 }
 

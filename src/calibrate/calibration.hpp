@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/run_state.hpp"
+#include "run/provenance.hpp"
 #include "run/site_inputs.hpp"
 #include "run/year_range.hpp"
 #include "run/tunables.hpp"
@@ -23,10 +24,12 @@ struct CalibrationSettings {
     std::optional<YearRange> calibration;        // default: the earlier half of the period
     std::optional<YearRange> verification;       // default: the later half
     bool noVerification = false;                 // fit on every year
-    long budget = 24000;                          // runs of the search
+    std::string method;                          // the fitting procedure; empty: the default
+    int folds = 5;                               // of the cross-validation over the calibration years; 0: none
+    long budget = 12000;                          // runs of the search, for each fit
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
-    std::string algorithm = "gaco";
+    std::string algorithm = "gaco";              // of the global search ("full")
 };
 
 // The agreement of one parameter set over some years.
@@ -34,6 +37,7 @@ struct Agreement {
     double r = 0;       // Pearson; NaN when undefined
     double synch = 0;   // percent
     int years = 0;
+    double p = 0;       // two-sided p-value of r (t test, years - 2 degrees of freedom)
 };
 
 struct SetStatistics {
@@ -50,6 +54,17 @@ struct ParameterResult {
     double spanLow = 0, spanHigh = 0;  // the trackbar's whole range, in values
     double sensitivity = 0;         // largest change of r moving it alone over its range
     bool identifiable = true;
+    bool freed = false;             // moved by the procedure
+    int atLimit = 0;                // the best value at the trackbar's lower (-1) or upper (+1) end
+};
+
+// The daily water balance of a set, over the growth seasons of all years.
+struct WaterBalance {
+    int seasonDays = 0;
+    double overdrawnShare = 0;  // of season days: transpiration above the soil's water plus the day's intake
+    double floorShare = 0;      // of season days: soil moisture at its floor W1 all day
+    double largestTranspiration = 0;
+    bool implausible = false;
 };
 
 struct CalibrationResult {
@@ -64,11 +79,25 @@ struct CalibrationResult {
     bool overfitted = false;
     int setsNotWorse = 0;     // sets whose r is not significantly below the best
     std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
+
+    std::string method;       // the procedure that fitted
+    int folds = 0;            // of the cross-validation; 0: none
+    // Blocked k-fold cross-validation over the calibration years: r of the
+    // held-out predictions of the procedure, and of the starting set. The
+    // answer's is the figure to quote before any verification.
+    double expectedVerificationR = 0, startExpectedR = 0, fittedExpectedR = 0;
+    double expectedP = 0;     // two-sided p-value of the expected r over the calibration years
+    bool keptStart = false;   // the procedure did not beat the starting set in cross-validation
+    std::vector<std::vector<std::string>> foldFreed;  // the keys each fold's fit moved
+    std::vector<std::string> notes;                     // what the user should know: the warnings
+    WaterBalance water;       // of the best set
 };
 
 struct CalibrationProgress {
-    long runs = 0, budget = 0;
+    long runs = 0, budget = 0;  // so far, and planned over every phase
     double bestR = 0, seconds = 0;
+    std::string phase;          // what is being done: "fit", "cross-validation 2 of 5", ...
+    std::string note;           // where not empty: a line to show once (a warning before the search)
 };
 
 // Runs the calibration on the prepared site. Checks the settings first and
@@ -82,8 +111,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                             const std::function<void(const CalibrationProgress&)>& progress = {});
 using CalibrateFunction = decltype(&calibrate);
 
-// The calibration as JSON, for --report.
-std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings);
+// The calibration as JSON, for --report, with the provenance of its inputs
+// (their files read once more for their digests).
+std::string calibrationJson(const CalibrationResult& result, const PreparedSite& site, const CalibrationSettings& settings,
+                            const Invocation& how = invocationNow());
 
 // A few lines for a terminal.
 std::string calibrationSummary(const CalibrationResult& result);

@@ -1,9 +1,10 @@
 // The calibration's findings as JSON and as lines for a terminal.
 #include <cmath>
 
-#include "platform/number_text.hpp"
 #include "calibrate/calibration.hpp"
+#include "platform/number_text.hpp"
 #include "run/parameter_table.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab {
 
@@ -27,7 +28,8 @@ std::string quoted(const std::string& s) {
 }
 
 std::string agreementJson(const Agreement& a) {
-    return "{\"r\": " + num(a.r) + ", \"synchronicity\": " + num(a.synch) + ", \"years\": " + std::to_string(a.years) + "}";
+    return "{\"r\": " + num(a.r) + ", \"n\": " + std::to_string(a.years) + ", \"p\": " + num(a.p) +
+           ", \"synchronicity\": " + num(a.synch) + ", \"years\": " + std::to_string(a.years) + "}";
 }
 
 std::string setJson(const SetStatistics& s) {
@@ -39,70 +41,147 @@ std::string rangeText(const std::optional<YearRange>& r) {
     return r ? "[" + std::to_string(r->first) + ", " + std::to_string(r->last) + "]" : "null";
 }
 
+std::string provenanceJson(const Provenance& p) {
+    std::string out = "{\"files\": [";
+    for (std::size_t i = 0; i < p.files.size(); ++i) {
+        const InputFileRecord& f = p.files[i];
+        out += std::string(i ? ", " : "") + "{\"role\": " + quoted(f.role) + ", \"path\": " + quoted(f.path) +
+               ", \"kind\": " + quoted(f.kind) + ", \"units\": " + quoted(f.units) +
+               ", \"sha256\": " + (f.sha256.empty() ? std::string("null") : quoted(f.sha256)) + "}";
+    }
+    const auto text = [&](const std::string& v) { return v.empty() ? std::string("null") : quoted(v); };
+    out += "],\n    \"station_id\": " + text(p.stationId) + ", \"station_name\": " + text(p.stationName) +
+           ", \"chronology_series\": " + text(p.chronologySeries) + ", \"detrending\": " + text(p.detrending) +
+           ", \"min_depth\": " + (p.detrending.empty() ? std::string("null") : std::to_string(p.minDepth)) +
+           ",\n    \"latitude\": " + quoted(p.latitude) + ", \"latitude_from_station\": " +
+           (p.latitudeFromStation ? "true" : "false") + ", \"first_year\": " + text(p.firstYear) +
+           ", \"end_year\": " + quoted(p.endYear) + ",\n    \"command_line\": " + text(p.invocation.commandLine) +
+           ", \"version\": " + quoted(p.invocation.version) + ", \"date\": " + quoted(p.invocation.date) + "}";
+    return out;
+}
+
+std::string list(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + quoted(items[i]);
+    return out + "]";
+}
+
+std::string pText(double p) {
+    if (std::isnan(p)) return "-";
+    return p < 0.001 ? "<0.001" : fixed(p, 0, 3);
+}
+
+std::string padded(std::string s, std::size_t width) {
+    // Width in characters as a terminal shows them: UTF-8 continuation bytes take none.
+    std::size_t shown = 0;
+    for (unsigned char c : s) shown += (c & 0xC0) != 0x80;
+    if (shown < width) s += std::string(width - shown, ' ');
+    return s;
+}
+
+std::string cell(double v, int width, int decimals) {
+    return std::isnan(v) ? std::string(static_cast<std::size_t>(width - 1), ' ') + "-" : fixed(v, width, decimals);
+}
+
 }  // namespace
 
-std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site, const CalibrationSettings& s) {
+std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site, const CalibrationSettings& s,
+                            const Invocation& how) {
     std::string out = "{\n";
-    out += "  \"inputs\": {\"parameters\": " + quoted(site.inputs.parameters) + ", \"climate\": " + quoted(site.inputs.climate) +
-           ", \"climate_kind\": " + quoted(site.climateKind) + ", \"chronology\": " + quoted(site.inputs.chronology) +
+    out += "  \"expected_verification_r\": " + num(r.expectedVerificationR) + ",\n";
+    out += "  \"expected_verification\": {\"r\": " + num(r.expectedVerificationR) + ", \"n\": " + std::to_string(r.calibration.years()) +
+           ", \"p\": " + num(r.expectedP) + ", \"method\": " + quoted(r.method) + ", \"folds\": " + std::to_string(r.folds) +
+           ", \"fitted\": " + num(r.fittedExpectedR) + ", \"start\": " + num(r.startExpectedR) +
+           ", \"kept_start\": " + (r.keptStart ? "true" : "false") +
+           ", \"how\": \"blocked cross-validation over the calibration years: each of the contiguous folds predicted by the "
+           "method fitted afresh on the other folds, its index standardised over them; r of the pooled predictions\"" +
+           ", \"fold_freed\": [";
+    for (std::size_t f = 0; f < r.foldFreed.size(); ++f) out += (f ? ", " : "") + list(r.foldFreed[f]);
+    out += "]},\n";
+    out += "  \"provenance\": " + provenanceJson(provenanceOf(site, how)) + ",\n";
+    out += "  \"inputs\": {\"parameters\": " + quoted(site.typed.parameters) + ", \"climate\": " + quoted(site.typed.climate) +
+           ", \"climate_kind\": " + quoted(site.climateKind) + ", \"chronology\": " + quoted(site.typed.chronology) +
            ", \"chronology_kind\": " + quoted(site.chronologyKind) + ", \"latitude\": " + quoted(site.inputs.latitude) +
            ", \"end_year\": " + quoted(site.inputs.endYear) + ", \"soil_melting\": " + (s.soilMelting ? "true" : "false") +
            ", \"mean_rates\": " + (s.meanRates ? "true" : "false") + "},\n";
     out += "  \"calibration\": " + rangeText(r.calibration) + ",\n  \"verification\": " + rangeText(r.verification) + ",\n";
-    out += "  \"search\": {\"algorithm\": " + quoted(s.algorithm) + ", \"budget\": " + std::to_string(s.budget) +
-           ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +
+    out += "  \"search\": {\"method\": " + quoted(r.method) + ", \"algorithm\": " + quoted(s.algorithm) +
+           ", \"budget\": " + std::to_string(s.budget) + ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +
            ", \"undefined_runs\": " + std::to_string(r.undefinedRuns) + ", \"seconds\": " + num(r.seconds) +
            ", \"stopped\": " + (r.stopped ? "true" : "false") + "},\n";
     out += "  \"start\": " + setJson(r.start) + ",\n  \"best\": " + setJson(r.best) + ",\n";
+    out += "  \"skill\": \"RE or CE at or below 0 means no skill: the rescaled index predicts the verification years no better "
+           "than the calibration mean (RE) or their own mean (CE)\",\n";
     out += "  \"overfitted\": " + std::string(r.overfitted ? "true" : "false") + ",\n";
-    out += "  \"uncertainty\": {\"method\": \"range over every evaluated set whose calibration r is not significantly below "
-           "the best: one-sided test of the Fisher-z difference at 5 %, n = calibration years\", \"sets\": " +
-           std::to_string(r.setsNotWorse) + ", \"not_identifiable_when\": \"the range covers more than half of the trackbar, "
-           "or moving the parameter alone over its whole range changes r by less than 0.005\"},\n";
+    out += "  \"water_balance\": {\"season_days\": " + std::to_string(r.water.seasonDays) + ", \"overdrawn_share\": " +
+           num(r.water.overdrawnShare) + ", \"floor_share\": " + num(r.water.floorShare) + ", \"largest_transpiration\": " +
+           num(r.water.largestTranspiration) + ", \"implausible\": " + (r.water.implausible ? "true" : "false") + "},\n";
+    out += "  \"notes\": " + list(r.notes) + ",\n";
+    out += "  \"uncertainty\": {\"method\": \"range over every set the fit tried whose calibration r is not significantly below "
+           "the best: one-sided test at 5 % of two correlations with the same chronology (Meng, Rosenthal & Rubin 1992)\", "
+           "\"sets\": " + std::to_string(r.setsNotWorse) + ", \"not_identifiable_when\": \"the range covers more than half of the "
+           "trackbar, or moving the parameter alone over its whole range changes r by less than 0.005\"},\n";
     out += "  \"parameters\": [\n";
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const ParameterResult& p = r.parameters[i];
         const ParameterDescription& d = describeParameter(p.key);
+        // Values as --tuned reads them back: "0.15", not 0.15000000000000002.
+        const auto value = [&](double v) { return std::isnan(v) ? std::string("null") : tunedValueText(p.key, v); };
         out += "    {\"key\": " + quoted(p.key) + ", \"name\": " + quoted(d.name) + ", \"unit\": " + quoted(std::string(d.unit)) +
-               ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + num(p.start) +
-               ", \"best\": " + num(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
-               ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + num(p.low) + ", \"high\": " + num(p.high) +
-               ", \"span\": [" + num(p.spanLow) + ", " + num(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
-               ", \"identifiable\": " + (p.identifiable ? "true" : "false") + "}" + (i + 1 < r.parameters.size() ? "," : "") + "\n";
+               ", \"trackbar\": " + std::to_string(p.trackBar) + ", \"start\": " + value(p.start) +
+               ", \"best\": " + value(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
+               ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + value(p.low) + ", \"high\": " + value(p.high) +
+               ", \"span\": [" + value(p.spanLow) + ", " + value(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
+               ", \"identifiable\": " + (p.identifiable ? "true" : "false") + ", \"freed\": " + (p.freed ? "true" : "false") +
+               ", \"at_limit\": " + (p.atLimit < 0 ? "\"lower\"" : p.atLimit > 0 ? "\"upper\"" : "null") + "}" + (i + 1 < r.parameters.size() ? "," : "") + "\n";
     }
-    out += "  ],\n  \"gaps\": [";
-    for (std::size_t i = 0; i < site.gaps.size(); ++i) out += (i ? ", " : "") + quoted(site.gaps[i]);
-    out += "]\n}\n";
+    out += "  ],\n  \"gaps\": " + list(site.gaps) + "\n}\n";
     return out;
 }
 
 std::string calibrationStatistics(const CalibrationResult& r) {
-    auto f = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
-    auto cell = [](double v, int width, int decimals) { return std::isnan(v) ? std::string(static_cast<std::size_t>(width - 1), ' ') + "-" : fixed(v, width, decimals); };
     auto range = [](YearRange y) { return yearRangeText(y); };
     std::string out = "calibration " + range(r.calibration) + (r.verification ? ", verification " + range(*r.verification) : ", no verification") +
-                      ": " + std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" + (r.stopped ? " (stopped: best so far)" : "") + "\n";
-    out += "                 r cal   r ver   synch cal  synch ver   RE      CE\n";
-    for (const auto& [name, s] : {std::pair{"start", &r.start}, {"best", &r.best}})
-        out += std::string(name) + std::string(14 - std::string(name).size(), ' ') + cell(s->calibration.r, 8, 3) +
-               cell(s->verification.r, 8, 3) + cell(s->calibration.synch, 10, 1) + cell(s->verification.synch, 11, 1) +
-               cell(s->RE, 8, 3) + cell(s->CE, 8, 3) + "\n";
+                      ": method " + r.method + (r.folds ? ", " + std::to_string(r.folds) + "-fold cross-validation" : "") + ", " +
+                      std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" +
+                      (r.stopped ? " (stopped: best so far)" : "") + "\n";
+    if (!std::isnan(r.expectedVerificationR))
+        out += "expected verification r " + fixed(r.expectedVerificationR, 0, 3) + " (n " + std::to_string(r.calibration.years()) +
+               ", p " + pText(r.expectedP) + "): cross-validated over the calibration years, the figure to quote\n";
+    else if (r.folds)
+        out += "expected verification r: not known, the cross-validation was stopped\n";
+    out += "                        r     n   p        synch    RE      CE\n";
+    auto row = [&](const char* name, const Agreement& a, double re, double ce) {
+        out += padded(name, 20) + cell(a.r, 7, 3) + "  " + padded(std::to_string(a.years), 4) + padded(pText(a.p), 8) +
+               cell(a.synch, 6, 1) + cell(re, 8, 3) + cell(ce, 8, 3) + "\n";
+    };
+    const double nan = std::nan("");
+    row("start, calibration", r.start.calibration, nan, nan);
+    if (r.verification) row("start, verification", r.start.verification, r.start.RE, r.start.CE);
+    row("best, calibration", r.best.calibration, nan, nan);
+    if (r.verification) row("best, verification", r.best.verification, r.best.RE, r.best.CE);
+    if (r.verification) out += "RE or CE at or below 0 means no skill\n";
     if (r.overfitted)
-        out += "overfitted: verification r " + f(r.best.verification.r) + " is significantly below calibration r " +
-               f(r.best.calibration.r) + " (one-sided Fisher-z test, 5 %)\n";
+        out += "overfitted: verification r " + fixed(r.best.verification.r, 0, 3) + " is significantly below calibration r " +
+               fixed(r.best.calibration.r, 0, 3) + " (one-sided Fisher-z test, 5 %)\n";
     return out;
 }
 
 std::string calibrationSummary(const CalibrationResult& r) {
     std::string out = calibrationStatistics(r);
-    const std::size_t overfit = out.find("overfitted:");
-    const std::string warning = overfit == std::string::npos ? std::string() : out.substr(overfit);
-    out.resize(overfit == std::string::npos ? out.size() : overfit);
-    for (const ParameterResult& p : r.parameters)
-        out += "  " + p.key + std::string(5 - std::min<std::size_t>(4, p.key.size()), ' ') + formatGeneral(p.start, 6, '.') + " -> " +
-               formatGeneral(p.best, 6, '.') + "  range " + formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
-               (p.identifiable ? "" : "  not identifiable") + "  " + parameterLabel(describeParameter(p.key)) + "\n";
-    return out + warning;
+    for (const std::string& note : r.notes) out += "note: " + note + "\n";
+    out += "  key  " + padded("name", 34) + padded("unit", 10) + "start -> best      range\n";
+    for (const ParameterResult& p : r.parameters) {
+        const ParameterDescription& d = describeParameter(p.key);
+        std::string line = "  " + padded(p.key, 5) + padded(d.name.substr(0, 33), 34) + padded(std::string(d.unit), 10) +
+                           formatGeneral(p.start, 6, '.') + " -> " + padded(formatGeneral(p.best, 6, '.'), 8) + " " +
+                           formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.');
+        if (p.freed) line += "  fitted";
+        if (p.atLimit && p.freed) line += p.atLimit < 0 ? "  at lower limit" : "  at upper limit";
+        if (!p.identifiable) line += "  not identifiable";
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace arbolab

@@ -1,18 +1,21 @@
 #pragma once
-// The last steps of a calibration: a compass search on whole trackbar steps
-// from the best set the optimiser found, restarted from random kicks.
+// The local search of a calibration: compass steps on whole trackbar
+// positions, restarted from random kicks near the top.
 #include <vector>
 
-#include "calibrate/objective.hpp"
+#include "calibrate/fitting.hpp"
 
 namespace arbolab {
 
-// r of each candidate, run on the given number of threads; the order of the
-// answers is the order of the candidates, whatever thread ran them.
-std::vector<double> evaluateAll(Objective& objective, const std::vector<std::vector<int>>& candidates, int threads);
+// Compass search (Torczon 1997; Kolda, Lewis & Torczon 2003) on whole
+// trackbar steps over the `moving` bars: each moved up and down by its
+// step, the best move taken, the steps halved when none improves, until
+// single steps fail too. Spends at most `budget` runs (less what it spent).
+Scored compassSearch(Fitting& fit, Scored from, const std::vector<std::size_t>& moving, int divisor, long& budget);
 
-// Climbs from `best`, then, while budget is left, kicks the top (a few
-// trackbars moved at random) and climbs again, keeping what is better.
-void polish(Objective& objective, Evaluated best, long budget, int threads, unsigned seed);
+// The compass search from `best`, then, while budget is left, kicks (a few
+// bars moved at random) and climbs again, keeping what is better: the fit's
+// surface has many small tops near the best one.
+Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, unsigned seed);
 
 }  // namespace arbolab

@@ -7,84 +7,113 @@
 // Mahdavi, Fesanghary & Damangir 2007) and the genetic algorithm (sga)
 // trailed it, differential evolution (de; Storn & Price 1997) ignores that
 // the positions are whole numbers. All four stay selectable (--algorithm).
+// The ant colony takes a generation's new members as one batch, which the
+// lockstep model runs eight at a time; the other three ask one at a time.
 #include <pagmo/algorithm.hpp>
 #include <pagmo/algorithms/de.hpp>
 #include <pagmo/algorithms/gaco.hpp>
 #include <pagmo/algorithms/ihs.hpp>
 #include <pagmo/algorithms/sga.hpp>
-#include <pagmo/archipelago.hpp>
-#include <pagmo/islands/thread_island.hpp>
+#include <pagmo/bfe.hpp>
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace arbolab {
+
 namespace {
 
-// The problem as the optimiser sees it: whole trackbar positions, -r to minimise.
-struct Problem {
-    Objective* objective = nullptr;
-    long budget = 0;  // of this island
-    mutable long evaluations = 0;
+// What the optimiser spends and has found, shared by its copies of the problem.
+struct SearchState {
+    Fitting* fit = nullptr;
+    const Scored* base = nullptr;
+    const std::vector<std::size_t>* moving = nullptr;
+    long budget = 0;
+    Scored best;
 
-    pagmo::vector_double fitness(const pagmo::vector_double& x) const {
-        if (evaluations >= budget || objective->stopped()) return {WORST};
-        ++evaluations;
-        std::vector<int> p(x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) p[i] = static_cast<int>(std::lround(x[i]));
-        return {objective->evaluate(p)};
+    std::vector<int> candidate(const double* x) const {
+        std::vector<int> p = base->positions;
+        for (std::size_t m = 0; m < moving->size(); ++m) p[(*moving)[m]] = static_cast<int>(std::lround(x[m]));
+        return p;
     }
-    std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const {
-        pagmo::vector_double lo, hi;
-        for (const TrackBarRule* r : objective->free()) lo.push_back(r->min), hi.push_back(r->max);
-        return {lo, hi};
+
+    // Runs what the budget allows; the rest, and all once stopped, score as undefined.
+    pagmo::vector_double measure(const pagmo::vector_double& dvs) {
+        const std::size_t n = moving->size(), count = dvs.size() / n;
+        std::vector<std::vector<int>> candidates;
+        for (std::size_t c = 0; c < count && static_cast<long>(c) < budget && !fit->stopped(); ++c)
+            candidates.push_back(candidate(&dvs[c * n]));
+        budget -= static_cast<long>(candidates.size());
+        pagmo::vector_double f(count, -WORST_SCORE);
+        const std::vector<Scored> scored = fit->evaluate(std::move(candidates));
+        for (std::size_t c = 0; c < scored.size(); ++c) {
+            f[c] = -scored[c].score;
+            if (betterScored(scored[c], best)) best = scored[c];
+        }
+        return f;
     }
-    pagmo::vector_double::size_type get_nix() const { return objective->free().size(); }
-    pagmo::thread_safety get_thread_safety() const { return pagmo::thread_safety::basic; }
 };
 
-pagmo::algorithm makeAlgorithm(const std::string& name, long budget, unsigned population, unsigned seed) {
+// The problem as the optimiser sees it: whole positions of the moving bars,
+// the negative score to minimise.
+struct Problem {
+    SearchState* state = nullptr;
+    pagmo::vector_double fitness(const pagmo::vector_double& x) const { return state->measure(x); }
+    std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const {
+        pagmo::vector_double lo, hi;
+        for (std::size_t f : *state->moving) {
+            const TrackBarRule& rule = *state->fit->runs().objective().free()[f];
+            lo.push_back(rule.min), hi.push_back(rule.max);
+        }
+        return {lo, hi};
+    }
+    pagmo::vector_double::size_type get_nix() const { return state->moving->size(); }
+};
+
+// A generation's new members, run together.
+struct Batch {
+    SearchState* state = nullptr;
+    pagmo::vector_double operator()(const pagmo::problem&, const pagmo::vector_double& dvs) const { return state->measure(dvs); }
+};
+
+pagmo::algorithm makeAlgorithm(std::string_view name, long budget, unsigned population, unsigned seed, SearchState& state) {
     const long perGeneration = name == "ihs" ? 1 : population;
-    const unsigned gens = static_cast<unsigned>(std::max(1L, (budget - population) / perGeneration + 1));
+    const unsigned gens = static_cast<unsigned>(std::max(1L, budget / perGeneration));
     if (name == "ihs") return pagmo::algorithm{pagmo::ihs(gens, 0.85, 0.35, 0.99, 1e-5, 1., seed)};
     if (name == "sga") return pagmo::algorithm{pagmo::sga(gens, .9, 1., .1, 1., 2u, "exponential", "uniform", "tournament", seed)};
     if (name == "de") return pagmo::algorithm{pagmo::de(gens, 0.8, 0.9, 2u, 1e-6, 1e-6, seed)};
-    return pagmo::algorithm{pagmo::gaco(gens, population, 1.0, 0., 0.01, 1u, 7u, 100000u, 100000u, 0., false, seed)};
+    pagmo::gaco colony(gens, population, 1.0, 0., 0.01, 1u, 7u, 100000u, 100000u, 0., false, seed);
+    colony.set_bfe(pagmo::bfe{Batch{&state}});
+    return pagmo::algorithm{colony};
 }
 
 }  // namespace
 
 bool isAlgorithm(std::string_view name) noexcept { return name == "gaco" || name == "ihs" || name == "sga" || name == "de"; }
 
-void searchIslands(Objective& objective, const CalibrationSettings& settings, const std::vector<int>& startPositions, long islandBudget,
-                   int threads, const std::function<void()>& progress) {
-    const unsigned population = 24;
-    pagmo::archipelago islands;
-    for (int i = 0; i < threads; ++i) {
-        const long share = islandBudget / threads + (i < islandBudget % threads ? 1 : 0);
-        if (share < 1) continue;
-        Problem problem{&objective, share};
-        const unsigned seed = static_cast<unsigned>(settings.seed * 1000003ULL + static_cast<unsigned long long>(i));
-        const unsigned size = static_cast<unsigned>(std::min<long>(population, share));
-        // The first island starts from where the trackbars stand, the rest at random.
-        pagmo::population pop{pagmo::problem{problem}, 0u, seed};
-        for (unsigned k = 0; k < size; ++k)
-            pop.push_back(i == 0 && k == 0 ? pagmo::vector_double(startPositions.begin(), startPositions.end())
-                                           : pop.random_decision_vector());
-        // A share no larger than a population is spent on the population itself.
-        if (share <= static_cast<long>(size) || size < 4) continue;
-        islands.push_back(pagmo::thread_island{}, makeAlgorithm(settings.algorithm, share, size, seed), std::move(pop));
-    }
-    islands.evolve();
-    while (islands.status() == pagmo::evolve_status::busy) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        progress();
-    }
-    islands.wait_check();
+Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, unsigned seed,
+                    std::string_view algorithm) {
+    if (moving.empty() || budget <= 0) return start;
+    SearchState state{&fit, &start, &moving, budget, start};
+    const unsigned size = static_cast<unsigned>(std::min<long>(24, budget));
+    pagmo::problem problem{Problem{&state}};
+    pagmo::population pop{problem, 0u, seed};
+    // The first members, the start among them, run as one batch.
+    std::vector<pagmo::vector_double> members{[&] {
+        pagmo::vector_double x;
+        for (std::size_t f : moving) x.push_back(start.positions[f]);
+        return x;
+    }()};
+    while (members.size() < size) members.push_back(pop.random_decision_vector());
+    pagmo::vector_double flat;
+    for (const auto& m : members) flat.insert(flat.end(), m.begin(), m.end());
+    const pagmo::vector_double f = state.measure(flat);
+    for (std::size_t m = 0; m < members.size(); ++m) pop.push_back(members[m], {f[m]});
+    if (state.budget < static_cast<long>(size) || size < 4 || fit.stopped()) return state.best;
+    (void)makeAlgorithm(algorithm, state.budget, size, seed, state).evolve(pop);
+    return state.best;
 }
 
 }  // namespace arbolab

@@ -1,11 +1,10 @@
 #pragma once
-// The global search of a calibration: pagmo's optimisers on whole trackbar
-// positions, one island per thread.
-#include <functional>
+// The global search of a calibration: one of pagmo's optimisers over whole
+// trackbar positions, one population evolved generation by generation.
 #include <string_view>
 #include <vector>
 
-#include "calibrate/objective.hpp"
+#include "calibrate/fitting.hpp"
 
 namespace arbolab {
 
@@ -13,10 +12,10 @@ namespace arbolab {
 inline constexpr std::string_view ALGORITHMS = "gaco, ihs, sga or de";
 bool isAlgorithm(std::string_view name) noexcept;
 
-// Spends `budget` runs of `objective` on one island per thread, each with
-// its share and its own seed from settings.seed; the first island starts
-// from `start`. `progress` is called about ten times a second until done.
-void searchIslands(Objective& objective, const CalibrationSettings& settings, const std::vector<int>& start, long budget,
-                   int threads, const std::function<void()>& progress);
+// pagmo's extended ant colony (gaco; Schlüter, Egea & Banga 2009) over the
+// `moving` bars, one population evaluated generation by generation in
+// batches, `start` among its first members. Returns the best it measured.
+Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, unsigned seed,
+                    std::string_view algorithm = "gaco");
 
 }  // namespace arbolab

@@ -205,13 +205,18 @@ ChronologyKind chronologyKindOf(std::string_view content, const std::string& nam
                      "a Tucson .rwl ring-width file, or a CSV with a year column and index columns");
 }
 
-std::string yearIndexText(const ChronologySeries& series) {
+std::string yearIndexText(const ChronologySeries& series, bool withDepth) {
     std::string out;
-    out.reserve(series.years.size() * 16);
+    out.reserve(series.years.size() * 20);
+    const bool depth = withDepth && series.depth.size() == series.years.size();
     for (std::size_t i = 0; i < series.years.size(); ++i) {
         appendInt(out, series.years[i], 4);
         out += ' ';
         out += shortestRoundTrip(series.index[i]);
+        if (depth) {
+            out += ' ';
+            out += std::to_string(series.depth[i]);
+        }
         out += "\r\n";
     }
     return out;

@@ -36,7 +36,9 @@ enum class ChronologyKind { YearIndex, TucsonCrn, TucsonRwl, Csv };
 // InputError naming the kinds accepted when it is none of them.
 ChronologyKind chronologyKindOf(std::string_view content, const std::string& name);
 
-// "year index" lines, the form the run reads.
-std::string yearIndexText(const ChronologySeries& series);
+// "year index" lines, the form the run reads; with `withDepth` and where
+// the series has one, the sample depth after the index ("year index depth":
+// the run reads the first two and passes over the rest).
+std::string yearIndexText(const ChronologySeries& series, bool withDepth = false);
 
 }  // namespace arbolab

@@ -19,15 +19,25 @@ enum class ClimateUnits { Unstated, Metric, Standard };
 
 struct ClimateRecord {
     std::string kind;                 // the form it was read from, for messages
-    std::string station;              // id or name, where the file carries one
+    std::string station;              // name, or else id, where the file carries one
+    std::string stationId;            // the station's id, where the file carries one
     std::optional<double> latitude;   // degrees north, where the file carries it
     int firstDay = 0;                 // day number (calendar.hpp) of entry 0
     std::vector<int> prec, temp;      // tenths of mm and of °C, MISSING_TENTHS
+    std::string reading;              // the columns and units it was read by, for the user; empty for fixed forms
+    std::vector<int> repeatedDays;    // day numbers given twice with different values: missing
+    std::vector<int> minAboveMaxDays; // day numbers whose minimum temperature is above the maximum
 
     int days() const noexcept { return static_cast<int>(prec.size()); }
     int firstYear() const noexcept;
     int lastYear() const noexcept;
-    // True when any day of the calendar year has a value of either element.
+    // Whether some day of the calendar year has a temperature, and some day a precipitation.
+    struct YearValues {
+        bool temperature = false, precipitation = false;
+    };
+    YearValues valuesOf(int year) const noexcept;
+    // A year the model can take: it has a temperature and a precipitation.
+    // Any other year is a missing year, skipped as a missing per-year file.
     bool hasYear(int year) const noexcept;
     int precOn(int dayNumber) const noexcept;  // MISSING_TENTHS outside the record
     int tempOn(int dayNumber) const noexcept;
@@ -36,8 +46,9 @@ struct ClimateRecord {
 // The forms a one-file climate record is recognised in, for messages.
 inline constexpr std::string_view CLIMATE_KINDS =
     "a per-year climate file (day month year precipitation temperature), a GHCN-Daily .dly file, "
-    "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV with the columns "
-    "date, prcp and tmean (or tmax and tmin)";
+    "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV (separated by commas, "
+    "semicolons or tabs) with the columns date, prcp and tmean (or tmax and tmin), or with columns "
+    "named by --climate-columns";
 
 // The per-year climate file text of one year of the record: every day of the
 // model's year, days without a value as -9999. In the century years the
@@ -48,7 +59,10 @@ std::string yearFileText(const ClimateRecord& record, int year);
 // 1..model year length in tenths, -9999 missing; the days after are left.
 void yearColumns(const ClimateRecord& record, int year, ARRAY366& PREC, ARRAY366& TEMP);
 
-// One line of a per-year climate file, as the model's files are laid out.
+// One line of a per-year climate file, as the model's files are laid out:
+// fields of 2, 3, 5, 6 and 6 characters. InputError for a value that would
+// fill its field and run into the one before (a year after 9999, tenths
+// outside -9999..99999): the line would read back as other numbers.
 void appendClimateLine(std::string& out, int day, int month, int year, long long precTenths,
                        long long tempTenths);
 

@@ -1,7 +1,6 @@
 #include "io/csv_table.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/errors.hpp"
 
@@ -14,7 +13,7 @@ bool CsvFields::split(std::string_view line, std::size_t last) {
     const char* const end = line.data() + line.size();
     for (;;) {
         const char* start = p;
-        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        while (p < end && (*p == ' ' || (*p == '\t' && separator_ != '\t'))) ++p;
         if (p < end && *p == '"') {
             start = ++p;
             bool escaped = false;
@@ -38,9 +37,9 @@ bool CsvFields::split(std::string_view line, std::size_t last) {
                 field = kept;
             }
             fields_.push_back(field);
-            while (p < end && *p != ',') ++p;
+            while (p < end && *p != separator_) ++p;
         } else {
-            while (p < end && *p != ',') ++p;
+            while (p < end && *p != separator_) ++p;
             fields_.push_back(trimmed(std::string_view(start, static_cast<std::size_t>(p - start))));
         }
         if (p == end || fields_.size() > last) return true;
@@ -48,8 +47,8 @@ bool CsvFields::split(std::string_view line, std::size_t last) {
     }
 }
 
-std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where) {
-    CsvFields fields;
+std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where, char separator) {
+    CsvFields fields(separator);
     if (!fields.split(line)) throw InputError(where + ": a quoted field is not closed");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < fields.size(); ++i) out.emplace_back(fields[i]);
@@ -83,31 +82,6 @@ int columnOf(const std::vector<std::string>& header, std::string_view name) noex
         if (same) return static_cast<int>(i);
     }
     return -1;
-}
-
-std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    // Whole digits, then at most six decimals, scaled to millionths; the
-    // counts are checked after the loops, unsigned sums cannot overflow.
-    static constexpr std::int64_t SCALE[] = {1'000'000, 100'000, 10'000, 1'000, 100, 10, 1};
-    const char* const whole = p;
-    std::uint64_t w = 0, f = 0;
-    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-    const std::ptrdiff_t wholeDigits = p - whole;
-    std::ptrdiff_t decimals = 0;
-    if (p < end && *p == '.') {
-        const char* const fraction = ++p;
-        for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) f = f * 10 + static_cast<unsigned>(*p - '0');
-        decimals = p - fraction;
-    }
-    if (p != end || wholeDigits + decimals == 0 || wholeDigits > 12 || decimals > 6) return std::nullopt;
-    const std::int64_t v = static_cast<std::int64_t>(w) * 1'000'000 + static_cast<std::int64_t>(f) * SCALE[decimals];
-    return negative ? -v : v;
 }
 
 }  // namespace arbolab

@@ -2,7 +2,7 @@
 // Comma-separated text with a header line, as station records and
 // chronology tables are served: fields may be quoted ("" inside quotes is
 // one quote), line ends may be LF or CR LF, a byte-order mark is skipped.
-#include <cstdint>
+// Station records may also come separated by semicolons or tabs.
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -16,6 +16,7 @@ namespace arbolab {
 // inside them; reused from line to line without allocating.
 class CsvFields {
 public:
+    explicit CsvFields(char separator = ',') : separator_(separator) {}
     // Fields 0 to `last`; those after are not looked at, so a column of
     // other data after the last one read cannot fail a line. False for a
     // quote that is never closed.
@@ -25,13 +26,14 @@ public:
     std::string_view operator[](std::size_t i) const noexcept { return i < fields_.size() ? fields_[i] : std::string_view(); }
 
 private:
+    char separator_;
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;  // fields with a doubled quote, kept in place while views point at them
 };
 
 // The fields of one line as strings. Throws InputError naming `where` for a
 // quote that is never closed.
-std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where);
+std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where, char separator = ',');
 
 // Lines of a text, line ends removed, a leading byte-order mark skipped.
 class LineReader {
@@ -51,16 +53,6 @@ private:
 // The index of the header field equal to `name` ignoring case and blanks
 // around it; -1 when there is none.
 int columnOf(const std::vector<std::string>& header, std::string_view name) noexcept;
-
-// A decimal number ("12", "-0.5", "+3.25") as an exact count of millionths;
-// nullopt for anything else, more than six decimals, or a magnitude of a
-// million millions or more.
-std::optional<std::int64_t> parseMillionths(std::string_view text) noexcept;
-
-// n / d rounded half away from zero (d > 0).
-constexpr std::int64_t roundedQuotient(std::int64_t n, std::int64_t d) noexcept {
-    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
-}
 
 // Blanks and tabs removed from both ends.
 inline std::string_view trimmed(std::string_view s) noexcept {

@@ -16,6 +16,18 @@ namespace {
 // A line at its longest: 13 fields of MAX_FIXED_CHARS and its separators.
 constexpr std::ptrdiff_t LONGEST_LINE = 16 * MAX_FIXED_CHARS;
 
+// The field just written at `field`..`end`, after a field with no blank of
+// its own between them: a value that fills its width, or is wider, gets one
+// blank before it, so every line keeps its columns for a reader that splits
+// at blanks. A field that starts with a blank is left as it is, so a line
+// whose values all leave room keeps its fixed positions byte for byte.
+char* separated(char* field, char* end) {
+    if (*field == ' ') return end;
+    std::memmove(field + 1, field, static_cast<std::size_t>(end - field));
+    *field = ' ';
+    return end + 1;
+}
+
 // Composes the lines of days 1..M from `p` on, within begin..end; when less
 // than a line's room is left, hands begin..p to `full` and goes on at begin.
 // Returns where the lines end.
@@ -36,22 +48,21 @@ char* composeLines(char* const begin, char* p, char* const end, int YEAR, int NU
         p = putInt(p, NU + I, 4);
         *p++ = ' ';
         p = putFixedField<8, 2>(p, d.TEM[I]);
-        p = putFixedField<8, 2>(p, d.PRE[I]);
-        p = putFixedField<8, 3>(p, d.MOISTURE[I]);
-        p = putFixedField<8, 2>(p, d.K6[I]);
-        p = putFixedField<6, 2>(p, d.TR[I]);
-        p = putFixedField<8, 2>(p, d.DEP[I]);
-        p = putFixedField<8, 4>(p, d.GR_DOUBLE[I]);
+        p = separated(p, putFixedField<8, 2>(p, d.PRE[I]));
+        p = separated(p, putFixedField<8, 3>(p, d.MOISTURE[I]));
+        p = separated(p, putFixedField<8, 2>(p, d.K6[I]));
+        p = separated(p, putFixedField<6, 2>(p, d.TR[I]));
+        p = separated(p, putFixedField<8, 2>(p, d.DEP[I]));
+        p = separated(p, putFixedField<8, 4>(p, d.GR_DOUBLE[I]));
         *p++ = ' ';
         p = putFixedField<8, 4>(p, d.SM_DOUBLE[I]);
         *p++ = ' ';
         p = putFixedField<8, 2>(p, d.GRTEMP[I]);
         *p++ = ' ';
         p = putFixedField<6, 2>(p, d.DL[I]);
-        p = putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]);
-        p = putFixedField<8, 2>(p, d.TOTAL_TEMP[I]);
-        std::memcpy(p, tbegText, tbegLen);
-        p += tbegLen;
+        p = separated(p, putFixedField<8, 2>(p, d.CUMULITIVE_RATE[I]));
+        p = separated(p, putFixedField<8, 2>(p, d.TOTAL_TEMP[I]));
+        p = separated(p, std::copy_n(tbegText, tbegLen, p));
         *p++ = '\r';
         *p++ = '\n';
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <boost/math/distributions/students_t.hpp>
+
 namespace arbolab {
 
 double sampleMean(std::span<const double> x) noexcept {
@@ -23,6 +25,24 @@ double pearsonCorrelation(std::span<const double> x, std::span<const double> y) 
     const double denominator = std::sqrt(syy * sxx);
     if (!(denominator > 0)) return std::numeric_limits<double>::quiet_NaN();
     return sxy / denominator;
+}
+
+double correlationP(double r, int n) noexcept {
+    if (n < 3 || std::isnan(r)) return std::numeric_limits<double>::quiet_NaN();
+    const double a = std::abs(r);
+    if (a >= 1) return 0;
+    const double df = n - 2;
+    const double t = a * std::sqrt(df / (1 - a * a));
+    const boost::math::students_t_distribution<double> student(df);
+    return 2 * boost::math::cdf(boost::math::complement(student, t));
+}
+
+double criticalCorrelation(int n, double alpha) noexcept {
+    if (n < 3 || !(alpha > 0 && alpha < 1)) return std::numeric_limits<double>::quiet_NaN();
+    const double df = n - 2;
+    const boost::math::students_t_distribution<double> student(df);
+    const double t = boost::math::quantile(boost::math::complement(student, alpha / 2));
+    return t / std::sqrt(df + t * t);
 }
 
 }  // namespace arbolab

@@ -14,4 +14,13 @@ double sampleMean(std::span<const double> x) noexcept;
 // squared deviations. NaN when either series is constant or empty.
 double pearsonCorrelation(std::span<const double> x, std::span<const double> y) noexcept;
 
+// The two-sided p of a Pearson r over n pairs against no correlation: Student's
+// t = r sqrt((n - 2) / (1 - r^2)) on n - 2 degrees of freedom (Fisher 1915),
+// the years taken as independent. NaN for n < 3 or an r that is NaN.
+double correlationP(double r, int n) noexcept;
+
+// The smallest |r| over n pairs that is significant at two-sided level
+// alpha by the same test. NaN for n < 3.
+double criticalCorrelation(int n, double alpha = 0.05) noexcept;
+
 }  // namespace arbolab

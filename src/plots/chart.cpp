@@ -42,20 +42,21 @@ void line(Figure& f, Points points, Rgb colour, double width, bool dashed) {
 }
 
 void axes(Figure& f, const Frame& fr, Range x, Range y, const std::string& xTitle, const std::string& yTitle, int xCount,
-          int yCount) {
+          int yCount, double xTitleBelow) {
     line(f, {{fr.left, fr.top}, {fr.left, fr.bottom}, {fr.right, fr.bottom}}, BLACK, 0.3);
     const double xs = niceStep(x, xCount), ys = niceStep(y, yCount);
     for (double v = std::ceil(x.lo / xs) * xs; v <= x.hi + 1e-9; v += xs) {
         const double px = mapX(fr, x, v);
         line(f, {{px, fr.bottom}, {px, fr.bottom + 1.2}}, BLACK, 0.25);
-        text(f, px, fr.bottom + 4.2, chartNumber(std::abs(v) < xs / 1e6 ? 0 : v, decimalsOf(xs)), 7, Figure::Anchor::Centre);
+        if (!xTitle.empty())
+            text(f, px, fr.bottom + 4.2, chartNumber(std::abs(v) < xs / 1e6 ? 0 : v, decimalsOf(xs)), 7, Figure::Anchor::Centre);
     }
     for (double v = std::ceil(y.lo / ys) * ys; v <= y.hi + 1e-9; v += ys) {
         const double py = mapY(fr, y, v);
         line(f, {{fr.left - 1.2, py}, {fr.left, py}}, BLACK, 0.25);
         text(f, fr.left - 2, py + 1.2, chartNumber(std::abs(v) < ys / 1e6 ? 0 : v, decimalsOf(ys)), 7, Figure::Anchor::Right);
     }
-    text(f, (fr.left + fr.right) / 2, fr.bottom + 9, xTitle, 8, Figure::Anchor::Centre);
+    text(f, (fr.left + fr.right) / 2, fr.bottom + xTitleBelow, xTitle, 8, Figure::Anchor::Centre);
     text(f, fr.left - 11, (fr.top + fr.bottom) / 2, yTitle, 8, Figure::Anchor::Centre, true);
 }
 
@@ -68,12 +69,26 @@ void legendBox(Figure& f, double x, double y, Rgb c, const std::string& label) {
     text(f, x + 8, y, label, 7);
 }
 
-Figure titled(const char* name, double height, const std::string& title) {
+void monthTicks(Figure& f, const Frame& fr, Range days) {
+    static constexpr int FIRST_DAY[13] = {1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
+    static constexpr const char* INITIAL[12] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
+    const double y = fr.bottom + 7.6;
+    for (int m = 0; m <= 12; ++m) {
+        const double px = mapX(fr, days, FIRST_DAY[m] - 0.5);
+        line(f, {{px, y - 1.6}, {px, y + 0.6}}, Rgb{110, 110, 110}, 0.2);
+        if (m < 12)
+            text(f, mapX(fr, days, (FIRST_DAY[m] + FIRST_DAY[m + 1]) / 2.0 - 0.5), y + 0.4, INITIAL[m], 6,
+                 Figure::Anchor::Centre);
+    }
+}
+
+Figure titled(const char* name, double height, const std::string& title, const std::string& caption) {
     Figure f;
     f.name = name;
+    f.title = title;
+    f.caption = caption;
     f.width = 170;
     f.height = height;
-    text(f, 85, 7, title, 10, Figure::Anchor::Centre, false, true);
     return f;
 }
 

@@ -17,6 +17,8 @@ using Points = std::vector<std::pair<double, double>>;
 
 struct Figure {
     std::string name;  // the file name without extension: "chronology"
+    // Set in the page beside the figure, not drawn in it, as journals ask.
+    std::string title, caption;
     double width = 170, height = 90;
 
     struct Box {
@@ -38,6 +40,7 @@ struct Figure {
     struct Dot {
         double x, y, radius;
         Rgb colour;
+        bool hollow = false;  // a ring, for a second kind of point
     };
     enum class Anchor { Left, Centre, Right };
     struct Text {

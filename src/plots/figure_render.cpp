@@ -47,11 +47,20 @@ void paint(QPainter& p, const Figure& f) {
         p.setPen(pen);
         p.drawPolyline(polygon(l.points));
     }
-    p.setPen(Qt::NoPen);
     for (const Figure::Dot& d : f.dots) {
-        p.setBrush(qcolour(d.colour));
-        p.drawEllipse(QPointF(d.x * UNITS_PER_MM, d.y * UNITS_PER_MM), d.radius * UNITS_PER_MM, d.radius * UNITS_PER_MM);
+        if (d.hollow) {
+            // The ring inside the dot's outline, a fifth of its radius wide.
+            p.setPen(QPen(qcolour(d.colour), d.radius * 0.4 * UNITS_PER_MM));
+            p.setBrush(Qt::NoBrush);  // a mark beneath shows through
+            const double r = d.radius * 0.8 * UNITS_PER_MM;
+            p.drawEllipse(QPointF(d.x * UNITS_PER_MM, d.y * UNITS_PER_MM), r, r);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(qcolour(d.colour));
+            p.drawEllipse(QPointF(d.x * UNITS_PER_MM, d.y * UNITS_PER_MM), d.radius * UNITS_PER_MM, d.radius * UNITS_PER_MM);
+        }
     }
+    p.setPen(Qt::NoPen);
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     for (const Figure::Text& t : f.texts) {

@@ -1,5 +1,7 @@
 #include "report/report.hpp"
 
+#include <filesystem>
+
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
@@ -13,16 +15,25 @@ std::vector<std::string> writeReport(const std::string& dir, const ReportInputs&
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     std::vector<std::string> paths;
-    std::vector<std::pair<std::string, std::string>> svgs;
+    // The result files the figures are drawn from, beside the page under
+    // their own names: a later run that writes over the run's files leaves
+    // the report with its own data.
+    const PageTables tables{std::filesystem::path(in.tablePath).filename().string(),
+                            std::filesystem::path(in.protocolPath).filename().string()};
+    for (const auto& [name, text] : {std::pair{&tables.table, &in.tableText}, {&tables.protocol, &in.protocolText}}) {
+        writeFileAtomically(base + *name, *text);
+        paths.push_back(base + *name);
+    }
+    std::vector<PageFigure> figures;
     for (const Figure& f : reportFigures(in, results)) {
         std::string svg = render(f, FigureFormat::Svg);
         writeFileAtomically(base + f.name + ".svg", svg);
         writeFileAtomically(base + f.name + ".pdf", render(f, FigureFormat::Pdf));
         paths.push_back(base + f.name + ".svg");
         paths.push_back(base + f.name + ".pdf");
-        svgs.emplace_back(f.name, std::move(svg));
+        figures.push_back({f.name, f.title, f.caption, std::move(svg)});
     }
-    writeFileAtomically(base + "report.html", reportHtml(in, svgs));
+    writeFileAtomically(base + "report.html", reportHtml(in, results, figures, tables));
     paths.push_back(base + "report.html");
     return paths;
 }

@@ -10,8 +10,9 @@
 
 namespace arbolab {
 
-// Writes DIR/<figure>.svg and .pdf for every figure, then DIR/report.html,
-// each whole or not at all; returns the paths.
+// Writes into DIR the yearly table and the daily protocol the figures are
+// drawn from (under the names the run gave them), <figure>.svg and .pdf for
+// every figure, then report.html, each whole or not at all; returns the paths.
 std::vector<std::string> writeReport(const std::string& dir, const ReportInputs& in, FigureRenderer render);
 
 }  // namespace arbolab

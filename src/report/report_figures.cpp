@@ -5,36 +5,100 @@
 
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
+#include "platform/sample_statistics.hpp"
 #include "plots/chart.hpp"
+#include "run/parameter_table.hpp"
 
 namespace arbolab {
 namespace {
 
 constexpr Rgb GREY{150, 150, 150}, OBSERVED{128, 0, 0}, SIMULATED{0, 0, 128}, TEMPERATURE{204, 85, 0},
-    WATER{0, 114, 178}, CALIBRATION{70, 130, 180}, VERIFICATION{230, 159, 0}, START{0, 140, 60};
+    WATER{0, 114, 178}, CALIBRATION{70, 130, 180}, VERIFICATION{230, 159, 0}, START{0, 140, 60},
+    WEAK_SIGNAL{200, 60, 60};
+
+// The expressed population signal a chronology of n series with mean
+// inter-series correlation rbar carries (Wigley, Briffa & Jones 1984).
+double eps(int n, double rbar) { return n * rbar / (1 + (n - 1) * rbar); }
+constexpr double EPS_THRESHOLD = 0.85;  // Wigley, Briffa & Jones 1984
 
 std::string period(YearRange r) { return yearRangeText(r, "\u2013"); }
 
-// --- the figures -------------------------------------------------------------
+// "p = 0.023", "p < 0.001", "p = –" where undefined.
+std::string pText(double p) {
+    if (std::isnan(p)) return "p = \u2013";
+    if (p < 0.001) return "p < 0.001";
+    return "p = " + fixed(p, 0, 3);
+}
+
+// "r = 0.582 (n = 50, p < 0.001)"
+std::string rText(double r, int n) {
+    if (std::isnan(r)) return "r undefined (n = " + std::to_string(n) + ")";
+    return "r = " + chartNumber(r, 3) + " (n = " + std::to_string(n) + ", " + pText(correlationP(r, n)) + ")";
+}
+
+bool within(const std::optional<YearRange>& r, int year) { return r && year >= r->first && year <= r->last; }
+
+// --- the chronology, with its sample depth beneath ------------------------------
 
 Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
     const auto& ys = res.years;
-    Figure f = titled("chronology", 100, "Observed and simulated tree-ring index, " + std::to_string(ys.front().year) + "\u2013" +
-                                            std::to_string(ys.back().year));
-    const Frame fr{22, 34, 164, 84};
+    const int n = static_cast<int>(ys.size());
+    const CalibrationResult* c = in.calibration;
+    // The sample depth of the run's years, where the chronology gives it.
+    std::vector<std::pair<int, int>> depth;
+    for (std::size_t i = 0; i < in.depthYears.size() && i < in.depth.size(); ++i)
+        if (in.depthYears[i] >= ys.front().year && in.depthYears[i] <= ys.back().year) depth.emplace_back(in.depthYears[i], in.depth[i]);
+    const bool depthPanel = !depth.empty();
+
+    std::string caption = "Observed chronology (maroon) and simulated index (navy), " + std::to_string(ys.front().year) + "\u2013" +
+                          std::to_string(ys.back().year) + ". r: Pearson correlation over the years named, with its two-sided p "
+                          "(Student's t, years taken as independent); synchronicity: the share of year-to-year steps in which both "
+                          "series move the same way.";
+    if (c) caption += " Shading: calibration and verification years. RE and CE of the index rescaled over the calibration years.";
+    if (depthPanel) {
+        caption += " Lower panel: the number of series in each year";
+        if (!std::isnan(in.rbar))
+            caption += "; red where the expressed population signal at that depth, from rbar = " + chartNumber(in.rbar, 3) +
+                       ", falls below 0.85 (Wigley, Briffa & Jones 1984)";
+        caption += ".";
+    }
+    Figure f = titled("chronology", depthPanel ? 124 : 104,
+                      "Observed and simulated tree-ring index, " + std::to_string(ys.front().year) + "\u2013" + std::to_string(ys.back().year),
+                      caption);
+
+    // Legend in one row, the statistics beneath it, one line each.
+    legendLine(f, 22, 6, OBSERVED, "observed chronology");
+    legendLine(f, 64, 6, SIMULATED, "simulated index");
+    if (c) {
+        legendBox(f, 102, 6, CALIBRATION, "calibration years");
+        if (c->verification) legendBox(f, 138, 6, VERIFICATION, "verification years");
+    }
+    double sy = 12;
+    auto statLine = [&](const std::string& s) {
+        text(f, 22, sy, s, 7);
+        sy += 4.3;
+    };
+    statLine("all years: " + rText(in.r, n) + ", synchronicity " + chartNumber(in.synch, 0) + " %");
+    if (c) {
+        statLine("calibration " + period(c->calibration) + ": " + rText(c->best.calibration.r, c->best.calibration.years));
+        if (c->verification)
+            statLine("verification " + period(*c->verification) + ": " + rText(c->best.verification.r, c->best.verification.years) +
+                     ", RE = " + chartNumber(c->best.RE, 2) + ", CE = " + chartNumber(c->best.CE, 2));
+    }
+
+    const Frame fr{22, sy + 3, 164, depthPanel ? 84.0 : 90.0};
     double lo = ys.front().crn, hi = lo;
     for (const YearRow& y : ys) lo = std::min({lo, y.crn, y.model}), hi = std::max({hi, y.crn, y.model});
     const Range x{ys.front().year - 0.5, ys.back().year + 0.5}, y = padded(lo, hi);
-    const CalibrationResult* c = in.calibration;
+    auto shade = [&](const Frame& panel, YearRange r, Rgb colour) {
+        const double a = mapX(panel, x, std::max(x.lo, r.first - 0.5)), b = mapX(panel, x, std::min(x.hi, r.last + 0.5));
+        f.boxes.push_back({a, panel.top, b - a, panel.bottom - panel.top, colour, 0.18});
+    };
     if (c) {
-        auto shade = [&](YearRange r, Rgb colour) {
-            const double a = mapX(fr, x, std::max(x.lo, r.first - 0.5)), b = mapX(fr, x, std::min(x.hi, r.last + 0.5));
-            f.boxes.push_back({a, fr.top, b - a, fr.bottom - fr.top, colour, 0.18});
-        };
-        shade(c->calibration, CALIBRATION);
-        if (c->verification) shade(*c->verification, VERIFICATION);
+        shade(fr, c->calibration, CALIBRATION);
+        if (c->verification) shade(fr, *c->verification, VERIFICATION);
     }
-    axes(f, fr, x, y, "year", "index (dimensionless)");
+    axes(f, fr, x, y, depthPanel ? "" : "year", "index (dimensionless)");
     Points observed, simulated;
     for (const YearRow& r : ys) {
         observed.emplace_back(mapX(fr, x, r.year), mapY(fr, y, r.crn));
@@ -42,46 +106,97 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
     }
     line(f, observed, OBSERVED, 0.45);
     line(f, simulated, SIMULATED, 0.45);
-    legendLine(f, 22, 14, OBSERVED, "observed chronology");
-    std::string stats = "simulated: r = " + chartNumber(in.r, 3) + ", synchronicity " + chartNumber(in.synch, 0) + " %";
-    if (c) {
-        stats += "; calibration r = " + chartNumber(c->best.calibration.r, 3);
-        if (c->verification) stats += ", verification r = " + chartNumber(c->best.verification.r, 3) + ", RE = " + chartNumber(c->best.RE, 2) +
-                                      ", CE = " + chartNumber(c->best.CE, 2);
-    }
-    legendLine(f, 22, 19, SIMULATED, stats);
-    if (c) {
-        legendBox(f, 22, 25, CALIBRATION, "calibration years " + period(c->calibration));
-        if (c->verification) legendBox(f, 90, 25, VERIFICATION, "verification years " + period(*c->verification));
+
+    if (depthPanel) {
+        const Frame d{22, 90, 164, 110};
+        int most = 1;
+        for (const auto& [year, count] : depth) most = std::max(most, count);
+        const Range dy{0, most * 1.08};
+        for (const auto& [year, count] : depth) {
+            const bool weak = !std::isnan(in.rbar) && eps(count, in.rbar) < EPS_THRESHOLD;
+            const double a = mapX(d, x, year - 0.4), b = mapX(d, x, year + 0.4);
+            f.boxes.push_back({a, mapY(d, dy, count), b - a, d.bottom - mapY(d, dy, count), weak ? WEAK_SIGNAL : GREY, 0.8});
+        }
+        axes(f, d, x, dy, "year", "series", 8, 2);
+        text(f, d.right, d.top - 1.5, "sample depth" + std::string(std::isnan(in.rbar) ? "" : "; red: EPS < 0.85"), 6.5,
+             Figure::Anchor::Right);
     }
     return f;
 }
 
+// --- simulated against observed ----------------------------------------------------
+
 Figure scatterFigure(const ReportInputs& in, const RunResults& res) {
-    Figure f = titled("scatter", 125, "Simulated against observed index");
-    const Frame fr{45, 20, 135, 110};
-    double lo = res.years.front().crn, hi = lo, ylo = res.years.front().model, yhi = ylo;
-    for (const YearRow& r : res.years) lo = std::min(lo, r.crn), hi = std::max(hi, r.crn), ylo = std::min(ylo, r.model), yhi = std::max(yhi, r.model);
-    const Range x = padded(lo, hi), y = padded(ylo, yhi);
-    axes(f, fr, x, y, "observed index", "simulated index", 6, 6);
+    const CalibrationResult* c = in.calibration;
+    const int n = static_cast<int>(res.years.size());
+    std::string caption = "Simulated against observed index, one point per year, on the same scale: the dashed line is 1:1, "
+                          "the solid one the least-squares line of simulated on observed over all years.";
+    if (c) caption += " Filled: calibration years; open: verification years.";
+    Figure f = titled("scatter", 96, "Simulated against observed index", caption);
+    // Square, one scale for both: the 1:1 line is the diagonal. The texts
+    // stand to its right, where no point can be.
+    const Frame fr{26, 6, 106, 86};
+    double lo = res.years.front().crn, hi = lo;
+    for (const YearRow& r : res.years) lo = std::min({lo, r.crn, r.model}), hi = std::max({hi, r.crn, r.model});
+    const Range s = padded(lo, hi);
+    axes(f, fr, s, s, "observed index", "simulated index", 6, 6);
+    line(f, {{mapX(fr, s, s.lo), mapY(fr, s, s.lo)}, {mapX(fr, s, s.hi), mapY(fr, s, s.hi)}}, GREY, 0.3, true);
+
     double mx = 0, my = 0;
-    for (const YearRow& r : res.years) {
-        f.dots.push_back({mapX(fr, x, r.crn), mapY(fr, y, r.model), 0.7, SIMULATED});
-        mx += r.crn, my += r.model;
-    }
-    const double n = static_cast<double>(res.years.size());
+    for (const YearRow& r : res.years) mx += r.crn, my += r.model;
     mx /= n, my /= n;
     double sxy = 0, sxx = 0;
     for (const YearRow& r : res.years) sxy += (r.crn - mx) * (r.model - my), sxx += (r.crn - mx) * (r.crn - mx);
     const double b = sxx > 0 ? sxy / sxx : 0, a = my - b * mx;
-    // The least-squares line within the plot.
+    // The least-squares line clipped to the square.
     Points fit;
-    for (const double v : {x.lo, x.hi}) fit.emplace_back(mapX(fr, x, v), mapY(fr, y, std::clamp(a + b * v, y.lo, y.hi)));
-    line(f, fit, BLACK, 0.35, true);
-    text(f, fr.left + 3, fr.top + 4, "r = " + chartNumber(in.r, 3) + ", n = " + std::to_string(res.years.size()), 8);
-    text(f, fr.left + 3, fr.top + 8.5, "least squares: simulated = " + chartNumber(a, 3) + (b < 0 ? " \u2212 " : " + ") + chartNumber(std::abs(b), 3) + " \u00d7 observed", 7);
+    for (const double v : {s.lo, s.hi}) {
+        const double yv = a + b * v;
+        const double xv = yv < s.lo ? (b != 0 ? (s.lo - a) / b : v) : yv > s.hi ? (b != 0 ? (s.hi - a) / b : v) : v;
+        fit.emplace_back(mapX(fr, s, xv), mapY(fr, s, std::clamp(a + b * xv, s.lo, s.hi)));
+    }
+    line(f, fit, BLACK, 0.35);
+
+    for (const YearRow& r : res.years) {
+        const double px = mapX(fr, s, r.crn), py = mapY(fr, s, r.model);
+        if (!c) f.dots.push_back({px, py, 0.75, SIMULATED});
+        else if (within(c->verification, r.year)) f.dots.push_back({px, py, 0.8, VERIFICATION, true});
+        else f.dots.push_back({px, py, 0.75, within(c->calibration, r.year) ? CALIBRATION : GREY});
+    }
+
+    double ty = 10;
+    const double tx = 114;
+    auto say = [&](const std::string& t, double points = 7, bool bold = false) {
+        text(f, tx, ty, t, points, Figure::Anchor::Left, false, bold);
+        ty += points * 0.62;
+    };
+    say("all years", 7.5, true);
+    say(std::isnan(in.r) ? "r undefined, n = " + std::to_string(n) : "r = " + chartNumber(in.r, 3) + ", n = " + std::to_string(n));
+    say(pText(correlationP(in.r, n)) + " (two-sided)");
+    say("critical r at 5 %: " + chartNumber(criticalCorrelation(n), 3));
+    ty += 2;
+    if (c) {
+        auto part = [&](const char* name, const Agreement& g, Rgb colour, bool hollow) {
+            f.dots.push_back({tx + 1, ty - 1, 0.8, colour, hollow});
+            text(f, tx + 4, ty, name, 7);
+            ty += 4.4;
+            say(rText(g.r, g.years));
+        };
+        part("calibration years", c->best.calibration, CALIBRATION, false);
+        if (c->verification) part("verification years", c->best.verification, VERIFICATION, true);
+        ty += 2;
+    }
+    line(f, {{tx, ty - 1}, {tx + 6, ty - 1}}, BLACK, 0.35);
+    text(f, tx + 8, ty, "least squares:", 7);
+    ty += 4.4;
+    say("simulated = " + chartNumber(a, 3) + (b < 0 ? " \u2212 " : " + ") + chartNumber(std::abs(b), 3) + " \u00d7 observed");
+    ty += 1;
+    line(f, {{tx, ty - 1}, {tx + 6, ty - 1}}, GREY, 0.3, true);
+    text(f, tx + 8, ty, "1:1", 7);
     return f;
 }
+
+// --- the seasons --------------------------------------------------------------------
 
 double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -90,27 +205,61 @@ double quantile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
 }
 
-Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
-    Figure f = titled("seasons", 205, "Daily growth rates limited by temperature and by soil water");
-    const Range days{0, 367}, rate{0, 1.05}, share{0, 1};
-    legendLine(f, 24, 14, TEMPERATURE, "limited by temperature");
-    legendLine(f, 80, 14, WATER, "limited by soil water");
+// The first day every year has: day 366 belongs to leap years only, and a
+// mean or a share over them alone is a jump of sample, not of the season.
+int commonDays(const RunResults& res) {
+    std::size_t days = 366;
+    for (const YearDays& y : res.days) days = std::min(days, y.water.size());
+    return static_cast<int>(days);
+}
 
-    // All years: mean and 10-90 % band, each year's season start and end.
-    const Frame a{24, 26, 164, 76};
-    text(f, a.left, a.top - 3, "All " + std::to_string(res.days.size()) + " years: mean, 10\u201390 % band; ticks: each year's growth start and end", 7.5);
-    axes(f, a, days, rate, "day of year", "growth rate");
+Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
+    const int years = static_cast<int>(res.days.size());
+    const int common = commonDays(res);
+    const std::string y1 = std::to_string(res.days.front().year), y2 = std::to_string(res.days.back().year);
+
+    // One year: the chosen one, or the one the model missed most.
+    const YearRow* chosen = nullptr;
+    if (in.year) {
+        for (const YearRow& y : res.years)
+            if (y.year == *in.year) chosen = &y;
+        if (!chosen) throw InputError("The year " + std::to_string(*in.year) + " is not among the run's years");
+    } else {
+        for (const YearRow& y : res.years)
+            if (!chosen || std::abs(y.nmod - y.ncrn) > std::abs(chosen->nmod - chosen->ncrn)) chosen = &y;
+    }
+
+    Figure f = titled("seasons", 206, "Daily growth rates limited by temperature and by soil water",
+                      "The model's relative daily growth rates (0\u20131) limited by temperature (orange) and by soil water (blue). "
+                      "(a) Mean over the " + std::to_string(years) + " years " + y1 + "\u2013" + y2 +
+                      " with the range of the middle 80 % of years (10th to 90th percentile); ticks at the top mark each year's "
+                      "growth start (green) and end (maroon); days 1\u2013" + std::to_string(common) +
+                      ", which every year has. (b) The year " + std::to_string(chosen->year) +
+                      (in.year ? "" : ", the year the model missed most (largest difference of the standardised series)") +
+                      ", with its growth start and end dashed. (c) The share of the " + std::to_string(years) +
+                      " years in which each factor is the lower of the two, day by day (where both are equal, neither). "
+                      "Month initials mark the months of a 365-day year.");
+    const Range days{0, 367}, rate{0, 1.05}, share{0, 1};
+    legendLine(f, 24, 6, TEMPERATURE, "limited by temperature");
+    legendLine(f, 70, 6, WATER, "limited by soil water");
+    line(f, {{116, 3.4}, {116, 6.4}}, START, 0.35);
+    text(f, 118, 6, "growth start", 7);
+    line(f, {{140, 3.4}, {140, 6.4}}, OBSERVED, 0.35);
+    text(f, 142, 6, "growth end", 7);
+    const std::string yTitle = "relative growth rate (0\u20131)";
+
+    // (a) All years: mean and 10-90 % band over the days every year has.
+    const Frame a{24, 18, 164, 66};
+    text(f, a.left - 18, a.top - 3, "a", 9, Figure::Anchor::Left, false, true);
+    text(f, a.left, a.top - 3, "all " + std::to_string(years) + " years, " + y1 + "\u2013" + y2 + ": mean and 10\u201390 % range", 7);
+    axes(f, a, days, rate, "day of year", yTitle, 8, 5, 12.5);
+    monthTicks(f, a, days);
     for (const bool water : {false, true}) {
         Points mean, upper, lower;
-        for (int d = 1; d <= 366; ++d) {
+        for (int d = 1; d <= common; ++d) {
             std::vector<double> v;
-            for (const YearDays& y : res.days)
-                if (static_cast<int>(y.water.size()) >= d) v.push_back(water ? y.water[static_cast<std::size_t>(d - 1)] : y.temperature[static_cast<std::size_t>(d - 1)]);
-            if (v.empty()) continue;
-            double m = 0;
-            for (const double x : v) m += x;
-            m /= static_cast<double>(v.size());
-            mean.emplace_back(mapX(a, days, d), mapY(a, rate, m));
+            for (const YearDays& y : res.days) v.push_back((water ? y.water : y.temperature)[static_cast<std::size_t>(d - 1)]);
+            mean.emplace_back(mapX(a, days, d), mapY(a, rate, sampleMean(v)));
             upper.emplace_back(mapX(a, days, d), mapY(a, rate, quantile(v, 0.9)));
             lower.emplace_back(mapX(a, days, d), mapY(a, rate, quantile(v, 0.1)));
         }
@@ -124,20 +273,12 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
         if (y.end > 0) line(f, {{mapX(a, days, y.end), a.top}, {mapX(a, days, y.end), a.top + 2.5}}, OBSERVED, 0.25);
     }
 
-    // One year: the chosen one, or the one the model missed most.
-    const YearRow* chosen = nullptr;
-    if (in.year) {
-        for (const YearRow& y : res.years)
-            if (y.year == *in.year) chosen = &y;
-        if (!chosen) throw InputError("The year " + std::to_string(*in.year) + " is not among the run's years");
-    } else {
-        for (const YearRow& y : res.years)
-            if (!chosen || std::abs(y.nmod - y.ncrn) > std::abs(chosen->nmod - chosen->ncrn)) chosen = &y;
-    }
-    const Frame b{24, 98, 164, 148};
-    text(f, b.left, b.top - 3, "The year " + std::to_string(chosen->year) + (in.year ? "" : " (largest misfit)") +
-                                   "; dashed: its growth start and end", 7.5);
-    axes(f, b, days, rate, "day of year", "growth rate");
+    // (b) One year, every day of it.
+    const Frame b{24, 93, 164, 141};
+    text(f, b.left - 18, b.top - 3, "b", 9, Figure::Anchor::Left, false, true);
+    text(f, b.left, b.top - 3, "the year " + std::to_string(chosen->year) + (in.year ? "" : " (largest misfit)"), 7);
+    axes(f, b, days, rate, "day of year", yTitle, 8, 5, 12.5);
+    monthTicks(f, b, days);
     for (const YearDays& y : res.days) {
         if (y.year != chosen->year) continue;
         for (const bool water : {false, true}) {
@@ -147,29 +288,31 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
             line(f, p, water ? WATER : TEMPERATURE, 0.5);
         }
     }
-    for (const int day : {chosen->begin, chosen->end})
-        if (day > 0) line(f, {{mapX(b, days, day), b.top}, {mapX(b, days, day), b.bottom}}, BLACK, 0.3, true);
+    if (chosen->begin > 0) line(f, {{mapX(b, days, chosen->begin), b.top}, {mapX(b, days, chosen->begin), b.bottom}}, START, 0.3, true);
+    if (chosen->end > 0) line(f, {{mapX(b, days, chosen->end), b.top}, {mapX(b, days, chosen->end), b.bottom}}, OBSERVED, 0.3, true);
 
-    // Which factor is the lower, day by day, as a share of the years.
-    const Frame c{24, 170, 164, 190};
-    text(f, c.left, c.top - 3, "Share of years in which each factor limits growth", 7.5);
-    axes(f, c, days, share, "day of year", "share", 8, 2);
+    // (c) Which factor is the lower, day by day, as a share of the years.
+    const Frame c{24, 168, 164, 188};
+    text(f, c.left - 18, c.top - 3, "c", 9, Figure::Anchor::Left, false, true);
+    text(f, c.left, c.top - 3, "share of the " + std::to_string(years) + " years in which each factor limits growth", 7);
+    axes(f, c, days, share, "day of year", "share of years", 8, 2, 12.5);
+    monthTicks(f, c, days);
     for (const bool water : {false, true}) {
         Points p;
-        for (int d = 1; d <= 366; ++d) {
-            int limited = 0, counted = 0;
+        for (int d = 1; d <= common; ++d) {
+            int limited = 0;
             for (const YearDays& y : res.days) {
-                if (static_cast<int>(y.water.size()) < d) continue;
-                ++counted;
                 const double w = y.water[static_cast<std::size_t>(d - 1)], t = y.temperature[static_cast<std::size_t>(d - 1)];
                 limited += water ? w < t : t < w;
             }
-            if (counted) p.emplace_back(mapX(c, days, d), mapY(c, share, static_cast<double>(limited) / counted));
+            p.emplace_back(mapX(c, days, d), mapY(c, share, static_cast<double>(limited) / years));
         }
         line(f, p, water ? WATER : TEMPERATURE, 0.5);
     }
     return f;
 }
+
+// --- the fitted parameters --------------------------------------------------------------
 
 Figure parametersFigure(const CalibrationResult& c) {
     std::vector<const ParameterResult*> order;
@@ -178,29 +321,51 @@ Figure parametersFigure(const CalibrationResult& c) {
     const std::size_t identifiable = order.size();
     for (const ParameterResult& p : c.parameters)
         if (!p.identifiable) order.push_back(&p);
-    Figure f = titled("parameters", 30 + 7.0 * static_cast<double>(order.size()) + (identifiable < order.size() ? 9 : 0),
-                      "Fitted parameters on their trackbar's span");
-    text(f, 8, 15, "dot: best value; bar: values of sets not significantly worse than the best (one-sided Fisher z, 5 %)", 7);
-    double y = 24;
+    const double rowHeight = 10;
+    Figure f = titled("parameters", 20 + rowHeight * static_cast<double>(order.size()) + (identifiable < order.size() ? 9 : 0),
+                      "Fitted parameters and the values the data cannot tell apart",
+                      "Each free parameter on the whole range it may take (thin line, its ends labelled): the best value (dot, "
+                      "its value at the right), the starting value (open circle) and the range of the values among all " +
+                          std::to_string(c.setsNotWorse) +
+                          " parameter sets whose calibration r is not significantly below the best (bar; one-sided test of the "
+                          "Fisher-z difference at 5 %, n = " + std::to_string(c.best.calibration.years) +
+                          " calibration years). Not identifiable: the bar covers more than half of the range, or the parameter "
+                          "moved alone over its whole range changes r by less than 0.005.");
+    // Legend.
+    f.dots.push_back({9, 5, 1.1, OBSERVED});
+    text(f, 12, 6, "best", 7);
+    f.dots.push_back({25, 5, 1.6, START, true});
+    text(f, 28, 6, "start", 7);
+    line(f, {{42, 5}, {50, 5}}, SIMULATED, 1.6);
+    text(f, 52, 6, "not significantly worse than the best", 7);
+    line(f, {{106, 5}, {114, 5}}, GREY, 0.3);
+    text(f, 116, 6, "whole range", 7);
+
+    double y = 16;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const ParameterResult& p = *order[i];
         if (i == identifiable) {
-            y += 3;
+            y += 2;
             text(f, 8, y, "Not identifiable: the data cannot pin these down", 7.5, Figure::Anchor::Left, false, true);
-            y += 6;
+            y += 7;
         }
         const bool pinned = p.identifiable;
+        const ParameterDescription& d = describeParameter(p.key);
         const Range span{std::min(p.spanLow, p.spanHigh), std::max(p.spanLow, p.spanHigh)};
-        const Frame row{40, y - 2, 140, y};
+        const Frame row{40, y, 132, y + 4};
+        const double bar = y + 3.5;
         auto at = [&](double v) { return span.hi > span.lo ? mapX(row, span, v) : row.left; };
-        text(f, 8, y, p.key, 8, Figure::Anchor::Left, false, true);
-        text(f, 38, y, formatGeneral(span.lo, 5, '.'), 6.5, Figure::Anchor::Right);
-        text(f, 142, y, formatGeneral(span.hi, 5, '.'), 6.5);
-        line(f, {{row.left, y - 1}, {row.right, y - 1}}, GREY, 0.3);
-        line(f, {{at(std::min(p.low, p.high)), y - 1}, {at(std::max(p.low, p.high)), y - 1}}, pinned ? SIMULATED : GREY, 1.6);
-        f.dots.push_back({at(p.best), y - 1, 1.1, pinned ? OBSERVED : Rgb{90, 90, 90}});
-        text(f, 166, y, formatGeneral(p.best, 5, '.'), 7, Figure::Anchor::Right);
-        y += 7;
+        text(f, 8, y, p.key, 7.5, Figure::Anchor::Left, false, true);
+        text(f, 20, y, parameterLabel(d), 7);
+        text(f, 38, bar + 1, formatGeneral(span.lo, 5, '.'), 6.5, Figure::Anchor::Right);
+        text(f, 134, bar + 1, formatGeneral(span.hi, 5, '.'), 6.5);
+        line(f, {{row.left, bar}, {row.right, bar}}, GREY, 0.3);
+        line(f, {{at(std::min(p.low, p.high)), bar}, {at(std::max(p.low, p.high)), bar}}, pinned ? SIMULATED : GREY, 1.6);
+        f.dots.push_back({at(p.best), bar, 1.0, pinned ? OBSERVED : Rgb{90, 90, 90}});
+        f.dots.push_back({at(p.start), bar, 1.6, START, true});  // a ring around the best where they meet
+        text(f, 168, bar + 1, formatGeneral(p.best, 5, '.') + (d.unit == "1" ? "" : " " + std::string(d.unit)), 7,
+             Figure::Anchor::Right);
+        y += rowHeight;
     }
     return f;
 }

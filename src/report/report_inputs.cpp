@@ -7,9 +7,10 @@
 namespace arbolab {
 
 ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, const RunState& st,
-                            const CalibrationResult* calibration) {
+                            const CalibrationResult* calibration, const Invocation& how) {
     ReportInputs in;
-    in.inputs = site.inputs;
+    in.inputs = site.typed;
+    in.inputs.latitude = site.inputs.latitude;
     in.climateKind = site.climateKind;
     in.chronologyKind = site.chronologyKind;
     in.soilMelting = st.K1 == 1;
@@ -22,7 +23,13 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     in.protocolText = readWholeFile(files.protocolFile);
     in.calibration = calibration;
     in.gaps = site.gaps;
-    if (site.chronologyReport) in.chronologyReport = reportLines(*site.chronologyReport);
+    if (site.chronologyReport) {
+        in.chronologyReport = reportLines(*site.chronologyReport);
+        in.rbar = site.chronologyReport->rbar;
+    }
+    in.depthYears = site.depthYears;
+    in.depth = site.depth;
+    in.provenance = provenanceOf(site, how);
     return in;
 }
 

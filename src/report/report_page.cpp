@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "platform/number_text.hpp"
+#include "platform/sample_statistics.hpp"
+#include "run/parameter_table.hpp"
 
 namespace arbolab {
 namespace {
 
-std::string num(double v, int decimals) { return std::isnan(v) ? std::string("-") : fixed(v, 0, decimals); }
+std::string num(double v, int decimals) { return std::isnan(v) ? std::string("\u2013") : fixed(v, 0, decimals); }
+
+std::string pText(double p) { return std::isnan(p) ? std::string("\u2013") : p < 0.001 ? std::string("< 0.001") : fixed(p, 0, 3); }
 
 std::string period(YearRange r) { return yearRangeText(r, "\u2013"); }
 
@@ -25,60 +29,154 @@ std::string escaped(std::string_view s) {
     return out;
 }
 
+// A file name as a relative link: every byte outside the unreserved set
+// percent-encoded (the result files' names hold blanks).
+std::string href(std::string_view name) {
+    std::string out;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += "0123456789ABCDEF"[c >> 4];
+            out += "0123456789ABCDEF"[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string link(const std::string& name) { return "<a href=\"" + href(name) + "\">" + escaped(name) + "</a>"; }
+
+// A cell that is markup already; every other cell is escaped.
+constexpr char MARKUP = '\x01';
+std::string markup(std::string html) { return MARKUP + std::move(html); }
+std::string code(std::string_view text) { return markup("<code>" + escaped(text) + "</code>"); }
+
 std::string row(std::initializer_list<std::string> cells, bool head = false) {
     std::string out = "<tr>";
-    for (const std::string& c : cells) out += (head ? "<th>" : "<td>") + escaped(c) + (head ? "</th>" : "</td>");
+    for (const std::string& c : cells)
+        out += (head ? "<th>" : "<td>") + (!c.empty() && c.front() == MARKUP ? c.substr(1) : escaped(c)) +
+               (head ? "</th>" : "</td>");
     return out + "</tr>\n";
+}
+
+std::string provenanceSection(const ReportInputs& in) {
+    const Provenance& p = in.provenance;
+    std::string h = "<h2>Inputs</h2>\n<table>\n" + row({"input", "file as given", "kind", "units", "SHA-256"}, true);
+    for (const InputFileRecord& f : p.files)
+        h += row({f.role, f.path, f.kind, f.units,
+                  f.sha256.empty() ? std::string("\u2013 (not a regular file)") : code(f.sha256)});
+    h += "</table>\n<table>\n";
+    if (!p.stationId.empty() || !p.stationName.empty())
+        h += row({"station", p.stationId + (p.stationId.empty() || p.stationName.empty() ? "" : ", ") + p.stationName});
+    if (!p.chronologySeries.empty()) h += row({"chronology series", p.chronologySeries});
+    if (!p.detrending.empty()) {
+        h += row({"detrending of ring widths", p.detrending});
+        h += row({"minimum sample depth", std::to_string(p.minDepth) + " series"});
+    }
+    h += row({"latitude", p.latitude + " \u00b0N" + (p.latitudeFromStation ? " (from the station file)" : "")});
+    h += row({"first year", p.firstYear.empty() ? std::string("as the climate gives it") : p.firstYear});
+    h += row({"last year", p.endYear});
+    h += row({"soil melting", in.soilMelting ? "on" : "off"});
+    h += row({"mean of total integral growth rates", in.meanRates ? "on" : "off"});
+    if (!p.invocation.commandLine.empty()) h += row({"command line", code(p.invocation.commandLine)});
+    h += row({"Arbolab version", p.invocation.version});
+    h += row({"made", p.invocation.date});
+    return h + "</table>\n";
+}
+
+// One row per correlation shown, each with the years it is taken over, n
+// and its two-sided p: a further r (an expected verification r, say) is one
+// more row.
+struct RRow {
+    std::string what, years;
+    double r;
+    int n;
+    double synch;
+};
+
+std::string statisticsSection(const ReportInputs& in, int years) {
+    const CalibrationResult* c = in.calibration;
+    std::vector<RRow> rows;
+    if (c) {
+        for (const auto& [name, s] : {std::pair{"starting set", &c->start}, {"best set", &c->best}}) {
+            rows.push_back({std::string(name) + ", calibration", period(c->calibration), s->calibration.r, s->calibration.years,
+                            s->calibration.synch});
+            if (c->verification)
+                rows.push_back({std::string(name) + ", verification", period(*c->verification), s->verification.r,
+                                s->verification.years, s->verification.synch});
+        }
+    }
+    rows.push_back({"the run shown, all years", "", in.r, years, in.synch});
+    std::string h = "<h2>Statistics</h2>\n<table>\n" + row({"", "years", "n", "r", "p", "synchronicity %"}, true);
+    for (const RRow& r : rows)
+        h += row({r.what, r.years, std::to_string(r.n), num(r.r, 3), pText(correlationP(r.r, r.n)), num(r.synch, 0)});
+    h += "</table>\n<p>r: Pearson correlation of the simulated index with the chronology; p: two-sided, Student's t on "
+         "n \u2212 2 degrees of freedom, the years taken as independent. Synchronicity: the share of year-to-year steps in "
+         "which both series move the same way.";
+    if (c) {
+        h += " RE and CE of the index rescaled over the calibration years, on the verification years: starting set " +
+             num(c->start.RE, 3) + " and " + num(c->start.CE, 3) + ", best set " + num(c->best.RE, 3) + " and " +
+             num(c->best.CE, 3) + ". " + std::to_string(c->runs) + " runs.";
+        if (!c->verification) h += " No verification years.";
+        if (c->overfitted) h += " <strong>Overfitted:</strong> the verification r is significantly below the calibration r.";
+        h += " RE or CE at or below 0 means no skill.";
+    }
+    h += "</p>\n";
+    if (c && !std::isnan(c->expectedVerificationR))
+        h += "<p><strong>Expected verification r " + num(c->expectedVerificationR, 3) + "</strong> (n = " +
+             std::to_string(c->calibration.years()) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
+             "-fold blocked cross-validation of the method " + escaped(c->method) +
+             " over the calibration years, the figure to quote; the calibration r is not." +
+             (c->keptStart ? " The fitted sets did not beat the starting set there, so the starting set was kept." : "") + "</p>\n";
+    if (c && !c->notes.empty()) {
+        h += "<ul>\n";
+        for (const std::string& note : c->notes) h += "<li>" + escaped(note) + "</li>\n";
+        h += "</ul>\n";
+    }
+    return h;
+}
+
+std::string parametersSection(const CalibrationResult& c) {
+    std::string h = "<h2>Parameters</h2>\n<table>\n" +
+                    row({"key", "name", "unit", "start", "best", "not significantly worse", "whole range", "identifiable"}, true);
+    for (const ParameterResult& p : c.parameters) {
+        const ParameterDescription& d = describeParameter(p.key);
+        h += row({p.key, d.name, std::string(d.unit), formatGeneral(p.start, 6, '.'),
+                  formatGeneral(p.best, 6, '.') + (p.atLimit < 0 ? " (at the lower limit)" : p.atLimit > 0 ? " (at the upper limit)" : "") +
+                      (p.freed ? "" : " (not moved)"),
+                  formatGeneral(p.low, 6, '.') + " \u2013 " + formatGeneral(p.high, 6, '.'),
+                  formatGeneral(d.low, 6, '.') + " \u2013 " + formatGeneral(d.high, 6, '.'), p.identifiable ? "yes" : "no"});
+    }
+    return h + "</table>\n<p>Not significantly worse: the values among all " + std::to_string(c.setsNotWorse) +
+           " sets tried whose calibration r is not significantly below the best (one-sided test at 5 % of two "
+           "correlations with the same chronology, Meng, Rosenthal and Rubin 1992). Units: 1 is dimensionless, v/vs relative to saturated soil.</p>\n";
 }
 
 }  // namespace
 
-std::string reportHtml(const ReportInputs& in, const std::vector<std::pair<std::string, std::string>>& svgs) {
-    const CalibrationResult* c = in.calibration;
+std::string reportHtml(const ReportInputs& in, const RunResults& results, const std::vector<PageFigure>& figures,
+                       const PageTables& tables) {
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Arbolab site report</title>\n"
                     "<style>body{font-family:'DejaVu Sans',sans-serif;max-width:190mm;margin:auto;font-size:10pt}"
                     "table{border-collapse:collapse;margin:4pt 0}td,th{border:1px solid #bbb;padding:2pt 6pt;text-align:left}"
-                    "figure{margin:10pt 0}figure svg{width:100%;height:auto}pre{font-size:9pt}</style>\n</head>\n<body>\n";
-    h += "<h1>Site report</h1>\n<h2>Inputs</h2>\n<table>\n";
-    h += row({"parameter file", in.inputs.parameters});
-    h += row({"climate", in.inputs.climate + (in.climateKind.empty() ? "" : " (" + in.climateKind + ")")});
-    h += row({"chronology", in.inputs.chronology + (in.chronologyKind.empty() ? "" : " (" + in.chronologyKind + ")")});
-    h += row({"latitude", in.inputs.latitude});
-    h += row({"last year", in.inputs.endYear});
-    h += row({"soil melting", in.soilMelting ? "on" : "off"});
-    h += row({"mean of total integral growth rates", in.meanRates ? "on" : "off"});
-    h += row({"yearly result table", in.tablePath});
-    h += row({"daily protocol", in.protocolPath});
-    h += "</table>\n<h2>Statistics</h2>\n<table>\n";
-    if (c) {
-        h += row({"", "r calibration", "r verification", "synchronicity calibration", "synchronicity verification", "RE", "CE"}, true);
-        for (const auto& [name, s] : {std::pair{"starting set", &c->start}, {"best set", &c->best}})
-            h += row({name, num(s->calibration.r, 3), num(s->verification.r, 3), num(s->calibration.synch, 1),
-                      num(s->verification.synch, 1), num(s->RE, 3), num(s->CE, 3)});
-        h += "</table>\n<p>Calibration years " + escaped(period(c->calibration)) +
-             (c->verification ? ", verification years " + escaped(period(*c->verification)) : std::string(", no verification")) +
-             "; " + std::to_string(c->runs) + " runs.";
-        if (c->overfitted) h += " <strong>Overfitted:</strong> the verification r is significantly below the calibration r.";
-        h += "</p>\n";
-    } else {
-        h += row({"", "r", "synchronicity"}, true);
-        h += row({"the run, all years", num(in.r, 3), num(in.synch, 0)});
-        h += "</table>\n";
-    }
-    h += "<p>The run over all its years: r = " + num(in.r, 3) + ", synchronicity " + num(in.synch, 0) + " %.</p>\n";
-    if (c) {
-        h += "<h2>Parameters</h2>\n<table>\n" + row({"parameter", "start", "best", "range", "identifiable"}, true);
-        for (const ParameterResult& p : c->parameters)
-            h += row({p.key, formatGeneral(p.start, 6, '.'), formatGeneral(p.best, 6, '.'),
-                      formatGeneral(p.low, 6, '.') + " \u2013 " + formatGeneral(p.high, 6, '.'), p.identifiable ? "yes" : "no"});
-        h += "</table>\n<p>Range: the values among all sets tried whose calibration r is not significantly below the best "
-             "(one-sided test of the Fisher-z difference at 5 %).</p>\n";
-    }
+                    "figure{margin:10pt 0}figure svg{width:100%;height:auto}figcaption{font-size:9pt}pre{font-size:9pt}"
+                    "code{font-size:8.5pt;word-break:break-all}</style>\n</head>\n<body>\n";
+    h += "<h1>Site report</h1>\n";
+    h += provenanceSection(in);
+    h += "<h2>Result files</h2>\n<p>The figures are drawn from these files, copied beside this page: the yearly result "
+         "table " + link(tables.table) + " and the daily protocol " + link(tables.protocol) + ". The run wrote them as <code>" +
+         escaped(in.tablePath) + "</code> and <code>" + escaped(in.protocolPath) + "</code>.</p>\n";
+    h += statisticsSection(in, static_cast<int>(results.years.size()));
+    if (in.calibration) h += parametersSection(*in.calibration);
     h += "<h2>Figures</h2>\n";
-    for (const auto& [name, svg] : svgs) {
-        const std::size_t start = svg.find("<svg");
-        h += "<figure id=\"" + escaped(name) + "\">\n" + (start == std::string::npos ? std::string() : svg.substr(start)) +
-             "\n<figcaption>" + escaped(name) + ".svg, " + escaped(name) + ".pdf</figcaption>\n</figure>\n";
+    int number = 0;
+    for (const PageFigure& f : figures) {
+        const std::size_t start = f.svg.find("<svg");
+        h += "<figure id=\"" + escaped(f.name) + "\">\n<h3>Figure " + std::to_string(++number) + ". " + escaped(f.title) +
+             "</h3>\n" + (start == std::string::npos ? std::string() : f.svg.substr(start)) + "\n<figcaption>" +
+             escaped(f.caption) + " Files: " + link(f.name + ".svg") + ", " + link(f.name + ".pdf") + ".</figcaption>\n</figure>\n";
     }
     h += "<h2>Climate gaps</h2>\n";
     if (in.gaps.empty()) {

@@ -9,6 +9,7 @@
 #include "io/result_tables.hpp"
 #include "model/daily_protocol.hpp"
 #include "model/grrt50.hpp"
+#include "model/lockstep.hpp"
 #include "model/response.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -53,8 +54,12 @@ struct YearLists {
     REAL100 TEMTMIN, TEMTBEG, VCR;
 };
 
+// Headed by the first and last year it holds: the period asked for may
+// start or end with years that have no climate (a --first-year before a
+// station record begins), and the heading must not name a year the table
+// does not have. With every year present they are BEGYEAR and ENDYEAR.
 YearlyTable yearlyTable(const RunState& st, const YearLists& y) {
-    YearlyTable table{st.BEGYEAR, st.ENDYEAR, {}};
+    YearlyTable table{st.YEARS_ARRAY[1], st.YEARS_ARRAY[st.JJ1], {}};
     for (int i = 1; i <= st.JJ1; ++i)
         table.rows.push_back({st.YEARS_ARRAY[i], st.ANOTHER_GR_MIDDLE[i], st.GR_INI[i], st.GR_NORM[i], st.INI_NORM[i],
                               y.DAYTMIN[i], y.BGROWTH1[i], y.EGROWTH1[i], y.BGROWTH2[i], y.EGROWTH2[i], y.TEMTMIN[i],
@@ -63,6 +68,12 @@ YearlyTable yearlyTable(const RunState& st, const YearLists& y) {
 }
 
 }  // namespace
+
+void orderTemperatureBreakpoints(ARRAY30& P) {
+    if (P[1] > P[2]) P[2] = P[1] + 1;
+    if (P[2] > P[3]) P[3] = P[2] + 1;
+    if (P[3] > P[4]) P[4] = P[3] + 1;
+}
 
 void storeParameterCopies(RunState& st, const ParameterSet& set) {
     st.P_RES = set.P;
@@ -128,9 +139,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
         if (st.*t.mark) parameterOf(t, set) = st.*t.value;
     set.K[1] = st.K1;
     for (const Tunable& t : TUNABLES) st.*t.value = parameterOf(t, set);
-    if (P[1] > P[2]) P[2] = P[1] + 1;
-    if (P[2] > P[3]) P[3] = P[2] + 1;
-    if (P[3] > P[4]) P[4] = P[3] + 1;
+    orderTemperatureBreakpoints(P);
 
     storeParameterCopies(st, set);
     double TOTAL_PRECIN = 0;
@@ -172,6 +181,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
         const int M = year->M, NU = year->NU;
         st.LEAP_YEAR = year->LEAP_YEAR;
         solar.fill(LAT, M, DL);
+        if (options.lockstep) options.lockstep->addYear(year->TEM, year->PRE, M, DL);
         st.YEARS_ARRAY[i] = y;
 
         YearResult r;

@@ -2,6 +2,7 @@
 // One complete calculation over all years of a period.
 #include <string>
 
+#include "platform/array1.hpp"
 #include "run/growth_options.hpp"
 
 namespace arbolab {
@@ -15,6 +16,10 @@ struct GrowthFiles {
     std::string resultFile;
     std::string protocolFile;
 };
+
+// T1 <= T2 <= T3 <= T4 as a run keeps them: a breakpoint below the one
+// before it moves to one degree above it.
+void orderTemperatureBreakpoints(ARRAY30& P);
 
 // Keeps the parameter set a run uses as the copies SAVE RESULT writes.
 void storeParameterCopies(RunState& state, const ParameterSet& set);

@@ -20,6 +20,7 @@ struct ProtocolColumns;
 using ClimateCache = std::unordered_map<std::string, std::string>;
 
 class ClimateYears;
+class LockstepClimate;
 struct ClimateRecord;
 struct MissingDays;
 
@@ -30,6 +31,9 @@ struct GrowthOptions {
     // and the climate years as read once.
     const ParameterSet* parameters = nullptr;
     ClimateYears* years = nullptr;
+    // Where given, each year is added as the model takes it, for runs of
+    // many sets in lockstep over the same years.
+    LockstepClimate* lockstep = nullptr;
     // Where given, each year read is listed with the days its file marks missing.
     std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here

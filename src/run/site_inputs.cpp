@@ -136,6 +136,8 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
 
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
     PreparedSite site;
+    site.typed = typed;
+    site.reading = opt;
     site.inputs = typed;
     site.givenParameters = std::move(given.parameters);
     const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
@@ -145,12 +147,18 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
                                                    : loadChronology(typed.chronology, opt);
     site.chronologyKind = chronology.kind;
     site.chronologyNames = chronology.names;
+    site.chronologySeries = chronology.yearIndex ? chronology.names.front() : chronology.series.name;
+    if (!chronology.series.depth.empty()) {
+        site.depthYears = chronology.series.years;
+        site.depth = chronology.series.depth;
+    }
     site.chronologyReport = std::move(chronology.report);
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
     std::optional<ClimateRecord> stationRecord =
-        given.climate ? std::move(given.climate) : readClimateRecordUnlessYearFile(typed.climate, opt.climateUnits);
+        given.climate ? std::move(given.climate)
+                      : readClimateRecordUnlessYearFile(typed.climate, {opt.climateUnits, opt.climateColumns});
     if (!stationRecord) {
         site.climateKind = "per-year climate files";
         if (opt.firstYear) {
@@ -170,20 +178,39 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
     if (opt.firstYear) {
         firstYear = *opt.firstYear;
     } else {
+        // The first whole year, not before the chronology, at most 100 years
+        // before the end; then the first of them the record has.
         firstYear = record.firstDay == dayNumber(record.firstYear(), 1, 1) ? record.firstYear() : record.firstYear() + 1;
         firstYear = std::max(firstYear, endYear - 99);
         if (chronologyFirst) firstYear = std::max(firstYear, *chronologyFirst);
     }
-    bool overlap = false;
     std::string dir, file;
     NOOF(typed.climate, dir, file);  // the folder, as the per-year files' names begin
     const std::string area = areaOfRecord(typed.climate);
+    std::vector<int> present;
     for (int y = firstYear; y <= endYear; ++y)
-        overlap = overlap || record.hasYear(y);
-    if (!overlap)
+        if (record.hasYear(y)) present.push_back(y);
+    if (present.empty())
         throw InputError("The climate record \"" + typed.climate + "\" covers " + std::to_string(record.firstYear()) +
                          "-" + std::to_string(record.lastYear()) + ", none of the period " + std::to_string(firstYear) +
                          "-" + std::to_string(endYear));
+    if (!opt.firstYear && present.front() < endYear) firstYear = present.front();
+    // The period's ends name its result files: a run does not start or end
+    // on a year it skips.
+    const auto missingEnd = [&](int year, const char* which, const std::string& instead) {
+        const ClimateRecord::YearValues v = record.valuesOf(year);
+        const std::string what = v.temperature ? "no day with a precipitation"
+                                 : v.precipitation ? "no day with a usable temperature"
+                                                   : "no day with values";
+        return InputError("The climate record \"" + typed.climate + "\" has " + what + " in " + std::to_string(year) +
+                          ", the " + which + " year of the period: " + instead + " avoids it");
+    };
+    if (present.front() != firstYear)
+        throw missingEnd(firstYear, "first", present.front() < endYear ? "--first-year " + std::to_string(present.front())
+                                                                       : "an earlier --first-year");
+    if (present.back() != endYear)
+        throw missingEnd(endYear, "last", "a last year of " + std::to_string(present.back()) + " (--end-year " +
+                                              std::to_string(present.back()) + ")");
     site.inputs.climate = yearFileName(dir, area, firstYear);
     if (typed.latitude.empty()) {
         if (!record.latitude)

@@ -9,6 +9,7 @@
 
 #include "io/climate_record.hpp"
 #include "io/parameter_file.hpp"
+#include "io/station/station_forms.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
 
@@ -21,7 +22,8 @@ struct RunInputs {
 
 struct SiteOptions {
     ClimateUnits climateUnits = ClimateUnits::Unstated;
-    std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year
+    ClimateColumns climateColumns;  // a CSV record's columns, where its header does not name them
+    std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year with values
     std::string chronologySeries;   // a name or a number from 1; empty: the first
     Detrending detrending = Detrending::Spline;
     int minDepth = 3;
@@ -37,6 +39,8 @@ struct InMemoryInputs {
 };
 
 struct PreparedSite {
+    RunInputs typed;               // as the user gave them
+    SiteOptions reading;           // how they were read
     RunInputs inputs;              // what the run gets; latitude filled from the station where it was empty
     std::optional<ParameterSet> givenParameters;  // in memory; else read from inputs.parameters
     std::optional<ClimateRecord> record;  // a one-file station record; none for per-year files
@@ -44,6 +48,8 @@ struct PreparedSite {
     std::string climateKind, chronologyKind;
     bool latitudeFromStation = false;
     std::vector<std::string> chronologyNames;        // every series the chronology file holds
+    std::string chronologySeries;                    // the name of the one taken
+    std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
 
@@ -69,7 +75,10 @@ struct LoadedChronology {
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& options);
 
 // Reads and converts the inputs; throws InputError (or ConversionError,
-// InputOutputError) naming the file and what is wrong, before any run.
+// InputOutputError) naming the file and what is wrong, before any run. The
+// first and last year of a station record's period must be years it has
+// (ClimateRecord::hasYear): the error says which year to take instead.
+// Missing years between them are skipped, as missing per-year files are.
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options, InMemoryInputs given = {});
 
 }  // namespace arbolab

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/number_text.hpp"
@@ -121,12 +122,54 @@ std::string changeCaption(const TrackBarRule& rule, int position, double value, 
     return s;
 }
 
+namespace {
+
+const TrackBarRule* ruleOfKey(std::string_view key) {
+    for (const TrackBarRule& r : TRACKBAR_RULES)
+        if (r.key == key) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+double tunedValueOf(std::string_view key, double typed) {
+    const TrackBarRule* rule = ruleOfKey(key);
+    if (!rule || !std::isfinite(typed)) return typed;
+    const std::string shown = formatGeneral15(typed, '.');
+    // position() truncates: the position meant is the one found or the next.
+    const int p = std::clamp(rule->position(typed), rule->min, rule->max);
+    for (const int q : {p, p + 1, p - 1})
+        if (q >= rule->min && q <= rule->max && formatGeneral15(rule->value(q), '.') == shown) return rule->value(q);
+    return typed;
+}
+
+std::string tunedValueText(std::string_view key, double value) {
+    const std::string decimal = formatGeneral15(value, '.');
+    const std::optional<double> back = parseRealToken(decimal);
+    if (back && tunedValueOf(key, *back) == value) {
+        const std::string shortest = shortestRoundTrip(value);
+        return decimal.size() < shortest.size() ? decimal : shortest;
+    }
+    return shortestRoundTrip(value);
+}
+
 void orderTemperaturePositions(std::vector<int>& all) {
     for (int n = 2; n <= 4; ++n) {
         const TrackBarRule& rule = trackBarRule(n);
         int& p = all[static_cast<std::size_t>(n - 1)];
         const int left = all[static_cast<std::size_t>(n - 2)];
         if (left > p) p = std::min(left + 1, rule.max);
+    }
+}
+
+void orderSoilWaterPositions(std::vector<int>& all, const std::vector<bool>& movable) {
+    for (int n = 8; n <= 10; ++n) {
+        const std::size_t k = static_cast<std::size_t>(&trackBarRule(n) - TRACKBAR_RULES.data());
+        if (!movable.empty() && !movable[k]) continue;
+        const TrackBarRule& left = trackBarRule(n - 1);
+        const double floor = left.value(all[static_cast<std::size_t>(&left - TRACKBAR_RULES.data())]);
+        const TrackBarRule& rule = TRACKBAR_RULES[k];
+        while (all[k] < rule.max && rule.value(all[k]) < floor) ++all[k];
     }
 }
 

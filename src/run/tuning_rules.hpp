@@ -45,6 +45,24 @@ std::string changeCaption(const TrackBarRule& rule, int position, double value, 
 // `positions` holds every trackbar's position in TRACKBAR_RULES order.
 void orderTemperaturePositions(std::vector<int>& positions);
 
+// The value --tuned KEY=VALUE sets: a typed value that is one of the
+// trackbar's values to 15 significant digits is that value exactly, as moving
+// the trackbar there sets it ("0.15" for P18 is 6 × 0.025 =
+// 0.15000000000000002); any other value as typed.
+double tunedValueOf(std::string_view key, double typed);
+
+// A tuned value as the shortest text that tunedValueOf reads back to it:
+// a trackbar's value as the decimal it stands for ("0.15"), any other value
+// as the shortest text that reads back to the same double.
+std::string tunedValueText(std::string_view key, double value);
+
+// The soil-water thresholds W1 <= W2 <= W3 <= W4 (P17, P18, P19, P5,
+// TrackBar7..10): the water response is a trapezoid only in this order. A
+// bar whose value is below its left neighbour's moves up to the first
+// position of its own range whose value is not. Only bars marked in
+// `movable` (TRACKBAR_RULES order) move; an empty `movable` moves any.
+void orderSoilWaterPositions(std::vector<int>& positions, const std::vector<bool>& movable = {});
+
 inline constexpr std::string_view LAST_CHANGED_INITIAL = "Last changed paramereter is";
 
 }  // namespace arbolab

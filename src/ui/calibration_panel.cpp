@@ -7,18 +7,20 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 #include "platform/errors.hpp"
 #include "platform/event_guard.hpp"
 #include "platform/seconds_left.hpp"
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 
 namespace arbolab {
 namespace {
 
-enum Column { KEY, START, BEST, RANGE, IDENTIFIABLE, COLUMNS };
+enum Column { KEY, NAME, START, BEST, RANGE, IDENTIFIABLE, COLUMNS };
 
 QString valueText(double v) { return std::isnan(v) ? QStringLiteral("-") : toQ(formatGeneral(v, 6, '.')); }
 
@@ -117,7 +119,7 @@ void BestRPlot::paintEvent(QPaintEvent*) {
     QPainterPath path(QPointF(x(static_cast<double>(points_.front().first)), y(points_.front().second)));
     for (const auto& pt : points_) path.lineTo(x(static_cast<double>(pt.first)), y(pt.second));
     p.save();
-    p.setClipRect(area.adjusted(0, -2, 2, 0));
+    p.setClipRect(area.adjusted(1, -2, 2, -1));  // the axes stay drawn over a line that starts on them
     p.setPen(QPen(QColor(0, 0, 128), 2));
     p.drawPath(path);
     p.restore();
@@ -133,8 +135,8 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Parameters = new QTableWidget(static_cast<int>(TRACKBAR_RULES.size()), COLUMNS, this);
     Parameters->setObjectName(QStringLiteral("Parameters"));
     Parameters->setHorizontalHeaderLabels(
-        {QStringLiteral("Free parameter"), QStringLiteral("Start"), QStringLiteral("Best"), QStringLiteral("Range"),
-         QStringLiteral("Identifiable")});
+        {QStringLiteral("Free parameter"), QStringLiteral("Name (unit)"), QStringLiteral("Start"), QStringLiteral("Best"),
+         QStringLiteral("Range"), QStringLiteral("Identifiable")});
     Parameters->verticalHeader()->hide();
     Parameters->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (std::size_t i = 0; i < TRACKBAR_RULES.size(); ++i) {
@@ -142,10 +144,11 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         key->setCheckState(Qt::Checked);
         Parameters->setItem(static_cast<int>(i), KEY, key);
+        Parameters->setItem(static_cast<int>(i), NAME, cell(toQ(parameterLabel(describeParameter(TRACKBAR_RULES[i].key)))));
         for (int c = START; c < COLUMNS; ++c) Parameters->setItem(static_cast<int>(i), c, cell(QString()));
     }
     ticked_.assign(TRACKBAR_RULES.size(), true);
-    grid->addWidget(Parameters, 0, 0, 8, 1);
+    grid->addWidget(Parameters, 0, 0, 9, 1);
     TickAllButton = new QPushButton(QStringLiteral("Tick all"), this);
     TickAllButton->setObjectName(QStringLiteral("TickAllButton"));
     UntickAllButton = new QPushButton(QStringLiteral("Untick all"), this);
@@ -154,7 +157,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     ticks->addWidget(TickAllButton);
     ticks->addWidget(UntickAllButton);
     ticks->addStretch(1);
-    grid->addLayout(ticks, 8, 0);
+    grid->addLayout(ticks, 9, 0);
 
     auto labelled = [&](int row, const char* caption, QWidget* field) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 1);
@@ -172,7 +175,21 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Budget->setObjectName(QStringLiteral("Budget"));
     Budget->setRange(1, 10000000);
     Budget->setValue(static_cast<int>(CalibrationSettings{}.budget));
-    labelled(2, "Budget (runs)", Budget);
+    labelled(2, "Budget (runs of each fit)", Budget);
+    Method = new QComboBox(this);
+    Method->setObjectName(QStringLiteral("Method"));
+    for (const char* m : {"sparse", "shrunk", "forward", "full", "start"}) Method->addItem(QString::fromLatin1(m));
+    Method->setToolTip(QStringLiteral("sparse: moves only the parameters the data ask for (the default); shrunk: every "
+                                      "parameter, each kept near its start; forward: one parameter at a time; full: every "
+                                      "parameter, no restraint; start: no fit"));
+    labelled(3, "Method", Method);
+    Folds = new QSpinBox(this);
+    Folds->setObjectName(QStringLiteral("Folds"));
+    Folds->setRange(0, 50);
+    Folds->setValue(CalibrationSettings{}.folds);
+    Folds->setToolTip(QStringLiteral("Contiguous blocks of the calibration years, each predicted by a fit on the others: "
+                                     "the expected verification r (0: none; each fold needs at least 3 years)"));
+    labelled(4, "Cross-validation folds", Folds);
 
     StartButton = new QPushButton(QStringLiteral("START"), this);
     StartButton->setObjectName(QStringLiteral("StartButton"));
@@ -180,28 +197,28 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     ApplyButton = new QPushButton(QStringLiteral("APPLY"), this);
     ApplyButton->setObjectName(QStringLiteral("ApplyButton"));
-    grid->addWidget(StartButton, 3, 1);
-    grid->addWidget(CancelButton, 3, 2);
+    grid->addWidget(StartButton, 5, 1);
+    grid->addWidget(CancelButton, 5, 2);
     // Saves as SAVE RESULT on "Open Data" does: the set of the last run.
     SaveButton = new QPushButton(QStringLiteral("SAVE RESULT"), this);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    grid->addWidget(ApplyButton, 4, 1);
-    grid->addWidget(SaveButton, 4, 2);
+    grid->addWidget(ApplyButton, 6, 1);
+    grid->addWidget(SaveButton, 6, 2);
 
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
-    grid->addWidget(Progress, 5, 1, 1, 2);
+    grid->addWidget(Progress, 7, 1, 1, 2);
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
-    grid->addWidget(Status, 6, 1, 1, 2);
+    grid->addWidget(Status, 8, 1, 1, 2);
     Plot = new BestRPlot(this);
-    grid->addWidget(Plot, 7, 1, 1, 2);
+    grid->addWidget(Plot, 9, 1, 1, 2);
 
     Statistics = new QLabel(this);
     Statistics->setObjectName(QStringLiteral("Statistics"));
     Statistics->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(Statistics, 9, 0, 1, 3);
+    grid->addWidget(Statistics, 10, 0, 1, 3);
     grid->setColumnStretch(0, 1);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
@@ -256,6 +273,8 @@ CalibrationSettings CalibrationPanel::settingsFromFields() const {
         if (!s.verification) throw InputError("Verification years: expected Y1-Y2 or none, got \"" + verification + "\"");
     }
     s.budget = Budget->value();
+    s.folds = Folds->value();
+    s.method = fromQ(Method->currentText());
     return s;
 }
 
@@ -270,10 +289,13 @@ void CalibrationPanel::StartClick() {
         auto ownSite = std::make_shared<const PreparedSite>(*site);
         result_.reset();
         for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
+        notes_.clear();
         Statistics->clear();
         Plot->clear();
-        Plot->budget_ = settings.budget;
-        Progress->setRange(0, static_cast<int>(settings.budget));
+        // The fit and each fold of the cross-validation; the progress reports the whole.
+        const long planned = settings.budget * (settings.folds + 1);
+        Plot->budget_ = planned;
+        Progress->setRange(0, static_cast<int>(std::min<long>(planned, std::numeric_limits<int>::max())));
         Progress->setValue(0);
         Status->setText(QStringLiteral("starting"));
         stop_.store(false);
@@ -304,9 +326,14 @@ void CalibrationPanel::CancelClick() {
 
 void CalibrationPanel::showProgress(const CalibrationProgress& p) {
     if (!running()) return;
+    if (!p.note.empty()) notes_ += toQ(p.note) + QStringLiteral("\n");
+    if (!notes_.isEmpty()) Statistics->setText(notes_);
+    Progress->setRange(0, static_cast<int>(std::min<long>(p.budget, std::numeric_limits<int>::max())));
     Progress->setValue(static_cast<int>(std::min(p.runs, p.budget)));
+    Plot->budget_ = p.budget;
     const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
-    Status->setText(QStringLiteral("%1 of %2 runs, best r %3, %4 s, about %5 s left")
+    Status->setText(QStringLiteral("%1: %2 of %3 runs, best r %4, %5 s, about %6 s left")
+                        .arg(toQ(p.phase))
                         .arg(p.runs)
                         .arg(p.budget)
                         .arg(std::isfinite(p.bestR) ? QString::number(p.bestR, 'f', 4) : QStringLiteral("-"))
@@ -337,9 +364,14 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
         Parameters->item(row, START)->setText(valueText(p.start));
         Parameters->item(row, BEST)->setText(valueText(p.best));
         Parameters->item(row, RANGE)->setText(valueText(p.low) + QStringLiteral(" .. ") + valueText(p.high));
-        Parameters->item(row, IDENTIFIABLE)->setText(p.identifiable ? QStringLiteral("yes") : QStringLiteral("not identifiable"));
+        QString note = p.identifiable ? QStringLiteral("yes") : QStringLiteral("not identifiable");
+        if (p.freed) note += QStringLiteral(", fitted");
+        if (p.freed && p.atLimit) note += p.atLimit < 0 ? QStringLiteral(", at the lower limit") : QStringLiteral(", at the upper limit");
+        Parameters->item(row, IDENTIFIABLE)->setText(note);
     }
-    Statistics->setText(toQ(calibrationStatistics(*result)));
+    std::string text = calibrationStatistics(*result);
+    for (const std::string& n : result->notes) text += "note: " + n + "\n";
+    Statistics->setText(toQ(text));
 }
 
 void CalibrationPanel::ApplyClick() {
@@ -348,6 +380,17 @@ void CalibrationPanel::ApplyClick() {
         applyTunedValues(st_, result_->bestTuned);
         if (hooks_.applied) hooks_.applied();
     });
+}
+
+void CalibrationPanel::forget() {
+    if (running()) return;  // CALCULATION, which opens another file, waits for the fit
+    result_.reset();
+    notes_.clear();
+    for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
+    Statistics->clear();
+    Plot->clear();
+    Status->setText(QStringLiteral("not calibrated"));
+    setRunning(false);
 }
 
 void CalibrationPanel::clearFit(int row) {

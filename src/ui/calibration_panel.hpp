@@ -3,6 +3,7 @@
 // verification years and the budget; START fits the free parameters on a
 // worker thread while the window stays responsive, CANCEL keeps the best so
 // far, APPLY sets the trackbars to the best set.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,6 +37,7 @@ public:
     void add(long runs, double bestR);
 
     QRect plotArea() const;  // inside the axes
+    long budget() const { return budget_; }  // the runs axis' end
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +63,9 @@ public:
 
     // The parameter list with the values the trackbars stand at.
     void refresh();
+    // Drops the last fit: it belongs to a parameter file no longer open, and
+    // APPLY must not put it on another file's trackbars.
+    void forget();
 
     void StartClick();
     void CancelClick();
@@ -73,6 +78,8 @@ public:
     QTableWidget* Parameters;
     QLineEdit *CalibrationYears, *VerificationYears;
     QSpinBox* Budget;
+    QSpinBox* Folds;
+    QComboBox* Method;
     QPushButton *StartButton, *CancelButton, *ApplyButton, *SaveButton;
     QPushButton *TickAllButton, *UntickAllButton;
     QProgressBar* Progress;
@@ -93,6 +100,7 @@ private:
     Dialogs& dialogs_;
     Hooks hooks_;
     CalibrateFunction calibrate_ = nullptr;
+    QString notes_;  // the warnings shown before the search
     std::optional<CalibrationResult> result_;
     std::atomic<bool> stop_{false};
     std::thread worker_;

@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QSettings>
 
+#include <algorithm>
+
 #include "io/parameter_file.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
@@ -120,6 +122,15 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     CheckBox2 = place(t, "CheckBox2", 20, 424, 188, 17,
                       new QCheckBox(QStringLiteral("Mean of total integral growth rates")));
     CheckBox2->adjustSize();
+    Label9 = label(t, "Label9", "Climate columns of a CSV file", 20, 464);
+    Edit9 = place(t, "Edit9", 20, 488, 283, 21, new QLineEdit);
+    Edit9->setPlaceholderText(QStringLiteral("date=DATE,tmax=TMAX,tmin=TMIN,prcp=PRCP"));
+    Edit9->setToolTip(QStringLiteral("Where the header does not name them date, tmax, tmin (or tmean) and prcp: "
+                                     "KEY=NAME for each, the keys date (or year, month, day), tmax, tmin, tmean, prcp"));
+    Label10 = label(t, "Label10", "Climate units of a CSV file", 20, 524);
+    ComboBox1 = place(t, "ComboBox1", 20, 548, 181, 22, new QComboBox);
+    ComboBox1->addItems({QStringLiteral("as the file says"), QStringLiteral("metric (°C, mm)"),
+                         QStringLiteral("standard (°F, inches)")});
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -134,7 +145,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
-                        Button7, Button8, Button9, Button10, CheckBox2, Memo1};
+                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Memo1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
@@ -215,6 +226,9 @@ void TMainform::Button5Click() {
 PreparedSite TMainform::prepareTypedSite(const RunInputs& typed) {
     SiteOptions options;
     if (seriesFile_ == typed.chronology) options.chronologySeries = seriesChoice_;
+    options.climateColumns = parseClimateColumns(fromQ(Edit9->text()));
+    const ClimateUnits units[] = {ClimateUnits::Unstated, ClimateUnits::Metric, ClimateUnits::Standard};
+    options.climateUnits = units[std::clamp(ComboBox1->currentIndex(), 0, 2)];
     PreparedSite site = prepareSite(typed, options);
     if (site.chronologyNames.size() > 1 && seriesFile_ != typed.chronology) {
         // Asked once per file; cancelled, the first is taken, as without a choice.
@@ -265,6 +279,7 @@ void TMainform::Button7Click() {
         // survives a change of climate or chronology.
         if (!st_.EDIT1TEXT.empty() && !sameFile(in.parameters, st_.EDIT1TEXT)) {
             Tuning->resetToStart();
+            Calibration->forget();
             calibrationUnsaved_ = false;
         }
         MissingDaysByYear missing;
@@ -295,7 +310,7 @@ void TMainform::Button8Click() {
 }
 
 void TMainform::Button9Click() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8}) e->clear();
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9}) e->clear();
 }
 
 void TMainform::Button10Click() { close(); }
@@ -326,6 +341,8 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/endYear"), Edit8->text());
     settings.setValue(QStringLiteral("inputs/soilMelting"), CheckBox1->isChecked());
     settings.setValue(QStringLiteral("inputs/meanRates"), CheckBox2->isChecked());
+    settings.setValue(QStringLiteral("inputs/climateColumns"), Edit9->text());
+    settings.setValue(QStringLiteral("inputs/climateUnits"), ComboBox1->currentIndex());
 }
 
 void TMainform::restoreInputs() {
@@ -337,6 +354,8 @@ void TMainform::restoreInputs() {
     Edit8->setText(settings.value(QStringLiteral("inputs/endYear")).toString());
     CheckBox1->setChecked(settings.value(QStringLiteral("inputs/soilMelting"), false).toBool());
     CheckBox2->setChecked(settings.value(QStringLiteral("inputs/meanRates"), false).toBool());
+    Edit9->setText(settings.value(QStringLiteral("inputs/climateColumns")).toString());
+    ComboBox1->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/climateUnits"), 0).toInt(), 0, 2));
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 // The main window: the inputs and commands on "Open Data", the tuning panel
 // on "Model Parametrization", the automatic fit on "Calibration".
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,6 +52,10 @@ public:
     CalibrationPanel* Calibration;
     QLabel *Label1, *Label2, *Label5, *Label7, *Label8;
     QLineEdit *Edit1, *Edit2, *Edit5, *Edit7, *Edit8;
+    // How a CSV climate record is read: its columns and its units.
+    QLabel *Label9, *Label10;
+    QLineEdit* Edit9;       // "date=DATE,tmax=TMAX,...", as --climate-columns
+    QComboBox* ComboBox1;   // units: not said, metric, standard
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;

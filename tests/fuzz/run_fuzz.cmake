@@ -13,13 +13,24 @@ elseif(KIND STREQUAL "climate_file")
 elseif(KIND STREQUAL "chronology_file")
   file(COPY ${sample}/sample.crn DESTINATION ${seeds})
 elseif(KIND STREQUAL "station_record")
-  # The first 60 lines of the sample's station CSV, and small forms of the others.
+  # Each seed's first byte chooses how the columns are named (the target's
+  # NAMINGS, by the byte modulo 5): "A" none, "0" MeteoSwiss extremes, "/" a
+  # daily mean by code, "1" a date in three columns. Then the first 60 lines
+  # of the sample's station CSV, excerpts of real files and small forms.
   file(STRINGS ${sample}/site.csv lines LIMIT_COUNT 60)
   string(REPLACE ";" "\n" head "${lines}")
-  file(WRITE ${seeds}/ghcn.csv "${head}\n")
-  file(WRITE ${seeds}/plain.csv "date,prcp,tmax,tmin\n2000-02-28,1.5,3,-2\n2000-02-29,0,4,-1\n2000-03-02,,5,0\n")
-  file(WRITE ${seeds}/cdo.csv "STATION,NAME,LATITUDE,LONGITUDE,ELEVATION,DATE,PRCP,TMAX,TMIN\nX,\"A, B\",40,-100,1,19991231,0.01,50,33\n")
-  file(WRITE ${seeds}/x.dly "USW000231831999 2TMAX  -12  S   13  S -9999   \n")
+  file(WRITE ${seeds}/ghcn.csv "A${head}\n")
+  file(WRITE ${seeds}/plain.csv "Adate,prcp,tmax,tmin\n2000-02-28,1.5,3,-2\n2000-02-29,0,4,-1\n2000-03-02,,5,0\n")
+  file(WRITE ${seeds}/cdo.csv "ASTATION,NAME,LATITUDE,LONGITUDE,ELEVATION,DATE,PRCP,TMAX,TMIN\nX,\"A, B\",40,-100,1,19991231,0.01,50,33\n")
+  file(WRITE ${seeds}/x.dly "AUSW000231831999 2TMAX  -12  S   13  S -9999   \n")
+  foreach(real merced_excerpt seattle_excerpt)
+    file(READ ${SOURCE}/tests/data/stations/${real}.csv text)
+    file(WRITE ${seeds}/${real}.csv "A${text}")
+  endforeach()
+  file(READ ${SOURCE}/tests/data/stations/sion_excerpt.csv text)
+  file(WRITE ${seeds}/sion.csv "0${text}")
+  file(WRITE ${seeds}/codes.csv "/date;tre200d0;rre150d0\n20000101;-1.5;0\n20000102;-;NA\n")
+  file(WRITE ${seeds}/columns.tsv "1year\tmonth\tday\tt\tp\n2000\t1\t31\t1.5e1\t0.25\n2000\t2\t1\t\"NaN\"\tM\n")
 elseif(KIND STREQUAL "tucson_rwl")
   # Small real files and the reader's fixtures, each showing a quirk of the archive.
   file(GLOB fixtures ${SOURCE}/tests/data/rwl/*.rwl ${SOURCE}/tests/data/rwl/*-noaa.txt)

@@ -33,8 +33,9 @@ truth,truth.par,site1970.cli,sample.crn,55.0,1989,,,
 thawing,sample.par,site1970.cli,sample.crn,55.0,1989,,yes,
 record,sample.par,site.csv,sample.crn,,1989,1970,,none
 short,sample.par,site1970.cli,sample.crn,61.5,1985,,,
-broken,sample.par,site1970.cli,missing.crn,55.0,1989,,,
+broken,sample.par,site1970.cli,broken.crn,55.0,1989,,,
 CSV
+echo "year index" > broken.crn
 options=(--mode calibrate --budget 60 --seed 5 --free P1,P22,P18)
 
 "$cli" batch sites.csv --out "$work"/local "${options[@]}" --threads 1 >/dev/null 2>&1 && fail "the local batch ignored the broken site"
@@ -52,8 +53,8 @@ done
 for k in 0 1 2; do
   [ -f "$work"/slurm/summary-$k-of-3.csv ] || fail "shard $k wrote no summary"
 done
-grep -q "missing.crn" "$work"/slurm/summary.csv || fail "the broken site's error is not in the summary"
-without_times() { cut -d, -f1-9,11- "$1"; }
+grep -q "broken.crn" "$work"/slurm/summary.csv || fail "the broken site's error is not in the summary"
+without_times() { cut -d, -f1-11,13- "$1"; }
 if ! diff <(without_times "$work"/local/summary.csv) <(without_times "$work"/slurm/summary.csv); then
   fail "the merged summary differs from the single-machine one"
 fi

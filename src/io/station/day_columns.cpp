@@ -7,18 +7,19 @@
 #include "io/station/record_builder.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
 
 namespace arbolab {
 namespace {
 
-// Beyond this a value cannot be held in millionths (nor is it weather).
-constexpr double LARGEST = 1e12;
-
-// A value in millionths of its unit, or false where it is missing.
-bool millionths(double v, std::int64_t& out, const std::string& where, const char* column) {
+// A value as the exact decimal of its shortest text, the digits a CSV
+// written from it holds; false where it is missing.
+bool exactOf(double v, Exact& out, const std::string& where, const char* column) {
     if (std::isnan(v)) return false;
-    if (!(std::fabs(v) < LARGEST)) throw InputError(where + ": the value " + std::to_string(v) + " in column " + column + " is out of range");
-    out = std::llround(v * 1e6);
+    const ExactDecimal d = std::isfinite(v) ? parseExactDecimal(shortestRoundTrip(v)) : ExactDecimal{DecimalStatus::TooLarge, 0};
+    if (d.status != DecimalStatus::Number)
+        throw InputError(where + ": the value " + shortestRoundTrip(v) + " in column " + column + " is out of range");
+    out = d.value;
     return true;
 }
 
@@ -42,7 +43,7 @@ ClimateRecord recordOfColumns(const DayColumns& c, const std::string& name) {
             throw InputError(where + ": the date " + dateText(day) + " comes after " + dateText(c.date[i - 1]) + ": dates out of order");
         RawDay raw;
         const auto take = [&](const std::vector<double>& column, Element e, const char* label) {
-            if (!column.empty()) raw.has[e] = millionths(column[i], raw.value[e], where, label);
+            if (!column.empty()) raw.has[e] = exactOf(column[i], raw.value[e], where, label);
         };
         take(c.tmean, TAVG, "tmean");
         take(c.tmax, TMAX, "tmax");
@@ -72,7 +73,7 @@ ClimateRecord recordOfYearFiles(const std::string& firstFile) {
             // Tenths as written; the marker is no value.
             for (const auto& [value, e] : {std::pair{prec[d], PRCP}, std::pair{temp[d], TAVG}}) {
                 if (value == MISSING_TENTHS) continue;
-                raw.has[e] = millionths(value, raw.value[e], "The climate file \"" + path + "\"", e == PRCP ? "precipitation" : "temperature");
+                raw.has[e] = exactOf(value, raw.value[e], "The climate file \"" + path + "\"", e == PRCP ? "precipitation" : "temperature");
             }
             b.add(modelDayNumber(y, d), raw);
         }

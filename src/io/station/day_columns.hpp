@@ -17,10 +17,11 @@ struct DayColumns {
 };
 
 // The record of the columns, named `name` in messages, as the plain CSV of
-// the same values would read: each value taken to the millionth (a CSV
-// holds six decimals at most), mean temperature tmean where the day has it,
-// else (tmax + tmin) / 2, rounded once to tenths. Throws InputError for
-// columns of different lengths, dates not increasing, a value out of range.
+// the same values would read: each value taken as the exact decimal of its
+// shortest text (what a CSV written from it holds), mean temperature tmean
+// where the day has it, else (tmax + tmin) / 2, rounded once to tenths.
+// Throws InputError for columns of different lengths, dates not
+// increasing, a value out of range.
 ClimateRecord recordOfColumns(const DayColumns& columns, const std::string& name);
 
 // The record of the per-year files from `firstFile` on: every later year

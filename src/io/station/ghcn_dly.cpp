@@ -67,6 +67,7 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
         if (!looksLikeDly(*line))
             throw InputError(where() + " is not a GHCN-Daily line (station, year, month, element)");
         const int year = number(line->substr(11, 4)), monthOfLine = number(line->substr(15, 2));
+        b.checkYear(year, lines.number());
         if (monthOfLine < 1 || monthOfLine > 12)
             throw InputError(where() + ": month " + std::to_string(monthOfLine) + " does not exist");
         const int key = year * 12 + monthOfLine;
@@ -78,7 +79,7 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
             monthNumber = monthOfLine;
         }
         lastMonth = key;
-        if (b.record().station.empty()) b.record().station = std::string(trimmed(line->substr(0, 11)));
+        if (b.record().stationId.empty()) b.record().station = b.record().stationId = std::string(trimmed(line->substr(0, 11)));
         const int e = elementOf(line->substr(17, 4));
         if (e < 0) continue;  // snow, wind and the rest: not used by the model
         if (seen[static_cast<std::size_t>(e)])
@@ -96,8 +97,10 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
             if (*v == -9999) continue;
             if (!isValidDate(year, monthOfLine, d)) throw InputError(invalidDay(where(), year, monthOfLine, d));
             if (qflag != ' ') continue;  // failed a quality check
+            b.checkBounds(static_cast<Element>(e), exactUnits(*v), lines.number(),
+                          std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) + " of day " + std::to_string(d), field);
             RawDay& day = month[static_cast<std::size_t>(d)];
-            day.value[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(*v) * 1'000'000;
+            day.value[static_cast<std::size_t>(e)] = exactUnits(*v);
             day.has[static_cast<std::size_t>(e)] = true;
         }
     }

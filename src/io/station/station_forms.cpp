@@ -11,45 +11,30 @@
 namespace arbolab {
 namespace {
 
-std::string unitsRequired(const std::string& name) {
-    return "The climate file \"" + name +
-           "\" is a NOAA Climate Data Online daily CSV, whose units are chosen at download and not written "
-           "in the file: say which with --climate-units metric (°C, mm) or --climate-units standard (°F, inches)";
-}
-
 std::string unitsFixed(const std::string& name, std::string_view kind, std::string_view units) {
     return "The climate file \"" + name + "\" is a " + std::string(kind) + ", which holds " + std::string(units) +
            " by its form: --climate-units standard does not apply to it";
 }
 
 // Recognises the form by the first line and reads the rest in it.
-ClimateRecord parseRecord(LineSource& lines, const std::string& name, ClimateUnits units) {
+ClimateRecord parseRecord(LineSource& lines, const std::string& name, const ClimateReading& reading) {
     std::optional<std::string_view> first = lines.next();
     while (first && trimmed(*first).empty()) first = lines.next();  // as a per-year file's blank start
     if (!first) throw InputError("The climate file \"" + name + "\" is empty");
     if (looksLikeDly(*first)) {
-        if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
+        if (reading.units == ClimateUnits::Standard)
+            throw InputError(unitsFixed(name, "GHCN-Daily .dly file", "tenths of °C and of mm"));
+        if (!reading.columns.empty())
+            throw InputError("The climate file \"" + name + "\" is a GHCN-Daily .dly file, whose columns are fixed: "
+                             "--climate-columns applies to CSV files only");
         return readGhcnDly(lines, *first, name);
     }
-    if (first->find(',') != std::string_view::npos) {
-        const std::vector<std::string> header = splitCsvLine(*first, "The climate file \"" + name + "\", line " + std::to_string(lines.number()));
-        if (columnOf(header, "station") == 0 && columnOf(header, "date") == 1) {
-            if (units == ClimateUnits::Standard)
-                throw InputError(unitsFixed(name, "GHCN-Daily station CSV", "tenths of °C and of mm"));
-            return readStationCsv(lines, header, name, GHCN_STATION_CSV);
-        }
-        if (columnOf(header, "station") >= 0 && columnOf(header, "date") >= 0) {
-            if (units == ClimateUnits::Unstated) throw InputError(unitsRequired(name));
-            return readStationCsv(lines, header, name, units == ClimateUnits::Metric ? CDO_METRIC_CSV : CDO_STANDARD_CSV);
-        }
-        if (columnOf(header, "date") >= 0) {
-            if (units == ClimateUnits::Standard) throw InputError(unitsFixed(name, "plain climate CSV", "°C and mm"));
-            return readStationCsv(lines, header, name, PLAIN_CSV);
-        }
-        throw InputError("The climate file \"" + name + "\" has a header without a date column; Arbolab reads " +
-                         std::string(CLIMATE_KINDS));
-    }
-    throw InputError("The climate file \"" + name + "\" is none of the forms Arbolab reads: " + std::string(CLIMATE_KINDS));
+    const char separator = csvSeparatorOf(*first);
+    if (first->find(separator) == std::string_view::npos)
+        throw InputError("The climate file \"" + name + "\" is none of the forms Arbolab reads: " + std::string(CLIMATE_KINDS));
+    const std::vector<std::string> header =
+        splitCsvLine(*first, "The climate file \"" + name + "\", line " + std::to_string(lines.number()), separator);
+    return readStationCsv(lines, header, name, csvFormOf(header, separator, reading.columns, reading.units, name));
 }
 
 // A day line starts with day, month and year; the per-year reader itself
@@ -95,24 +80,24 @@ private:
 
 }  // namespace
 
-std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, ClimateUnits units) {
+std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, const ClimateReading& reading) {
     FileLines file(path);
     RewoundLines lines(file);
     if (startsLikeYearFile(lines)) return std::nullopt;
     lines.rewind();
-    return parseRecord(lines, path, units);
+    return parseRecord(lines, path, reading);
 }
 
-ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, ClimateUnits units) {
+ClimateRecord parseClimateRecord(std::string_view content, const std::string& name, const ClimateReading& reading) {
     LineReader text(content);
     LinesOf lines(text);
-    return parseRecord(lines, name, units);
+    return parseRecord(lines, name, reading);
 }
 
-ClimateRecord readClimateRecord(const std::string& path, ClimateUnits units) {
+ClimateRecord readClimateRecord(const std::string& path, const ClimateReading& reading) {
     FileLines file(path);
     LinesOf lines(file);
-    return parseRecord(lines, path, units);
+    return parseRecord(lines, path, reading);
 }
 
 }  // namespace arbolab

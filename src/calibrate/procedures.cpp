@@ -1,0 +1,177 @@
+#include "calibrate/procedures.hpp"
+
+#include "calibrate/local_search.hpp"
+#include "calibrate/search.hpp"
+#include "calibrate/skill.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/errors.hpp"
+
+namespace arbolab {
+
+namespace {
+
+// Each method and what it charges for moving away from the starting set.
+struct Method {
+    std::string_view name;
+    Penalty penalty;
+};
+constexpr Method METHODS[] = {
+    {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
+};
+
+std::vector<std::size_t> everyBar(const Objective& o) {
+    std::vector<std::size_t> all(o.free().size());
+    for (std::size_t f = 0; f < all.size(); ++f) all[f] = f;
+    return all;
+}
+
+std::vector<std::size_t> movedBars(const Objective& o, const Scored& best) {
+    std::vector<std::size_t> moved;
+    for (std::size_t f = 0; f < o.free().size(); ++f)
+        if (best.positions[f] != o.startPositions()[f]) moved.push_back(f);
+    return moved;
+}
+
+// Backward elimination: each moved bar in turn put back where it started;
+// the one whose return lowers r least goes back for good where that r is
+// not significantly below the current one (one-sided test of the two
+// dependent correlations at 5 %, Meng, Rosenthal & Rubin 1992), until every
+// moved bar is needed. What stays moved is what the data ask for.
+Scored pruned(Fitting& fit, Scored current) {
+    if (fit.stopped()) return current;  // what is run now would come back undefined
+    const Objective& o = fit.runs().objective();
+    Simulated currentSeries;
+    current = fit.evaluate(current.positions, &currentSeries);
+    while (!fit.stopped()) {
+        std::vector<std::vector<int>> back;
+        for (std::size_t f = 0; f < o.free().size(); ++f)
+            if (current.positions[f] != o.startPositions()[f]) {
+                back.push_back(current.positions);
+                back.back()[f] = o.startPositions()[f];
+            }
+        if (back.empty()) break;
+        std::vector<Simulated> series;
+        const std::vector<Scored> scored = fit.evaluate(std::move(back), &series);
+        // A bar pushed back into order by its neighbour has not gone back.
+        const std::size_t moved = movedBars(o, current).size();
+        std::size_t least = scored.size();
+        for (std::size_t c = 0; c < scored.size(); ++c)
+            if (!std::isnan(scored[c].r) && movedBars(o, scored[c]).size() < moved &&
+                (least == scored.size() || scored[c].r > scored[least].r))
+                least = c;
+        if (least == scored.size()) break;
+        const double rx = correlationOver(o.series(series[least]), o.series(currentSeries), fit.years());
+        if (significantlyBelow(scored[least].r, current.r, rx, fit.yearCount())) break;
+        current = scored[least];
+        currentSeries = series[least];
+    }
+    return current;
+}
+
+// Forward selection: each step moves every bar not yet freed alone over
+// its range from the current set, takes the one that raises r most, and
+// refits it together with the bars freed before. The step is kept only
+// where the new r is significantly above the old one: a one-sided test of
+// the two dependent correlations (Meng, Rosenthal & Rubin 1992) at `alpha`
+// divided by the number of bars tried (Bonferroni), since the best of
+// many tries looks better than it is.
+ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
+    const Objective& o = fit.runs().objective();
+    const auto& free = o.free();
+    long budget = s.budget;
+    Simulated currentSeries;
+    ProcedureResult result{fit.evaluate(o.startPositions(), &currentSeries), {}};
+    --budget;
+    const std::vector<char>& years = fit.years();
+    while (static_cast<int>(result.freed.size()) < s.maxFreed && budget > 0 && !fit.stopped()) {
+        std::vector<std::size_t> remaining;
+        for (std::size_t f = 0; f < free.size(); ++f)
+            if (std::find(result.freed.begin(), result.freed.end(), f) == result.freed.end()) remaining.push_back(f);
+        if (remaining.empty()) break;
+        // Each remaining bar alone, at up to 21 positions evenly over its range.
+        std::vector<std::vector<int>> sweep;
+        std::vector<std::size_t> bar;
+        for (std::size_t f : remaining) {
+            const int span = free[f]->max - free[f]->min, steps = std::min(20, span);
+            for (int k = 0; k <= steps; ++k) {
+                std::vector<int> p = result.best.positions;
+                p[f] = free[f]->min + span * k / steps;
+                if (p[f] == result.best.positions[f]) continue;
+                sweep.push_back(std::move(p));
+                bar.push_back(f);
+            }
+        }
+        if (static_cast<long>(sweep.size()) > budget) break;
+        budget -= static_cast<long>(sweep.size());
+        const std::vector<Scored> swept = fit.evaluate(std::move(sweep));
+        std::size_t top = swept.size();
+        for (std::size_t c = 0; c < swept.size(); ++c)
+            if (top == swept.size() || betterScored(swept[c], swept[top])) top = c;
+        if (top == swept.size() || !(swept[top].score > result.best.score)) break;
+        std::vector<std::size_t> moving = result.freed;
+        moving.push_back(bar[top]);
+        const long before = fit.runs().runs();
+        Scored refit = polish(fit, swept[top], moving, std::min(budget, 60L * static_cast<long>(moving.size()) + 100),
+                              s.seed + static_cast<unsigned>(moving.size()));
+        budget -= fit.runs().runs() - before;
+        Simulated refitSeries;
+        refit = fit.evaluate(refit.positions, &refitSeries);
+        --budget;
+        const double rx = correlationOver(o.series(refitSeries), o.series(currentSeries), years);
+        const double p = upperNormalP(dependentCorrelationZ(refit.r, result.best.r, rx, fit.yearCount()));
+        if (!(p < s.alpha / static_cast<double>(remaining.size()))) break;
+        result.best = std::move(refit);
+        currentSeries = refitSeries;
+        result.freed = std::move(moving);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string procedureNames() {
+    std::string out;
+    for (const Method& m : METHODS) out += (out.empty() ? "" : ", ") + std::string(m.name);
+    return out;
+}
+
+bool isProcedure(std::string_view name) noexcept {
+    return std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& m) { return m.name == name; }) != std::end(METHODS);
+}
+
+ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, const YearMask& years,
+                             const std::function<void(const Fitting&)>& afterBatch, std::vector<Scored>* log) {
+    const auto method = std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& m) { return m.name == s.method; });
+    if (method == std::end(METHODS)) throw InputError("Unknown method \"" + s.method + "\"; the methods are " + procedureNames());
+    const Objective& o = runs.objective();
+    Penalty penalty = method->penalty;
+    if (s.penalty != 0) penalty.weight = s.penalty;
+    if (s.perBar >= 0) penalty.perBar = s.perBar;
+    Fitting fit(runs, years, penalty, afterBatch);
+    fit.keepLog(log != nullptr);
+    ProcedureResult result;
+    if (s.method == "forward") {
+        result = forward(s, fit);
+    } else {
+        const Scored start = fit.evaluate(o.startPositions());
+        if (s.method == "start") {
+            result.best = start;
+        } else {
+            // Half the budget on the ant colony over the whole space, half on
+            // polishing its best.
+            const long before = runs.runs();
+            Scored best = globalSearch(fit, start, everyBar(o), s.budget / 2, s.seed, s.algorithm);
+            result.best = polish(fit, best, everyBar(o), s.budget - (runs.runs() - before), s.seed);
+            if (s.method == "sparse") result.best = pruned(fit, result.best);
+        }
+        result.freed = movedBars(o, result.best);
+    }
+    if (log) *log = fit.log();
+    return result;
+}
+
+}  // namespace arbolab

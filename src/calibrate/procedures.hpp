@@ -1,0 +1,40 @@
+#pragma once
+// The fitting procedures a calibration offers (--method). Each fits the
+// free trackbars on some years and says which bars it moved.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calibrate/fitting.hpp"
+
+namespace arbolab {
+
+struct ProcedureSettings {
+    std::string method;
+    long budget = 12000;    // runs of one fit
+    unsigned seed = 1;
+    std::string algorithm = "gaco";  // of "full"'s global search
+    double penalty = 0;     // overrides the method's own penalty weight where not 0 (for studies)
+    double perBar = -1;     // and its charge per bar moved where not negative
+    double alpha = 0.05;    // "forward": level of the test that admits a bar
+    int maxFreed = 8;       // "forward": at most this many bars
+};
+
+struct ProcedureResult {
+    Scored best;                       // positions of every free bar
+    std::vector<std::size_t> freed;    // the bars the procedure moved (indices into free())
+};
+
+// The method the calibration uses where none is named.
+inline constexpr std::string_view DEFAULT_METHOD = "sparse";
+// The method names, for help and errors.
+std::string procedureNames();
+bool isProcedure(std::string_view name) noexcept;
+
+// Fits on `years` by the named procedure; `log`, where given, gets every
+// set it measured.
+ProcedureResult runProcedure(const ProcedureSettings& settings, CandidateRuns& runs, const YearMask& years,
+                             const std::function<void(const Fitting&)>& afterBatch = {}, std::vector<Scored>* log = nullptr);
+
+}  // namespace arbolab

@@ -1,0 +1,307 @@
+#include "model/lockstep.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "model/response.hpp"
+#include "platform/errors.hpp"
+
+// A 64-byte vector passed between functions would change the calling
+// convention without AVX-512; every function below is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace arbolab {
+namespace {
+
+constexpr int L = LOCKSTEP_LANES;
+// Two doubles: the vector every x86-64 processor has. Element-wise IEEE
+// operations, so each lane computes exactly what the scalar code computes.
+// The sets are stepped as L / W such vectors, one after the other within
+// each day, so that the processor overlaps their chains.
+constexpr int W = 2;
+constexpr int C = L / W;
+using V = double __attribute__((vector_size(W * sizeof(double)), aligned(sizeof(double))));
+using I = std::int64_t __attribute__((vector_size(W * sizeof(std::int64_t)), aligned(sizeof(std::int64_t))));  // masks
+
+inline V splat(double s) {
+    V v;
+    for (int l = 0; l < W; ++l) v[l] = s;
+    return v;
+}
+inline V load(const double* p) { return *reinterpret_cast<const V*>(p); }
+inline void store(V v, double* p) { *reinterpret_cast<V*>(p) = v; }
+
+// TFUNC_PRO lane by lane: the rule that holds last wins, so the one
+// division needed is that of the winning slope.
+inline V tfunc(V X, V A1, V A2, V A3, V A4) {
+    const V zero = splat(0), one = splat(1);
+    const I c1 = (A1 < X) & (X <= A2);
+    const I c2 = (A2 < X) & (X <= A3);
+    const I c3 = (A3 < X) & (X < A4);
+    const V q = (c3 ? A4 - X : X - A1) / (c3 ? A4 - A3 : A2 - A1);
+    V r = c3 ? q : c2 ? one : c1 ? q : zero;
+    r = r <= zero ? zero : r;
+    return r > one ? one : r;
+}
+
+inline V min1(V a, V b) { return a < b ? a : b; }
+
+// The sets of one vector: their parameters, and what a year carries.
+// Day numbers are whole doubles, compared as every target compares those.
+struct Chunk {
+    V p1, p2, p3, p4, p5, p10, p11, p13, p14, p16, p17, p18, p19, p21, p22, p31, vcr;
+    V beg, modDay, preMod, seasonFrom;      // of the year
+    V moist, snow, grPrev, enddep, endgr1;  // of the day
+    V moistStart, snowStart, precIn;        // from the year before
+};
+
+}  // namespace
+
+LockstepClimate::LockstepClimate(double P6, double P23, double P25, int K1, int K4)
+    : P6_(P6), P23_(P23), P25_(P25), K1_(K1), K4_(K4) {
+    if (K1 != 0 && K1 != 1) throw InputError("The soil thaw switch K[1] must be 0 or 1");
+}
+
+void LockstepClimate::addYear(const ARRAY366& TEM_IN, const ARRAY366& PRE, int M, const ARRAY366& DL) {
+    const std::size_t at = tem_.size();
+    for (auto* v : {&tem_, &pre_, &dl_, &totalTemp_, &laterMax_, &windowSum_}) v->resize(at + STRIDE, 0);
+    temIndex_.resize(at + STRIDE, 0);
+    days_.push_back(M);
+    double* TEM = &tem_[at];
+    for (int i = 1; i <= 366; ++i) {
+        TEM[i] = TEM_IN[i] + P6_;
+        pre_[at + i] = PRE[i];
+        dl_[at + i] = DL[i];
+        const auto [it, added] = indexOf_.try_emplace(std::bit_cast<std::uint64_t>(TEM[i]), 0);
+        if (added) {
+            if (distinct_.size() > 0xFFFF) throw InputError("Too many distinct temperatures for the lockstep model");
+            it->second = static_cast<std::uint16_t>(distinct_.size());
+            distinct_.push_back(TEM[i]);
+        }
+        temIndex_[at + i] = it->second;
+    }
+    // As GRRT50 computes them, in the same order.
+    double* TT = &totalTemp_[at];
+    for (int i = 10; i <= M; ++i) {
+        double s = 0;
+        for (int j = i - 9; j <= i; ++j) s += TEM[j];
+        TT[i] = s;
+    }
+    double* LM = &laterMax_[at];
+    if (M >= 1) {
+        LM[M] = TT[M];
+        for (int j = M - 1; j >= 1; --j) LM[j] = MAX(TT[j], LM[j + 1]);
+    }
+    for (int i0 = 1; i0 <= 356; ++i0) {
+        double s = 0;
+        for (int j = i0; j <= i0 + 10; ++j) s += TEM[j];
+        windowSum_[at + i0] = s;
+    }
+}
+
+LockstepModel::LockstepModel(const LockstepClimate& climate) : c_(climate) {
+    grow_.resize(LockstepClimate::STRIDE * L);
+    depth_.resize(LockstepClimate::STRIDE * L);
+}
+
+const std::vector<double>& LockstepModel::transpirationFactors(double C3) {
+    if (exps_.size() > 1024) exps_.clear();
+    auto [it, added] = exps_.try_emplace(std::bit_cast<std::uint64_t>(C3));
+    if (added) {
+        it->second.resize(c_.distinct_.size());
+        for (std::size_t d = 0; d < c_.distinct_.size(); ++d) it->second[d] = std::exp(C3 * c_.distinct_[d]);
+    }
+    return it->second;
+}
+
+void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lanes, double* growth, LockstepWater* water) {
+    if (lanes < 1 || lanes > L) throw InputError("The lockstep model runs 1 to 8 sets at once");
+    // Lanes beyond `lanes` repeat the last set: their results are dropped.
+    const ARRAY30* P[L];
+    for (int l = 0; l < L; ++l) P[l] = Pin[std::min(l, lanes - 1)];
+    const V zero = splat(0);
+    Chunk ch[C];
+    for (int k = 0; k < C; ++k) {
+        auto param = [&](int n) {
+            V v;
+            for (int l = 0; l < W; ++l) v[l] = (*P[k * W + l])[n];
+            return v;
+        };
+        Chunk& c = ch[k];
+        c.p1 = param(1), c.p2 = param(2), c.p3 = param(3), c.p4 = param(4), c.p5 = param(5), c.p10 = param(10);
+        c.p11 = param(11), c.p13 = param(13), c.p14 = param(14), c.p16 = param(16), c.p17 = param(17);
+        c.p18 = param(18), c.p19 = param(19), c.p21 = param(21), c.p22 = param(22), c.p31 = param(31);
+        for (int l = 0; l < W; ++l) c.vcr[l] = VCRin[std::min(k * W + l, lanes - 1)];
+        c.moistStart = c.p10;
+        c.snowStart = splat(c_.P23_);
+        c.precIn = zero;
+    }
+    const bool thaw = c_.K1_ == 1, snowOn = c_.K4_ != 0;
+
+    // The temperature rate and the transpiration factor of each distinct
+    // temperature, per set: the days look them up.
+    const std::size_t D = c_.distinct_.size();
+    temperatureRate_.resize(D * L);
+    temperatureExp_.resize(D * L);
+    for (std::size_t d = 0; d < D; ++d)
+        for (int k = 0; k < C; ++k)
+            store(tfunc(splat(c_.distinct_[d]), ch[k].p1, ch[k].p2, ch[k].p3, ch[k].p4), &temperatureRate_[d * L + k * W]);
+    for (int l = 0; l < L; ++l) {
+        const std::vector<double>& e = transpirationFactors((*P[l])[15]);
+        for (std::size_t d = 0; d < D; ++d) temperatureExp_[d * L + static_cast<std::size_t>(l)] = e[d];
+    }
+    if (water)
+        for (int l = 0; l < lanes; ++l) water[l] = LockstepWater{};
+
+    for (int y = 0; y < c_.years(); ++y) {
+        const int M = c_.days_[static_cast<std::size_t>(y)];
+        const std::size_t at = static_cast<std::size_t>(y) * LockstepClimate::STRIDE;
+        const double* TEM = &c_.tem_[at];
+        const double* PRE = &c_.pre_[at];
+        const double* DL = &c_.dl_[at];
+        const double* TT = &c_.totalTemp_[at];
+        const double* LM = &c_.laterMax_[at];
+        const std::uint16_t* TI = &c_.temIndex_[at];
+
+        int lastBeg = 0;
+        for (int k = 0; k < C; ++k) {
+            Chunk& c = ch[k];
+            // Growth start: the first day whose 10-day sum passes Tbeg and
+            // whose temperature passes T1.
+            c.beg = zero;
+            for (int l = 0; l < W; ++l) {
+                const ARRAY30& p = *P[k * W + l];
+                for (int i = 1; i <= M; ++i)
+                    if (TT[i] > p[22] && TEM[i] > p[1]) {
+                        c.beg[l] = i;
+                        lastBeg = std::max(lastBeg, i);
+                        break;
+                    }
+            }
+            c.modDay = c.beg >= 2 ? c.beg - 1 : splat(-1);
+            c.seasonFrom = c.beg > 0 ? c.beg : splat(1 << 20);
+            c.moist = c.moistStart;
+            c.snow = c.snowStart;
+            c.grPrev = c.enddep = c.endgr1 = zero;
+        }
+        // Pre-season precipitation lands on the day before the start.
+        for (int k = 0; k < C; ++k) {
+            Chunk& c = ch[k];
+            V total = c.precIn;
+            for (int i = 1; i <= lastBeg - 1; ++i) total = splat(i) <= c.beg - 1 ? total + PRE[i] : total;
+            c.preMod = 0.6 * total;
+        }
+
+        if (thaw) {
+            for (int l = 0; l < L; ++l) {
+                const ARRAY30& p = *P[l];
+                int MM = 0;
+                if (p[7] > 0) {
+                    MM = 366;
+                    for (int i0 = 1; i0 <= 356; ++i0)
+                        if (c_.windowSum_[at + static_cast<std::size_t>(i0)] >= p[7]) {
+                            MM = i0 + 10;
+                            break;
+                        }
+                }
+                const int firstThawDay = MM < 1 ? 2 : MM + 1;
+                double* dep = &depth_[static_cast<std::size_t>(l)];
+                for (int i = 1; i < firstThawDay && i <= M; ++i) dep[i * L] = 0;
+                for (int i = firstThawDay; i <= M; ++i) {
+                    double d = dep[(i - 1) * L] + p[8] * TEM[i - 1] * std::exp(-p[9] * dep[(i - 1) * L]);
+                    if (d <= 0) d = 0;
+                    if (d > p[13]) d = p[13];
+                    dep[i * L] = d;
+                }
+            }
+        }
+
+        for (int i = 1; i <= M - 1; ++i) {
+            const std::size_t d = TI[i];
+            const V iv = splat(i);
+            const bool cold = TEM[i] <= c_.P25_;
+            const double melt = cold ? 0 : TEM[i] - c_.P25_;
+            for (int k = 0; k < C; ++k) {
+                Chunk& c = ch[k];
+                const std::size_t lane = static_cast<std::size_t>(k * W);
+                const V trw = tfunc(c.moist, c.p17, c.p18, c.p19, c.p5);
+                V dep = c.p13, depNext = c.p13, sm = trw;
+                if (thaw) {
+                    dep = load(&depth_[static_cast<std::size_t>(i) * L + lane]);
+                    depNext = load(&depth_[static_cast<std::size_t>(i + 1) * L + lane]);
+                    sm = (dep / c.p13) * trw;
+                }
+                const V gr = min1(load(&temperatureRate_[d * L + lane]), sm) * (c.p31 * DL[i]);
+                store(gr, &grow_[static_cast<std::size_t>(i) * L + lane]);
+
+                const I ends = (c.enddep == 0) & (iv > c.beg + 14) & (gr < c.vcr) & (c.grPrev < c.vcr);
+                c.endgr1 = ends ? iv - 1 : c.endgr1;
+                c.enddep = ends ? (splat(LM[i]) >= c.p22 ? zero : iv - 1) : c.enddep;  // withdrawn when later sums reach Tbeg
+
+                const V tr = (c.p14 * gr) * load(&temperatureExp_[d * L + lane]);
+                const V pre = iv == c.modDay ? c.preMod : splat(PRE[i]);
+                V xmelt = zero;
+                if (snowOn) {
+                    const V prsnow = cold ? pre : zero;
+                    const V next = c.snow - melt + prsnow;
+                    const I gone = next <= zero;
+                    xmelt = gone ? prsnow + c.snow : splat(melt);  // no more melts than there was
+                    c.snow = gone ? zero : next;
+                }
+                const V k6 = min1(c.p16 * pre, c.p11);
+                const V md = c.moist * dep;
+                const V w = md + k6 - tr + min1(xmelt, c.p11) - md * c.p21;
+                const V smoist = w <= zero ? zero : w;
+                V next = thaw ? (((depNext > zero) & (dep > zero)) ? smoist / depNext : c.moist) : smoist / c.p13;
+                next = iv < c.beg - 1 ? c.moist : next;
+                next = ((c.enddep != 0) & (iv > c.enddep)) ? c.moist : next;
+                next = next >= c.p5 ? c.p5 : next;
+                next = next <= c.p17 ? c.p17 : next;
+                if (water) {
+                    const I season = (iv >= c.seasonFrom) & ((c.enddep == 0) | (iv <= c.enddep));
+                    const I overdrawn = season & (w < zero);
+                    const I floor = season & (c.moist <= c.p17) & (next <= c.p17);
+                    for (int l = 0; l < W && k * W + l < lanes; ++l) {
+                        LockstepWater& s = water[k * W + l];
+                        s.seasonDays += season[l] != 0;
+                        s.overdrawnDays += overdrawn[l] != 0;
+                        s.floorDays += floor[l] != 0;
+                        if (season[l]) s.largestTranspiration = std::max(s.largestTranspiration, tr[l]);
+                    }
+                }
+                c.moist = next;
+                c.grPrev = gr;
+            }
+        }
+
+        for (int k = 0; k < C; ++k) {
+            Chunk& c = ch[k];
+            const std::size_t lane = static_cast<std::size_t>(k * W);
+            // The year's growth: the rates summed over the season, or VCR
+            // where no season was found.
+            V sum = zero, count = zero;
+            const V from = c.beg > 0 ? c.beg : splat(1);
+            const int last = static_cast<int>(std::max(c.endgr1[0], c.endgr1[1]));
+            for (int i = 1; i <= last; ++i) {
+                const I in = (splat(i) >= from) & (splat(i) <= c.endgr1);
+                sum = in ? sum + load(&grow_[static_cast<std::size_t>(i) * L + lane]) : sum;
+                count = in ? count + 1 : count;
+            }
+            store(count > 0 ? sum : c.vcr, &growth[static_cast<std::size_t>(y) * L + lane]);
+
+            // Precipitation from the season's end (or day 1) to day M, into next year's start.
+            V precOut = zero;
+            const V outFrom = c.endgr1 > 0 ? c.endgr1 : splat(1);
+            for (int i = static_cast<int>(std::min(outFrom[0], outFrom[1])); i <= M; ++i) {
+                const V iv = splat(i);
+                precOut = iv >= outFrom ? precOut + (iv == c.modDay ? c.preMod : splat(PRE[i])) : precOut;
+            }
+            c.precIn = precOut;
+            c.moistStart = c.moist;
+            c.snowStart = snowOn || M < 2 ? c.snow : zero;
+        }
+    }
+}
+
+}  // namespace arbolab
