@@ -64,7 +64,7 @@ struct Site {
     std::string endYear;                 // as typed: "1999"
     std::string latitude;                // as typed; empty: the station file's
     std::optional<int> firstYear;
-    NamedValues tuned;                   // KEY and value, as a trackbar sets it
+    NamedValues tuned;                   // KEY and value, as --tuned takes them (tunedValueOf)
     bool soilMelting = false, meanRates = false;
     std::string climateUnits;            // "", "metric" or "standard"
     std::string climateColumns;          // a CSV's columns by header name, as --climate-columns takes them

@@ -9,6 +9,7 @@
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
 #include "platform/run_state.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
 
@@ -86,7 +87,9 @@ SiteRunRequest requestOf(const Site& site) {
     r.options.detrending = detrendingOf(site.detrend);
     if (site.minDepth < 1) throw InputError("The minimum sample depth must be at least 1, not " + std::to_string(site.minDepth));
     r.options.minDepth = site.minDepth;
-    r.settings.tuned = site.tuned;
+    // As --tuned takes them: a value a trackbar stands for to 15 digits is
+    // that trackbar value exactly (P18 = 0.15 is 6 x 0.025).
+    for (const auto& [key, value] : site.tuned) r.settings.tuned.emplace_back(key, tunedValueOf(key, value));
     r.settings.soilMelting = site.soilMelting;
     r.settings.meanRates = site.meanRates;
     return r;

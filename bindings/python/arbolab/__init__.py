@@ -112,8 +112,10 @@ class CalibrationResult:
         of years over the calibration, verification and all years, and
         RE and CE of the verification years.
     expected_verification_r : float
-        The cross-validated estimate of the verification r, where the
-        calibration gives one; NaN otherwise.
+        r of the held-out predictions of blocked cross-validation over the
+        calibration years (``folds`` contiguous folds, each fitted by the
+        same method on the others): the figure to quote before any
+        verification; NaN with ``folds=0``.
     tuned : dict
         Every tuned value of the best set, as :func:`run` takes ``tuned``.
     run : RunResult
@@ -125,6 +127,9 @@ class CalibrationResult:
         True when the search was interrupted: the best set so far.
     text : str
         The summary as ``arbolab-cli calibrate`` prints it.
+    notes : list of str
+        The warnings ``arbolab-cli calibrate`` prints (a water balance that
+        cannot hold, a fit kept at its start, ...).
     """
 
     parameters: Any
@@ -135,6 +140,7 @@ class CalibrationResult:
     summary: dict
     stopped: bool
     text: str
+    notes: list = field(default_factory=list)
 
 
 def _path(value):
@@ -234,7 +240,7 @@ def _typed(value):
 
 
 def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-          soil_melting, mean_rates, chronology_series, detrend, min_depth):
+          soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns=None):
     return {
         "parameters": _parameters(parameters),
         "climate": _climate(climate),
@@ -246,10 +252,21 @@ def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned
         "soil_melting": bool(soil_melting),
         "mean_rates": bool(mean_rates),
         "climate_units": climate_units or "",
+        "climate_columns": _climate_columns(climate_columns),
         "chronology_series": "" if chronology_series is None else str(chronology_series),
         "detrend": detrend,
         "min_depth": int(min_depth),
     }
+
+
+def _climate_columns(columns):
+    """A CSV's columns by header name, as ``--climate-columns`` takes them:
+    a mapping ``{"date": "DATE", "tmax": "TMAX"}`` or the text itself."""
+    if columns is None:
+        return ""
+    if isinstance(columns, Mapping):
+        return ",".join(f"{k}={v}" for k, v in columns.items())
+    return str(columns)
 
 
 def _run_result(d) -> RunResult:
@@ -259,7 +276,7 @@ def _run_result(d) -> RunResult:
 
 def run(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
         climate_units=None, *, soil_melting=False, mean_rates=False, chronology_series=None,
-        detrend="spline", min_depth=3, daily=True) -> RunResult:
+        detrend="spline", min_depth=3, daily=True, climate_columns=None) -> RunResult:
     """Run the model over every year of a site and compare it with the chronology.
 
     Parameters
@@ -274,8 +291,9 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
         first year, a GHCN-Daily ``.dly`` or station CSV, a NOAA CDO daily
         CSV, a plain CSV), or daily columns ``date``, ``prcp`` (mm) and
         ``tmean`` or ``tmax`` and ``tmin`` (°C), NaN where missing, as
-        :func:`read_climate` gives them. Values are taken to the millionth
-        and rounded once to tenths, as the plain CSV's.
+        :func:`read_climate` gives them. Each value is taken as its
+        shortest decimal text and rounded once to tenths, as the plain CSV
+        written from it reads.
     chronology : str, path, DataFrame or mapping
         A chronology file (year-index lines, Tucson ``.crn``, CSV, or
         Tucson ``.rwl`` ring widths, made a chronology), columns ``year``
@@ -295,6 +313,11 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
         calibration's ``tuned``.
     climate_units : {"metric", "standard"}, optional
         The units of a NOAA Climate Data Online CSV.
+    climate_columns : mapping or str, optional
+        The columns of a CSV climate file by their header names, as
+        ``--climate-columns`` takes them: ``{"date": "DATE", "tmax":
+        "TMAX", "tmin": "TMIN", "prcp": "PRCP"}`` (``year``, ``month``,
+        ``day`` instead of ``date``; any of them).
     soil_melting, mean_rates : bool
         The "Soil Melting" and "Mean of total integral growth rates" boxes.
     chronology_series : str or int, optional
@@ -334,14 +357,15 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     >>> result.r, result.yearly[["year", "simulated", "observed"]].head()
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
     return _run_result(_arbolab.run(site, bool(daily)))
 
 
 def calibrate(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
               climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
               threads=None, *, soil_melting=False, mean_rates=False, chronology_series=None,
-              detrend="spline", min_depth=3, algorithm="gaco") -> CalibrationResult:
+              detrend="spline", min_depth=3, algorithm="gaco", method=None, folds=5,
+              climate_columns=None) -> CalibrationResult:
     """Fit the trackbar parameters to the chronology and judge the fit on other years.
 
     Takes the arguments of :func:`run`, and:
@@ -354,22 +378,33 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         The years that judge the fit; ``"none"`` fits on every year.
         Default: the later half.
     free : list of str, optional
-        The keys of the parameters to fit. Default: all 21.
+        The keys of the parameters to fit. Default: all 21 but the
+        soil-thaw ones without ``soil_melting``.
+    method : {"sparse", "shrunk", "forward", "full", "start"}, optional
+        How to fit: ``sparse`` (the default) moves only the parameters the
+        data ask for; ``shrunk`` every parameter, each kept near its start;
+        ``forward`` one parameter at a time; ``full`` every parameter
+        without restraint; ``start`` no fit, the starting set's figures.
+    folds : int
+        Contiguous folds of the cross-validation over the calibration
+        years that gives ``expected_verification_r``; 0: none.
     budget : int, optional
-        Runs the search may spend (default 24000).
+        Runs the search may spend on each fit, the calibration's and each
+        fold's (default 12000).
     seed : int
         Seed of the search: the same seed and thread count give the same
         result as ``arbolab-cli calibrate``.
     threads : int, optional
         Default: every core.
     algorithm : {"gaco", "ihs", "sga", "de"}
-        The optimiser of the first half of the budget.
+        The optimiser of the ``full`` method.
 
     Returns
     -------
     CalibrationResult
         ``parameters``, ``statistics``, ``expected_verification_r``,
-        ``tuned``, ``run`` (the best set's), ``summary``, ``stopped``.
+        ``tuned``, ``run`` (the best set's), ``summary``, ``stopped``,
+        ``text``, ``notes``.
 
     Notes
     -----
@@ -387,11 +422,18 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
     perspectives on some classical and modern methods. SIAM Review 45,
     385-482. The compass search.
     Fritts, H. C. (1976). Tree Rings and Climate. Academic Press. RE.
+    Snee, R. D. (1977). Validation of regression models: methods and
+    examples. Technometrics 19, 415-428.
+    Burman, P., Chow, E. & Nolan, D. (1994). A cross-validatory method for
+    dependent data. Biometrika 81, 351-358. Blocked cross-validation.
+    Meng, X.-L., Rosenthal, R. & Rubin, D. B. (1992). Comparing correlated
+    correlation coefficients. Psychological Bulletin 111, 172-175. The sets
+    not significantly worse than the best.
     Cook, E. R., Briffa, K. R. & Jones, P. D. (1994). Spatial regression
     methods in dendroclimatology. Int. J. Climatol. 14, 379-402. CE.
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
     no_verification = isinstance(verification, str) and verification == "none"
     if isinstance(verification, str) and not no_verification:
         raise ValueError(f'verification must be two years or "none", not "{verification}"')
@@ -400,10 +442,12 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         "calibration": None if calibration is None else tuple(int(y) for y in calibration),
         "verification": None if verification is None or no_verification else tuple(int(y) for y in verification),
         "no_verification": no_verification,
-        "budget": 24000 if budget is None else int(budget),
+        "budget": 12000 if budget is None else int(budget),
         "seed": int(seed),
         "threads": 0 if threads is None else int(threads),
         "algorithm": algorithm,
+        "method": method or "",
+        "folds": int(folds),
     }
     d = _arbolab.calibrate(site, options)
     if d["interrupted"]:
@@ -414,11 +458,12 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
                for k, v in summary.items()}
     return CalibrationResult(
         parameters=_table(d["parameters"]), statistics=_table(d["statistics"]),
-        expected_verification_r=float(summary.get("expected_verification_r", math.nan)),
-        tuned=dict(d["tuned"]), run=_run_result(d["run"]), summary=summary, stopped=d["stopped"], text=d["text"])
+        expected_verification_r=float(d["expected_verification_r"]),
+        tuned=dict(d["tuned"]), run=_run_result(d["run"]), summary=summary, stopped=d["stopped"], text=d["text"],
+        notes=list(d["notes"]))
 
 
-def read_climate(file, units=None):
+def read_climate(file, units=None, columns=None):
     """Read a climate file as the run reads it.
 
     Parameters
@@ -429,6 +474,9 @@ def read_climate(file, units=None):
         Online daily CSV, or a plain CSV.
     units : {"metric", "standard"}, optional
         The units of a NOAA Climate Data Online CSV.
+    columns : mapping or str, optional
+        The columns of a CSV by their header names, as ``climate_columns``
+        of :func:`run`.
 
     Returns
     -------
@@ -437,7 +485,7 @@ def read_climate(file, units=None):
         per day from the first to the last, NaN where missing; ``attrs``
         holds ``kind``, ``station`` and ``latitude``.
     """
-    d = _arbolab.read_climate(os.fspath(file), units or "")
+    d = _arbolab.read_climate(os.fspath(file), units or "", _climate_columns(columns))
     return _table(d["days"], {"kind": d["kind"], "station": d["station"], "latitude": d["latitude"]})
 
 

@@ -118,6 +118,7 @@ api::Site siteOf(const py::dict& d) {
     s.soilMelting = d["soil_melting"].cast<bool>();
     s.meanRates = d["mean_rates"].cast<bool>();
     s.climateUnits = d["climate_units"].cast<std::string>();
+    s.climateColumns = d["climate_columns"].cast<std::string>();
     s.chronologySeries = d["chronology_series"].cast<std::string>();
     s.detrend = d["detrend"].cast<std::string>();
     s.minDepth = d["min_depth"].cast<int>();
@@ -171,6 +172,8 @@ py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     options.seed = o["seed"].cast<unsigned long long>();
     options.threads = o["threads"].cast<int>();
     options.algorithm = o["algorithm"].cast<std::string>();
+    options.method = o["method"].cast<std::string>();
+    options.folds = o["folds"].cast<int>();
     // Ctrl-C reaches Python's handler, which only marks it: looked at here,
     // on the main thread, it ends the search with the best set so far.
     bool interrupted = false;
@@ -194,13 +197,15 @@ py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     d["tuned"] = c.tuned;
     d["run"] = runOf(c.run);
     d["text"] = c.text;
+    d["expected_verification_r"] = c.expectedVerificationR;
+    d["notes"] = c.notes;
     d["stopped"] = c.stopped;
     d["interrupted"] = interrupted;
     return d;
 }
 
-py::dict readClimate(const std::string& file, const std::string& units) {
-    const api::ClimateData c = api::readClimate(file, units);
+py::dict readClimate(const std::string& file, const std::string& units, const std::string& columns) {
+    const api::ClimateData c = api::readClimate(file, units, columns);
     py::dict d;
     d["days"] = tableOf(c.days);
     d["kind"] = c.kind;

@@ -3,8 +3,11 @@ numbers to the last digit the files hold, the same errors with the same
 text, and a calibration stops on Ctrl-C with the best set so far."""
 
 import csv
+import gzip
+import json
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -22,6 +25,7 @@ CLI = os.environ.get("ARBOLAB_CLI", os.path.join(REPO, "build", "arbolab-cli"))
 SAMPLE = os.path.join(REPO, "data", "sample")
 RWL = os.path.join(REPO, "tests", "data", "rwl")
 # The real sites of the shared data, beside the clone (as CI lays it) or where ARBOLAB_SHARED says.
+DEV_SITES = os.path.join(REPO, "tests", "data", "dev_sites")
 SEATAC = os.path.join(os.environ.get("ARBOLAB_SHARED", os.path.join(REPO, "..", "shared")), "data", "sites",
                       "seatac_minotaur")
 
@@ -93,6 +97,18 @@ def plain_csv_of_seatac(path):
             out.write(f"{row['DATE']},{conv(row['TMAX'], c)},{conv(row['TMIN'], c)},{conv(row['PRCP'], lambda p: p * 25.4)}\n")
 
 
+def dev_site(tmp_path, fit):
+    """A real site of tests/data/dev_sites: its climate unpacked, its chronology, latitude and years."""
+    with open(os.path.join(DEV_SITES, "fits.csv"), newline="") as f:
+        row = next(r for r in csv.DictReader(f) if r["fit"] == fit)
+    climate = tmp_path / row["climate"]
+    with gzip.open(os.path.join(DEV_SITES, row["climate"] + ".gz"), "rb") as packed:
+        climate.write_bytes(packed.read())
+    return {"climate": climate, "chronology": os.path.join(DEV_SITES, row["chronology"]), "latitude": row["latitude"],
+            "first_year": int(row["first_year"]), "end_year": int(row["end_year"]),
+            "calibration": tuple(int(y) for y in row["calibration"].split("-"))}
+
+
 def frame_of_csv(path):
     """The plain CSV's columns as the package takes them in memory."""
     with open(path, newline="") as f:
@@ -125,8 +141,21 @@ class TestRunEqualsCli:
         assert result.site["latitude_from_station"]
         assert_run_equals_cli(result, expected)
 
-    @pytest.mark.skipif(not os.path.isdir(SEATAC), reason="the shared real sites are not beside this clone")
     def test_real_site(self, sample, tmp_path):
+        """Seattle-Tacoma 1948-2011 against Minotaur Lake (wa146), as tests/data/dev_sites holds them."""
+        site = dev_site(tmp_path, "wa146-early")
+        expected = cli_run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
+                           "--latitude", site["latitude"])
+        latitude = float(site["latitude"])
+        assert_run_equals_cli(arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
+                                          latitude=latitude), expected)
+        in_memory = arbolab.run(sample / "sample.par", frame_of_csv(site["climate"]), site["chronology"],
+                                site["end_year"], latitude=latitude)
+        assert_run_equals_cli(in_memory, expected)
+        assert in_memory.site["first_year"] == site["first_year"]
+
+    @pytest.mark.skipif(not os.path.isdir(SEATAC), reason="the shared real sites are not beside this clone")
+    def test_real_site_from_ring_widths(self, sample, tmp_path):
         """Seattle-Tacoma 1948-2011 against ring widths of Minotaur Lake (wa146), a chronology built on the way."""
         climate = tmp_path / "seatac.csv"
         plain_csv_of_seatac(climate)
@@ -148,23 +177,52 @@ class TestRunEqualsCli:
         assert climate["date"].dtype == np.dtype("datetime64[D]") and climate.attrs["latitude"] == 55.0
 
 
-def test_calibration_equals_cli(sample, tmp_path):
-    """The same seed, threads and budget: the same best set, statistics and run."""
-    args = ["--budget", "300", "--seed", "7", "--threads", "2", "--free", "P1,P2,P17,PC1", "--calibration", "1950-1979"]
-    report = tmp_path / "calibration.json"
-    out = cli("calibrate", "--parameters", str(sample / "sample.par"), "--climate", str(sample / "site1950.cli"),
-              "--chronology", str(sample / "sample.crn"), "--latitude", "55.0", "--end-year", "1999",
-              "--report", str(report), *args).stdout
-    import json
-    expected = json.loads(report.read_text())
-    tuned = dict(item.split("=") for item in next(l for l in out.splitlines() if l.startswith("tuned:")).split()[1:])
-    correlation = float(next(l for l in out.splitlines() if l.startswith("correlation:")).split()[1])
+# The sample with a fit that moves every free bar (full, no folds), and with
+# the default method and its cross-validation; a real site the same way.
+CALIBRATIONS = {
+    "sample-full": ("sample", ["--method", "full", "--folds", "0"], {"method": "full", "folds": 0}),
+    "sample-sparse": ("sample", ["--folds", "2"], {"folds": 2}),
+    "wa146-sparse": ("wa146-early", ["--folds", "2"], {"folds": 2}),
+}
 
-    result = arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999,
-                               latitude=55.0, calibration=(1950, 1979), free=["P1", "P2", "P17", "PC1"],
-                               budget=300, seed=7, threads=2)
-    assert result.tuned == {k: float(v) for k, v in tuned.items()}
-    assert result.run.r == correlation
+
+@pytest.mark.parametrize("case", CALIBRATIONS)
+def test_calibration_equals_cli(sample, tmp_path, case):
+    """The same seed, threads and budget: the same summary, best set, statistics, expected r and run."""
+    where, cli_args, options = CALIBRATIONS[case]
+    if where == "sample":
+        site = {"climate": sample / "site1950.cli", "chronology": sample / "sample.crn", "latitude": "55.0",
+                "end_year": 1999, "calibration": (1950, 1979)}
+    else:
+        site = dev_site(tmp_path, where)
+    first, last = site["calibration"]
+    report = tmp_path / "calibration.json"
+    out = cli("calibrate", "--parameters", str(sample / "sample.par"), "--climate", str(site["climate"]),
+              "--chronology", str(site["chronology"]), "--latitude", site["latitude"],
+              "--end-year", str(site["end_year"]), "--budget", "300", "--seed", "7", "--threads", "2",
+              "--free", "P1,P2,P17,PC1", "--calibration", f"{first}-{last}", "--report", str(report),
+              *cli_args).stdout.splitlines()
+    expected = json.loads(report.read_text())
+    tuned = dict(item.split("=") for item in next(l for l in out if l.startswith("tuned:")).split()[1:])
+
+    result = arbolab.calibrate(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
+                               latitude=float(site["latitude"]), calibration=(first, last),
+                               free=["P1", "P2", "P17", "PC1"], budget=300, seed=7, threads=2, **options)
+    # The summary as printed, but for the seconds, and r over all years to the last digit.
+    seconds = lambda lines: [re.sub(r" in [0-9.]+ s", "", l) for l in lines]
+    summary = result.text.splitlines()
+    assert seconds(summary) == seconds(out[:len(summary)])
+    assert f"correlation (all years): {arbolab._arbolab.number_text(result.run.r)}" in out
+    # The tuned set: the same keys, and the values printed run to the same r.
+    assert list(result.tuned) == list(tuned)
+    assert arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
+                       latitude=float(site["latitude"]), tuned={k: float(v) for k, v in tuned.items()},
+                       daily=False).r == result.run.r
+    if options.get("folds"):
+        assert result.expected_verification_r == expected["expected_verification_r"]
+    else:
+        assert math.isnan(result.expected_verification_r) and expected["expected_verification_r"] is None
+    assert result.summary["method"] == expected["search"]["method"]
     stats = result.statistics.set_index("set")
     for which in ("start", "best"):
         for period, column in (("calibration", "calibration"), ("verification", "verification"), ("whole", "all")):
@@ -174,10 +232,10 @@ def test_calibration_equals_cli(sample, tmp_path):
     assert list(result.parameters["key"]) == [p["key"] for p in expected["parameters"]]
     assert list(result.parameters["best"]) == [p["best"] for p in expected["parameters"]]
     assert result.summary["runs"] == expected["search"]["runs"] and not result.stopped
-    assert math.isnan(result.expected_verification_r) or 0 <= abs(result.expected_verification_r) <= 1
+    assert result.notes == expected["notes"]
     # The tuned set runs again to the same r.
-    again = arbolab.run(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999,
-                        latitude=55.0, tuned=result.tuned)
+    again = arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
+                        latitude=float(site["latitude"]), tuned=result.tuned, daily=False)
     assert again.r == result.run.r
 
 
@@ -189,8 +247,10 @@ def test_chronology_from_ring_widths_in_memory_equals_import(tmp_path, name, det
     written = [line.split() for line in out.read_text().splitlines()]
     rwl = arbolab.read_rwl(os.path.join(RWL, name))
     built = arbolab.build_chronology(rwl, detrend=detrend)
-    assert [int(y) for y, _ in written] == list(built["year"])
-    assert [float(i) for _, i in written] == list(built["index"])
+    # year, index to the last digit, sample depth
+    assert [int(y) for y, _, _ in written] == list(built["year"])
+    assert [float(i) for _, i, _ in written] == list(built["index"])
+    assert [int(n) for _, _, n in written] == list(built["depth"])
     from_file = arbolab.build_chronology(os.path.join(RWL, name), detrend=detrend)
     assert list(from_file["index"]) == list(built["index"]) and list(from_file["depth"]) == list(built["depth"])
     assert 0 < built.attrs["rbar"] < 1 and 0 < built.attrs["eps"] < 1 and built.attrs["series"] == len(rwl.columns)
@@ -254,4 +314,5 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     child.send_signal(signal.SIGINT)
     out, err = child.communicate(timeout=60)
     assert child.returncode == 0, err
-    assert out.strip() == "True True 21 True ['calibration interrupted: the best set so far']"
+    # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
+    assert out.strip() == "True True 18 True ['calibration interrupted: the best set so far']"

@@ -57,22 +57,32 @@
        index = as.double(chronology[[1]]))
 }
 
+# A CSV's columns by header name, as --climate-columns takes them: a named
+# character vector (or list), c(date = "DATE", tmax = "TMAX"), or the text.
+.climate_columns <- function(columns) {
+  if (is.null(columns)) return("")
+  if (!is.null(names(columns))) return(paste0(names(columns), "=", unlist(columns), collapse = ","))
+  as.character(columns)
+}
+
 .site <- function(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                  soil_melting, mean_rates, chronology_series, detrend, min_depth) {
+                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns = NULL) {
   list(parameters = .parameters(parameters), climate = .climate(climate), chronology = .chronology(chronology),
        end_year = .typed(end_year, "end_year"), latitude = .typed(latitude, "latitude"),
        first_year = if (is.null(first_year)) NULL else .whole(first_year, "first_year"),
        tuned = .named(tuned, "tuned"), soil_melting = isTRUE(soil_melting), mean_rates = isTRUE(mean_rates),
        climate_units = if (is.null(climate_units)) "" else as.character(climate_units),
+       climate_columns = .climate_columns(climate_columns),
        chronology_series = if (is.null(chronology_series)) "" else as.character(chronology_series),
        detrend = as.character(detrend), min_depth = .whole(min_depth, "min_depth"))
 }
 
 arbolab_run <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                         tuned = NULL, climate_units = NULL, soil_melting = FALSE, mean_rates = FALSE,
-                        chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE) {
+                        chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE,
+                        climate_columns = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
   .core("arbolab_run_", site, isTRUE(daily))
 }
 
@@ -80,9 +90,9 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                               tuned = NULL, climate_units = NULL, calibration = NULL, verification = NULL,
                               free = NULL, budget = NULL, seed = 1, threads = NULL, soil_melting = FALSE,
                               mean_rates = FALSE, chronology_series = NULL, detrend = "spline", min_depth = 3,
-                              algorithm = "gaco") {
+                              algorithm = "gaco", method = NULL, folds = 5, climate_columns = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
   years <- function(x, what) {
     if (is.null(x)) return(NULL)
     if (length(x) != 2) stop(what, ' must be two years, c(first, last)', call. = FALSE)
@@ -92,19 +102,21 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
   options <- list(free = as.character(if (is.null(free)) character(0) else free),
                   calibration = years(calibration, "calibration"),
                   verification = if (none) NULL else years(verification, 'verification (or "none")'),
-                  no_verification = none, budget = if (is.null(budget)) 24000 else as.double(budget),
+                  no_verification = none, budget = if (is.null(budget)) 12000 else as.double(budget),
                   seed = as.double(seed), threads = if (is.null(threads)) 0L else .whole(threads, "threads"),
-                  algorithm = as.character(algorithm))
+                  algorithm = as.character(algorithm),
+                  method = if (is.null(method)) "" else as.character(method), folds = .whole(folds, "folds"))
   r <- .core("arbolab_calibrate_", site, options)
   if (r$interrupted) warning("calibration interrupted: the best set so far", call. = FALSE)
-  expected <- r$summary$expected_verification_r
+  expected <- r$expected_verification_r
   list(parameters = r$parameters, statistics = r$statistics,
-       expected_verification_r = if (is.null(expected)) NA_real_ else expected,
-       tuned = r$tuned, run = r$run, summary = r$summary, stopped = r$stopped, text = r$text)
+       expected_verification_r = if (is.nan(expected)) NA_real_ else expected,
+       tuned = r$tuned, run = r$run, summary = r$summary, stopped = r$stopped, text = r$text, notes = r$notes)
 }
 
-read_climate <- function(file, units = NULL) {
-  .core("arbolab_read_climate_", path.expand(file), if (is.null(units)) "" else as.character(units))
+read_climate <- function(file, units = NULL, columns = NULL) {
+  .core("arbolab_read_climate_", path.expand(file), if (is.null(units)) "" else as.character(units),
+        .climate_columns(columns))
 }
 
 build_chronology <- function(rwl, detrend = "spline", min_depth = 3) {

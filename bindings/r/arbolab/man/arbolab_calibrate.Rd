@@ -3,27 +3,38 @@
 \title{Fit the model's parameters to the chronology and judge the fit on other years}
 \description{
 Fits the trackbar parameters to the chronology over the calibration years and
-judges the fit on the verification years, as \code{arbolab-cli calibrate} does:
-pagmo's extended ant colony, one island per thread, on half of the budget, then
-a compass search on whole trackbar steps. The same seed and thread count give
-the same result as the command.
+judges the fit on the verification years, as \code{arbolab-cli calibrate} does.
+Before any verification it says how well the fit will hold: the expected
+verification r, from blocked cross-validation over the calibration years. The
+same seed gives the same result as the command, on any number of threads.
 }
 \usage{
 arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
                   first_year = NULL, tuned = NULL, climate_units = NULL, calibration = NULL,
                   verification = NULL, free = NULL, budget = NULL, seed = 1, threads = NULL,
                   soil_melting = FALSE, mean_rates = FALSE, chronology_series = NULL,
-                  detrend = "spline", min_depth = 3, algorithm = "gaco")
+                  detrend = "spline", min_depth = 3, algorithm = "gaco", method = NULL,
+                  folds = 5, climate_columns = NULL)
 }
 \arguments{
-  \item{parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units, soil_melting, mean_rates, chronology_series, detrend, min_depth}{the site, as \code{\link{arbolab_run}} takes it; \code{tuned} values stay fixed unless freed.}
+  \item{parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units, soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns}{the site, as \code{\link{arbolab_run}} takes it; \code{tuned} values stay fixed unless freed.}
   \item{calibration}{the years fitted on, \code{c(first, last)}. Default: the earlier half of the period.}
   \item{verification}{the years that judge the fit, \code{c(first, last)}, or \code{"none"} to fit on every year. Default: the later half.}
-  \item{free}{the keys of the parameters to fit, such as \code{c("P1", "P17")}. Default: all 21.}
-  \item{budget}{the runs the search may spend. Default: 24000.}
+  \item{free}{the keys of the parameters to fit, such as \code{c("P1", "P17")}.
+    Default: all 21 but the soil-thaw ones (P7, P8, P9) without \code{soil_melting}.}
+  \item{method}{how to fit: \code{"sparse"} (the default: maximises r less a
+    charge for moving away from the starting set, then puts back every moved
+    parameter whose return leaves r not significantly lower), \code{"shrunk"}
+    (the same without putting back), \code{"forward"} (one parameter at a
+    time, kept while the rise of r is significant), \code{"full"} (every
+    parameter, no charge) or \code{"start"} (no fit: the starting set's
+    figures).}
+  \item{folds}{the contiguous folds of the cross-validation over the
+    calibration years that gives \code{expected_verification_r}; 0: none.}
+  \item{budget}{the runs of each fit: the calibration's and each fold's. Default: 12000.}
   \item{seed}{the seed of the search.}
   \item{threads}{the number of threads. Default: every core.}
-  \item{algorithm}{the optimiser of the first half of the budget: \code{"gaco"}
+  \item{algorithm}{the optimiser of the \code{"full"} method: \code{"gaco"}
     (extended ant colony), \code{"ihs"} (improved harmony search), \code{"sga"}
     (genetic) or \code{"de"} (differential evolution).}
 }
@@ -36,14 +47,17 @@ A list:
 \item{parameters}{a data.frame, one row per free parameter: \code{key},
   \code{name}, \code{unit}, \code{start}, \code{best}, \code{low} and
   \code{high} (the range of values among all sets whose calibration r is not
-  significantly below the best: one-sided Fisher-z test at 5 \%),
+  significantly below the best: one-sided test of two correlations with the
+  same chronology at 5 \%),
   \code{identifiable}, \code{span_low} and \code{span_high} (the trackbar's
   range) and \code{sensitivity} (the largest change of r from moving it alone).}
 \item{statistics}{a data.frame with a row for the \code{start} and the
   \code{best} set: r, synchronicity and years over the calibration, the
   verification and all years, and RE and CE over the verification years.}
-\item{expected_verification_r}{the cross-validated estimate of the
-  verification r, where the calibration makes one; \code{NA} otherwise.}
+\item{expected_verification_r}{r of the held-out predictions of blocked
+  cross-validation over the calibration years (each fold predicted by the
+  method fitted afresh on the others): the figure to quote before any
+  verification; \code{NA} with \code{folds = 0}.}
 \item{tuned}{every tuned value of the best set, a named numeric vector that
   \code{\link{arbolab_run}} takes as \code{tuned}.}
 \item{run}{the best set's run, as \code{\link{arbolab_run}} returns it.}
@@ -51,6 +65,7 @@ A list:
   \code{stopped} and \code{overfitted}.}
 \item{stopped}{\code{TRUE} when the search was interrupted.}
 \item{text}{the summary as \code{arbolab-cli calibrate} prints it.}
+\item{notes}{the warnings the command prints.}
 }
 \references{
 Schlüter, M., Egea, J. A. and Banga, J. R. (2009). Extended ant colony
@@ -64,6 +79,15 @@ Lewis, R. M. and Torczon, V. (2003). Optimization by direct search: new
 perspectives on some classical and modern methods. \emph{SIAM Review} 45,
 385--482.
 
+Meng, X.-L., Rosenthal, R. and Rubin, D. B. (1992). Comparing correlated
+correlation coefficients. \emph{Psychological Bulletin} 111, 172--175.
+
+Snee, R. D. (1977). Validation of regression models: methods and examples.
+\emph{Technometrics} 19, 415--428.
+
+Burman, P., Chow, E. and Nolan, D. (1994). A cross-validatory method for
+dependent data. \emph{Biometrika} 81, 351--358.
+
 Fritts, H. C. (1976). \emph{Tree Rings and Climate}. Academic Press, London (RE).
 
 Cook, E. R., Briffa, K. R. and Jones, P. D. (1994). Spatial regression methods
@@ -76,7 +100,7 @@ x <- function(f) system.file("extdata", f, package = "arbolab")
 climate <- read.csv(x("sample-climate.csv"))
 fit <- arbolab_calibrate(x("sample.par"), climate, x("sample.crn"), end_year = 1959,
                          latitude = 55, verification = "none", free = c("P1", "P17", "PC1"),
-                         budget = 200, threads = 1)
+                         budget = 200, folds = 0, threads = 1)
 fit$parameters
 fit$tuned
 }

@@ -9,7 +9,8 @@ simulated yearly growth index with the observed chronology, as
 \usage{
 arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
             tuned = NULL, climate_units = NULL, soil_melting = FALSE, mean_rates = FALSE,
-            chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE)
+            chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE,
+            climate_columns = NULL)
 }
 \arguments{
   \item{parameters}{a parameter file (\file{.par}), or every value of a set as a
@@ -20,8 +21,9 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     GHCN-Daily \file{.dly} or station CSV, a NOAA Climate Data Online daily CSV,
     a plain CSV), or a data.frame of \code{date} (Date or \code{"YYYY-MM-DD"}),
     \code{prcp} (mm) and \code{tmean} or \code{tmax} and \code{tmin} (degrees C),
-    \code{NA} where missing, as \code{\link{read_climate}} gives it. Values are
-    taken to the millionth and rounded once to tenths, as a plain CSV's are.}
+    \code{NA} where missing, as \code{\link{read_climate}} gives it. Each value
+    is taken as its shortest decimal text and rounded once to tenths, as the
+    plain CSV written from it reads.}
   \item{chronology}{a chronology file (year-index lines, Tucson \file{.crn}, a
     CSV, or Tucson \file{.rwl} ring widths made a chronology), a data.frame of
     \code{year} and \code{index}, or a dplR crn data.frame (the years as row
@@ -37,6 +39,11 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     \code{c(P1 = 4, PC1 = 0.45)}, or the \code{tuned} of a calibration.}
   \item{climate_units}{\code{"metric"} or \code{"standard"}: the units of a NOAA
     Climate Data Online CSV, which its content does not tell.}
+  \item{climate_columns}{the columns of a CSV climate file by their header
+    names, as \code{--climate-columns} takes them: a named character vector
+    such as \code{c(date = "DATE", tmax = "TMAX", tmin = "TMIN", prcp = "PRCP")}
+    (\code{year}, \code{month} and \code{day} instead of \code{date}; any of
+    them), or the text \code{"date=DATE,prcp=PRCP"}.}
   \item{soil_melting, mean_rates}{the \dQuote{Soil Melting} and \dQuote{Mean of
     total integral growth rates} switches.}
   \item{chronology_series}{which chronology of a file that holds several: its

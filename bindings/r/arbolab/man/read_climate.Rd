@@ -6,7 +6,7 @@ Reads a climate file in any form \code{arbolab-cli} takes, recognised by its
 content, into a data.frame of days.
 }
 \usage{
-read_climate(file, units = NULL)
+read_climate(file, units = NULL, columns = NULL)
 }
 \arguments{
   \item{file}{the per-year climate file of the first year (the later years are
@@ -15,6 +15,8 @@ read_climate(file, units = NULL)
     \code{prcp} and \code{tmean} or \code{tmax} and \code{tmin}.}
   \item{units}{\code{"metric"} or \code{"standard"}: the units of a NOAA Climate
     Data Online CSV.}
+  \item{columns}{the columns of a CSV by their header names, as
+    \code{climate_columns} of \code{\link{arbolab_run}} takes them.}
 }
 \value{
 A data.frame of \code{date} (Date), \code{tmean} (degrees C) and \code{prcp}

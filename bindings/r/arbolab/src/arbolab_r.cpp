@@ -108,6 +108,7 @@ api::Site siteOf(const Rcpp::List& s) {
     site.soilMelting = Rcpp::as<bool>(s["soil_melting"]);
     site.meanRates = Rcpp::as<bool>(s["mean_rates"]);
     site.climateUnits = Rcpp::as<std::string>(s["climate_units"]);
+    site.climateColumns = Rcpp::as<std::string>(s["climate_columns"]);
     site.chronologySeries = Rcpp::as<std::string>(s["chronology_series"]);
     site.detrend = Rcpp::as<std::string>(s["detrend"]);
     site.minDepth = Rcpp::as<int>(s["min_depth"]);
@@ -163,6 +164,8 @@ SEXP arbolab_calibrate_(SEXP site, SEXP options) {
     c.seed = static_cast<unsigned long long>(Rcpp::as<double>(o["seed"]));
     c.threads = Rcpp::as<int>(o["threads"]);
     c.algorithm = Rcpp::as<std::string>(o["algorithm"]);
+    c.method = Rcpp::as<std::string>(o["method"]);
+    c.folds = Rcpp::as<int>(o["folds"]);
     bool interrupted = false;
     c.poll = [&interrupted](const api::CalibrationProgress&) {
         if (!interrupted) interrupted = userInterrupted();
@@ -179,13 +182,15 @@ SEXP arbolab_calibrate_(SEXP site, SEXP options) {
     return Rcpp::List::create(Rcpp::Named("parameters") = frameOf(r.parameters),
                               Rcpp::Named("statistics") = frameOf(r.statistics), Rcpp::Named("summary") = listOf(r.summary),
                               Rcpp::Named("tuned") = tuned, Rcpp::Named("run") = runOf(r.run), Rcpp::Named("text") = r.text,
+                              Rcpp::Named("expected_verification_r") = r.expectedVerificationR, Rcpp::Named("notes") = r.notes,
                               Rcpp::Named("stopped") = r.stopped, Rcpp::Named("interrupted") = interrupted);
     END_RCPP
 }
 
-SEXP arbolab_read_climate_(SEXP file, SEXP units) {
+SEXP arbolab_read_climate_(SEXP file, SEXP units, SEXP columns) {
     BEGIN_RCPP
-    const api::ClimateData c = api::readClimate(Rcpp::as<std::string>(file), Rcpp::as<std::string>(units));
+    const api::ClimateData c =
+        api::readClimate(Rcpp::as<std::string>(file), Rcpp::as<std::string>(units), Rcpp::as<std::string>(columns));
     Rcpp::List frame = frameOf(c.days);
     frame.attr("kind") = c.kind;
     frame.attr("station") = c.station;
@@ -267,7 +272,7 @@ SEXP arbolab_number_text_(SEXP value) {
 static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
-    {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 2},
+    {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
     {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 3},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
     {"arbolab_read_parameters_", (DL_FUNC)&arbolab_read_parameters_, 1},
