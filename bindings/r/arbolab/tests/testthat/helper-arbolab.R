@@ -18,6 +18,21 @@ sample_site <- function() {
   dir
 }
 
+# A real site of tests/data/dev_sites: its climate unpacked, its chronology, latitude and years.
+dev_site <- function(fit) {
+  dir <- file.path(source_dir, "tests", "data", "dev_sites")
+  fits <- read.csv(file.path(dir, "fits.csv"), colClasses = "character")
+  row <- fits[fits$fit == fit, ]
+  climate <- file.path(tempfile("dev"), row$climate)
+  dir.create(dirname(climate))
+  packed <- gzfile(file.path(dir, paste0(row$climate, ".gz")))
+  writeLines(readLines(packed), climate)
+  close(packed)
+  list(climate = climate, chronology = file.path(dir, row$chronology), latitude = row$latitude,
+       first_year = as.integer(row$first_year), end_year = as.integer(row$end_year),
+       calibration = as.integer(strsplit(row$calibration, "-")[[1]]))
+}
+
 cli <- function(...) {
   out <- suppressWarnings(system2(cli_path, c(...), stdout = TRUE, stderr = TRUE))
   status <- attr(out, "status")

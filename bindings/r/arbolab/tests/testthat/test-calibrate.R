@@ -1,22 +1,47 @@
-test_that("a calibration equals arbolab-cli's with the same seed, threads and budget", {
+# The sample with a fit that moves every free bar (full, no folds), and with
+# the default method and its cross-validation; a real site the same way.
+calibrations <- list(
+  "sample, full" = list(site = "sample", cli = c("--method", "full", "--folds", "0"), method = "full", folds = 0),
+  "sample, sparse" = list(site = "sample", cli = c("--folds", "2"), method = NULL, folds = 2),
+  "wa146, sparse" = list(site = "wa146-early", cli = c("--folds", "2"), method = NULL, folds = 2))
+
+for (case in names(calibrations)) test_that(paste("a calibration equals arbolab-cli's with the same seed, threads and budget:", case), {
   skip_without_cli()
+  k <- calibrations[[case]]
   d <- sample_site()
   f <- function(x) file.path(d, x)
+  site <- if (k$site == "sample") {
+    list(climate = f("site1950.cli"), chronology = f("sample.crn"), latitude = "55.0", end_year = 1999L,
+         calibration = c(1950L, 1979L))
+  } else {
+    dev_site(k$site)
+  }
   report <- tempfile(fileext = ".json")
-  done <- cli("calibrate", "--parameters", f("sample.par"), "--climate", f("site1950.cli"), "--chronology",
-              f("sample.crn"), "--latitude", "55.0", "--end-year", "1999", "--budget", "300", "--seed", "7",
-              "--threads", "2", "--free", "P1,P2,P17,PC1", "--calibration", "1950-1979", "--report", report)
+  done <- cli("calibrate", "--parameters", f("sample.par"), "--climate", site$climate, "--chronology",
+              site$chronology, "--latitude", site$latitude, "--end-year", site$end_year, "--budget", "300",
+              "--seed", "7", "--threads", "2", "--free", "P1,P2,P17,PC1", "--calibration",
+              paste(site$calibration, collapse = "-"), "--report", report, k$cli)
   expect_equal(done$status, 0L)
-  fit <- arbolab_calibrate(f("sample.par"), f("site1950.cli"), f("sample.crn"), 1999, latitude = 55,
-                           calibration = c(1950, 1979), free = c("P1", "P2", "P17", "PC1"), budget = 300,
-                           seed = 7, threads = 2)
-  # The summary as printed (but for the seconds), the run's r and the tuned set, to the last digit.
-  printed <- sub(" in [0-9.]+ s", "", done$out)
-  expect_identical(sub(" in [0-9.]+ s", "", strsplit(fit$text, "\n")[[1]]), printed[seq_along(strsplit(fit$text, "\n")[[1]])])
-  expect_true(paste("correlation:", shortest(fit$run$r)) %in% done$out)
-  expect_true(paste0("tuned: ", paste0(names(fit$tuned), "=", shortest(fit$tuned), collapse = " ")) %in% done$out)
-  # Every statistic of the JSON report.
+  latitude <- as.numeric(site$latitude)
+  fit <- arbolab_calibrate(f("sample.par"), site$climate, site$chronology, site$end_year, latitude = latitude,
+                           calibration = site$calibration, free = c("P1", "P2", "P17", "PC1"), budget = 300,
+                           seed = 7, threads = 2, method = k$method, folds = k$folds)
+  # The summary as printed (but for the seconds) and r over all years, to the last digit.
+  out <- grep("^arbolab-cli:", done$out, value = TRUE, invert = TRUE)
+  summary <- strsplit(fit$text, "\n")[[1]]
+  expect_identical(sub(" in [0-9.]+ s", "", summary), sub(" in [0-9.]+ s", "", out[seq_along(summary)]))
+  expect_true(paste("correlation (all years):", shortest(fit$run$r)) %in% out)
+  # The tuned set: the same keys, and the values printed run to the same r.
+  printed <- strsplit(sub("^tuned: ", "", grep("^tuned: ", out, value = TRUE)), " ")[[1]]
+  expect_identical(names(fit$tuned), sub("=.*", "", printed))
+  typed <- stats::setNames(as.numeric(sub(".*=", "", printed)), names(fit$tuned))
+  expect_identical(arbolab_run(f("sample.par"), site$climate, site$chronology, site$end_year, latitude = latitude,
+                               tuned = typed, daily = FALSE)$r, fit$run$r)
+  # The expected verification r, every statistic and the parameters' best values of the JSON report.
   json <- paste(readLines(report), collapse = "\n")
+  expected <- sub('^"expected_verification_r": ', "", regmatches(json, regexpr('"expected_verification_r": [^,]+', json)))
+  if (k$folds > 0) expect_identical(shortest(fit$expected_verification_r), expected)
+  else expect_true(is.na(fit$expected_verification_r) && expected == "null")
   for (set in c("start", "best")) {
     block <- regmatches(json, regexpr(paste0('"', set, '": \\{[^\n]*'), json))
     numbers <- regmatches(block, gregexpr('"(r|synchronicity|RE|CE)": [^,}]+', block))[[1]]
@@ -25,10 +50,12 @@ test_that("a calibration equals arbolab-cli's with the same seed, threads and bu
               row$all_r, row$all_synchronicity, row$RE, row$CE)
     expect_identical(unname(shortest(ours)), sub('^"[A-Za-z]+": ', "", numbers))
   }
+  best <- regmatches(json, gregexpr('"best": [-0-9.e]+', json))[[1]]
+  expect_identical(unname(shortest(fit$parameters$best)), sub('"best": ', "", best))
   expect_equal(fit$parameters$key, c("P1", "P2", "PC1", "P17"))
   expect_false(fit$stopped)
-  expect_true(is.na(fit$expected_verification_r) || abs(fit$expected_verification_r) <= 1)
-  again <- arbolab_run(f("sample.par"), f("site1950.cli"), f("sample.crn"), 1999, latitude = 55, tuned = fit$tuned)
+  again <- arbolab_run(f("sample.par"), site$climate, site$chronology, site$end_year, latitude = latitude,
+                       tuned = fit$tuned, daily = FALSE)
   expect_identical(again$r, fit$run$r)
 })
 
@@ -43,7 +70,7 @@ test_that("Ctrl-C stops a calibration and keeps the best set so far", {
     "cat('started\\n')",
     "fit <- withCallingHandlers(",
     "  arbolab_calibrate(x('sample.par'), climate, x('sample.crn'), 1959, latitude = 55, verification = 'none',",
-    "                    budget = 1e5, threads = 1),",
+    "                    budget = 1e5, folds = 0, threads = 1),",
     "  warning = function(w) { cat('warning:', conditionMessage(w), '\\n'); invokeRestart('muffleWarning') })",
     "cat('stopped', fit$stopped, fit$summary$runs < 1e5, length(fit$tuned), is.finite(fit$run$r), '\\n')"), script)
   # Started as a job of its own (set -m): a background command of a shell
@@ -58,5 +85,6 @@ test_that("Ctrl-C stops a calibration and keeps the best set so far", {
   for (i in 1:600) if (any(grepl("^stopped", readLines(out, warn = FALSE)))) break else Sys.sleep(0.1)
   lines <- readLines(out, warn = FALSE)
   expect_true("warning: calibration interrupted: the best set so far " %in% lines)
-  expect_true("stopped TRUE TRUE 21 TRUE " %in% lines)
+  # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
+  expect_true("stopped TRUE TRUE 18 TRUE " %in% lines)
 })

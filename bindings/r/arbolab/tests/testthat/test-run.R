@@ -24,6 +24,22 @@ test_that("runs on the sample equal arbolab-cli's to the last digit, from files 
   expect_equal(nrow(run$daily), 0)
 })
 
+test_that("a real site equals arbolab-cli's run: Seattle-Tacoma 1948-2011 against Minotaur Lake (dev_sites)", {
+  skip_without_cli()
+  site <- dev_site("wa146-early")
+  par <- file.path(sample_site(), "sample.par")
+  expected <- cli_run("--parameters", par, "--climate", site$climate, "--chronology", site$chronology,
+                      "--latitude", site$latitude, "--end-year", site$end_year)
+  latitude <- as.numeric(site$latitude)
+  expect_run_is_cli(arbolab_run(par, site$climate, site$chronology, site$end_year, latitude = latitude), expected)
+  # The climate and the chronology as data frames.
+  climate <- read.csv(site$climate)
+  crn <- read.table(site$chronology, col.names = c("year", "index"))
+  run <- arbolab_run(par, climate, crn, site$end_year, latitude = latitude)
+  expect_run_is_cli(run, expected)
+  expect_equal(run$site$first_year, site$first_year)
+})
+
 test_that("a real site equals arbolab-cli's run: Seattle-Tacoma 1948-2011 against Minotaur Lake's ring widths", {
   skip_without_cli()
   site <- file.path(shared_dir, "data", "sites", "seatac_minotaur")
