@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <thread>
@@ -87,7 +88,7 @@ std::vector<std::vector<int>> setsNotWorse(CandidateRuns& runs, std::vector<Scor
 // (the profile likelihood, Venzon & Moolgavkar 1988, with the test in place
 // of the likelihood ratio).
 std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMask& years, int n, const std::vector<int>& best,
-                                              long runsPerPoint) {
+                                              long runsPerPoint, const std::function<void()>& tick) {
     Fitting fit(runs, years);
     Simulated bestSim;
     const Scored top = fit.evaluate(best, &bestSim);
@@ -113,6 +114,7 @@ std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMas
                 p[f] = v;
                 long budget = runsPerPoint;
                 at = compassSearch(fit, fit.evaluate(std::move(p)), others, divisor, budget);
+                tick();
                 Simulated sim = runs.run(at.positions);
                 if (std::isnan(at.r) || !sim.defined ||
                     significantlyBelow(at.r, top.r, correlationOver(o.series(sim), bestSeries, years), n)) {
@@ -220,12 +222,16 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     constexpr long PROFILE_RUNS_PER_POINT = 240;
     CalibrationProgress shown;
     shown.phase = "fit";
-    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS);
+    // The profiles' length is known only as they go: about four points a
+    // climb, four climbs a bar.
+    const long profileRuns = static_cast<long>(objective.free().size()) * 16 * PROFILE_RUNS_PER_POINT;
+    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS) + profileRuns;
     auto lastShown = Clock::now() - std::chrono::seconds(1);
     auto show = [&](bool now) {
         if (!progress || (!now && Clock::now() - lastShown < std::chrono::milliseconds(100))) return;
         lastShown = Clock::now();
         shown.runs = runs.runs();
+        shown.budget = std::max(shown.budget, shown.runs);
         shown.seconds = seconds();
         progress(shown);
         shown.note.clear();
@@ -263,6 +269,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     std::vector<int> answer = fitted.best.positions;
     std::vector<std::size_t> freed = fitted.freed;
+    shown.bestR = fitted.best.r;
+    show(true);  // the fit's last word, which a plot of its best r ends on
 
     // How well the procedure holds on years it was not fitted on, and
     // whether it beats the starting set there.
@@ -331,7 +339,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     std::vector<std::vector<int>> notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
     if (!notWorse.empty()) {
         std::vector<std::vector<int>> profiled =
-            profileNotWorse(runs, calibrationMask, calibrationYears, notWorse.front(), PROFILE_RUNS_PER_POINT);
+            profileNotWorse(runs, calibrationMask, calibrationYears, notWorse.front(), PROFILE_RUNS_PER_POINT, [&] { show(false); });
         notWorse.insert(notWorse.end(), std::make_move_iterator(profiled.begin()), std::make_move_iterator(profiled.end()));
     }
     for (const std::vector<int>& p : notWorse) {
