@@ -753,12 +753,14 @@ private slots:
         const QRect area = panel.Plot->plotArea();
         for (int y = area.top(); y <= area.bottom(); y += 7) QCOMPARE(plot.pixelColor(area.left(), y), QColor(Qt::black));
         for (int x = area.left(); x <= area.right(); x += 7) QCOMPARE(plot.pixelColor(x, area.bottom()), QColor(Qt::black));
-        // The runs axis spans every phase (the fit, its five folds, the ranges): at least the
-        // six fits' budgets; its last tick stands where its runs fall.
-        const double runsAxis = static_cast<double>(panel.Plot->budget());
-        QVERIFY(runsAxis >= 150 * 6);
-        const double lastTick = axisTicks(0, runsAxis, 5).back();
-        QCOMPARE(plot.pixelColor(area.left() + static_cast<int>(std::lround((area.width() - 1) * lastTick / runsAxis)),
+        // The plot follows the fit itself, on a runs axis of its budget (or
+        // the few runs more the fit spent), ending at the fit's best r.
+        const long runsAxis = panel.Plot->budget();
+        QVERIFY(runsAxis >= 150 && runsAxis < 150 * 2);
+        QVERIFY(std::isfinite(panel.Plot->lastR()));
+        if (!panel.result()->keptStart) QCOMPARE(panel.Plot->lastR(), panel.result()->best.calibration.r);
+        const double lastTick = axisTicks(0, static_cast<double>(runsAxis), 5).back();
+        QCOMPARE(plot.pixelColor(area.left() + static_cast<int>(std::lround((area.width() - 1) * lastTick / static_cast<double>(runsAxis))),
                                  area.bottom() + 3),
                  QColor(Qt::black));
         QCOMPARE(plot.pixelColor(area.left() - 3, area.top()), QColor(Qt::black));     // r = 1

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <thread>
 
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/cross_validation.hpp"
+#include "calibrate/fitting.hpp"
+#include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/procedures.hpp"
 #include "calibrate/search.hpp"
@@ -35,6 +38,10 @@ bool thawOnly(std::string_view key) { return key == "P7" || key == "P8" || key =
 // The years a fit needs per free parameter before a warning: fewer, and the
 // fit can follow the noise of the calibration years.
 constexpr int YEARS_PER_PARAMETER = 10;
+
+// Positions of each free bar the sensitivity sweep runs (every position of
+// the shorter bars): a few hundred runs in all.
+constexpr int SWEEP_STEPS = 40;
 
 // Sets tried in the fit whose r over the calibration years is not
 // significantly below the best r: their ranges are what the data cannot
@@ -68,6 +75,58 @@ std::vector<std::vector<int>> setsNotWorse(CandidateRuns& runs, std::vector<Scor
         if (!significantlyBelow(log[c].r, log.front().r, rx, n)) out.push_back(candidates[c]);
     }
     return out;
+}
+
+// Sets along each free bar's profile: the bar set to one value after
+// another, outward from the best set, and the other bars climbed again from
+// the set before (a compass search of `runsPerPoint` runs), for as long as
+// the climbed set is not significantly below the best (two misses in a row
+// end a direction) (the dependent-
+// correlation test, Meng, Rosenthal & Rubin 1992). The search keeps one
+// combination where two parameters make up for each other; the profile
+// follows the ridge they make, which is what the data cannot tell apart
+// (the profile likelihood, Venzon & Moolgavkar 1988, with the test in place
+// of the likelihood ratio).
+std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMask& years, int n, const std::vector<int>& best,
+                                              long runsPerPoint, const std::function<void()>& tick) {
+    Fitting fit(runs, years);
+    Simulated bestSim;
+    const Scored top = fit.evaluate(best, &bestSim);
+    if (std::isnan(top.r)) return {};
+    const Objective& o = runs.objective();
+    const std::vector<double> bestSeries = o.series(bestSim);
+    const auto& bars = o.free();
+    std::vector<std::vector<int>> found;
+    for (std::size_t f = 0; f < bars.size() && !runs.stopped(); ++f) {
+        std::vector<std::size_t> others;
+        for (std::size_t g = 0; g < bars.size(); ++g)
+            if (g != f) others.push_back(g);
+        const int step = std::max(1, (bars[f]->max - bars[f]->min) / 10);
+        // Two climbs: one starting with coarse steps, one with fine steps, as
+        // a ridge may be wide or narrow; each finds sets the other misses.
+        for (const auto& [direction, divisor] : {std::pair{-1, 8}, {1, 8}, {-1, 32}, {1, 32}}) {
+            Scored at = top;
+            int misses = 0;  // the climb may find the ridge again one step on
+            for (int v = top.positions[f] + direction * step; v >= bars[f]->min && v <= bars[f]->max && misses < 2 &&
+                                                              !runs.stopped();
+                 v += direction * step) {
+                std::vector<int> p = at.positions;
+                p[f] = v;
+                long budget = runsPerPoint;
+                at = compassSearch(fit, fit.evaluate(std::move(p)), others, divisor, budget);
+                tick();
+                Simulated sim = runs.run(at.positions);
+                if (std::isnan(at.r) || !sim.defined ||
+                    significantlyBelow(at.r, top.r, correlationOver(o.series(sim), bestSeries, years), n)) {
+                    ++misses;
+                    continue;
+                }
+                misses = 0;
+                found.push_back(at.positions);
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -156,18 +215,23 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const YearMask calibrationMask = objective.mask(result.calibration.first, result.calibration.last);
     const std::size_t sweepRuns = [&] {
         std::size_t n = 0;
-        for (const TrackBarRule* r : objective.free()) n += static_cast<std::size_t>(std::min(10, r->max - r->min) + 1);
+        for (const TrackBarRule* r : objective.free()) n += static_cast<std::size_t>(std::min(SWEEP_STEPS, r->max - r->min) + 1);
         return n;
     }();
     constexpr std::size_t RANGE_SETS = 3000;
+    constexpr long PROFILE_RUNS_PER_POINT = 240;
     CalibrationProgress shown;
     shown.phase = "fit";
-    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS);
+    // The profiles' length is known only as they go: about four points a
+    // climb, four climbs a bar.
+    const long profileRuns = static_cast<long>(objective.free().size()) * 16 * PROFILE_RUNS_PER_POINT;
+    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS) + profileRuns;
     auto lastShown = Clock::now() - std::chrono::seconds(1);
     auto show = [&](bool now) {
         if (!progress || (!now && Clock::now() - lastShown < std::chrono::milliseconds(100))) return;
         lastShown = Clock::now();
         shown.runs = runs.runs();
+        shown.budget = std::max(shown.budget, shown.runs);
         shown.seconds = seconds();
         progress(shown);
         shown.note.clear();
@@ -205,6 +269,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     std::vector<int> answer = fitted.best.positions;
     std::vector<std::size_t> freed = fitted.freed;
+    shown.bestR = fitted.best.r;
+    show(true);  // the fit's last word, which a plot of its best r ends on
 
     // How well the procedure holds on years it was not fitted on, and
     // whether it beats the starting set there.
@@ -242,12 +308,13 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     show(true);
     const auto& bars = objective.free();
     std::vector<double> sensitivity(bars.size(), 0);
+    std::vector<Scored> swept;
     if (!runs.stopped()) {
         std::vector<std::vector<int>> sweep;
         std::vector<std::size_t> ofBar;
         for (std::size_t f = 0; f < bars.size(); ++f) {
             const TrackBarRule& rule = *bars[f];
-            const int steps = std::min(10, rule.max - rule.min);
+            const int steps = std::min(SWEEP_STEPS, rule.max - rule.min);
             for (int s = 0; s <= steps; ++s) {
                 std::vector<int> p = answer;
                 p[f] = rule.min + (rule.max - rule.min) * s / steps;
@@ -256,7 +323,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             }
         }
         Fitting sweepFit(runs, calibrationMask);
-        const std::vector<Scored> swept = sweepFit.evaluate(sweep);
+        swept = sweepFit.evaluate(sweep);
         std::vector<double> lo(bars.size(), std::numeric_limits<double>::infinity()), hi(bars.size(), -lo[0]);
         for (std::size_t c = 0; c < swept.size(); ++c) {
             if (std::isnan(swept[c].r)) continue;
@@ -265,8 +332,17 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         for (std::size_t f = 0; f < bars.size(); ++f) sensitivity[f] = hi[f] >= lo[f] ? hi[f] - lo[f] : 0;
     }
     result.undefinedRuns = static_cast<long>(std::count_if(log.begin(), log.end(), [](const Scored& s) { return std::isnan(s.r); }));
+    // The sweep is a profile of each bar: where the search never went, it
+    // still shows which values the data cannot tell from the best.
+    log.insert(log.end(), swept.begin(), swept.end());
     std::vector<int> lowPos(bars.size(), std::numeric_limits<int>::max()), highPos(bars.size(), std::numeric_limits<int>::min());
-    for (const std::vector<int>& p : setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS)) {
+    std::vector<std::vector<int>> notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
+    if (!notWorse.empty()) {
+        std::vector<std::vector<int>> profiled =
+            profileNotWorse(runs, calibrationMask, calibrationYears, notWorse.front(), PROFILE_RUNS_PER_POINT, [&] { show(false); });
+        notWorse.insert(notWorse.end(), std::make_move_iterator(profiled.begin()), std::make_move_iterator(profiled.end()));
+    }
+    for (const std::vector<int>& p : notWorse) {
         ++result.setsNotWorse;
         for (std::size_t f = 0; f < bars.size(); ++f) lowPos[f] = std::min(lowPos[f], p[f]), highPos[f] = std::max(highPos[f], p[f]);
     }

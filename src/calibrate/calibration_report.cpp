@@ -117,8 +117,9 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
            num(r.water.overdrawnShare) + ", \"floor_share\": " + num(r.water.floorShare) + ", \"largest_transpiration\": " +
            num(r.water.largestTranspiration) + ", \"implausible\": " + (r.water.implausible ? "true" : "false") + "},\n";
     out += "  \"notes\": " + list(r.notes) + ",\n";
-    out += "  \"uncertainty\": {\"method\": \"range over every set the fit tried whose calibration r is not significantly below "
-           "the best: one-sided test at 5 % of two correlations with the same chronology (Meng, Rosenthal & Rubin 1992)\", "
+    out += "  \"uncertainty\": {\"method\": \"range over every set the fit tried, and every set of each free parameter's profile "
+           "(that parameter stepped outward from the best, the others fitted again), whose calibration r is not significantly "
+           "below the best: one-sided test at 5 % of two correlations with the same chronology (Meng, Rosenthal & Rubin 1992)\", "
            "\"sets\": " + std::to_string(r.setsNotWorse) + ", \"not_identifiable_when\": \"the range covers more than half of the "
            "trackbar, or moving the parameter alone over its whole range changes r by less than 0.005\"},\n";
     out += "  \"parameters\": [\n";

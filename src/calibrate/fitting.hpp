@@ -23,7 +23,10 @@ struct Scored {
 // What a fit charges a candidate for moving away from the starting set, in
 // units of r: `weight` times the sum of the moves' squares (norm 2) or
 // sizes (norm 1), each in units of its trackbar's range, and `perBar` for
-// every bar moved at all.
+// every bar moved at all: shrinkage toward the starting set, as ridge
+// regression shrinks toward zero (Hoerl & Kennard 1970; the L1 form as the
+// lasso, Tibshirani 1996), with a count of moved bars as in best-subset
+// penalties.
 struct Penalty {
     double weight = 0;
     int norm = 2;

@@ -15,7 +15,8 @@ Scored compassSearch(Fitting& fit, Scored from, const std::vector<std::size_t>& 
 
 // The compass search from `best`, then, while budget is left, kicks (a few
 // bars moved at random) and climbs again, keeping what is better: the fit's
-// surface has many small tops near the best one.
+// surface has many small tops near the best one (iterated local search,
+// Lourenço, Martin & Stützle 2003).
 Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, unsigned seed);
 
 }  // namespace arbolab

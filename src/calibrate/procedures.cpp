@@ -36,7 +36,8 @@ std::vector<std::size_t> movedBars(const Objective& o, const Scored& best) {
     return moved;
 }
 
-// Backward elimination: each moved bar in turn put back where it started;
+// Backward elimination (as in stepwise regression, Efroymson 1960): each
+// moved bar in turn put back where it started;
 // the one whose return lowers r least goes back for good where that r is
 // not significantly below the current one (one-sided test of the two
 // dependent correlations at 5 %, Meng, Rosenthal & Rubin 1992), until every
@@ -72,7 +73,7 @@ Scored pruned(Fitting& fit, Scored current) {
     return current;
 }
 
-// Forward selection: each step moves every bar not yet freed alone over
+// Forward selection (Efroymson 1960): each step moves every bar not yet freed alone over
 // its range from the current set, takes the one that raises r most, and
 // refits it together with the bars freed before. The step is kept only
 // where the new r is significantly above the old one: a one-sided test of

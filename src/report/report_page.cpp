@@ -150,7 +150,8 @@ std::string parametersSection(const CalibrationResult& c) {
                   formatGeneral(d.low, 6, '.') + " \u2013 " + formatGeneral(d.high, 6, '.'), p.identifiable ? "yes" : "no"});
     }
     return h + "</table>\n<p>Not significantly worse: the values among all " + std::to_string(c.setsNotWorse) +
-           " sets tried whose calibration r is not significantly below the best (one-sided test at 5 % of two "
+           " sets tried (the fit's, and each parameter's profile: that parameter stepped outward from the best, the others "
+           "fitted again) whose calibration r is not significantly below the best (one-sided test at 5 % of two "
            "correlations with the same chronology, Meng, Rosenthal and Rubin 1992). Units: 1 is dimensionless, v/vs relative to saturated soil.</p>\n";
 }
 

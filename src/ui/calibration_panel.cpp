@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <cmath>
 #include <limits>
 
@@ -218,7 +219,14 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Statistics->setObjectName(QStringLiteral("Statistics"));
     Statistics->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(Statistics, 10, 0, 1, 3);
+    // Long notes stay whole: the table's columns need lines that do not wrap.
+    auto* statisticsArea = new QScrollArea(this);
+    statisticsArea->setWidget(Statistics);
+    statisticsArea->setWidgetResizable(true);
+    statisticsArea->setFrameShape(QFrame::NoFrame);
+    Statistics->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    statisticsArea->setFixedHeight(Statistics->fontMetrics().lineSpacing() * 10);
+    grid->addWidget(statisticsArea, 10, 0, 1, 3);
     grid->setColumnStretch(0, 1);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
@@ -292,9 +300,10 @@ void CalibrationPanel::StartClick() {
         notes_.clear();
         Statistics->clear();
         Plot->clear();
-        // The fit and each fold of the cross-validation; the progress reports the whole.
+        // The plot follows the fit itself: the folds' fits and the ranges
+        // after it have best r of their own, which the progress bar counts.
         const long planned = settings.budget * (settings.folds + 1);
-        Plot->budget_ = planned;
+        Plot->budget_ = settings.budget;
         Progress->setRange(0, static_cast<int>(std::min<long>(planned, std::numeric_limits<int>::max())));
         Progress->setValue(0);
         Status->setText(QStringLiteral("starting"));
@@ -330,7 +339,6 @@ void CalibrationPanel::showProgress(const CalibrationProgress& p) {
     if (!notes_.isEmpty()) Statistics->setText(notes_);
     Progress->setRange(0, static_cast<int>(std::min<long>(p.budget, std::numeric_limits<int>::max())));
     Progress->setValue(static_cast<int>(std::min(p.runs, p.budget)));
-    Plot->budget_ = p.budget;
     const double left = secondsLeft(p.seconds, static_cast<double>(p.runs), static_cast<double>(p.budget));
     Status->setText(QStringLiteral("%1: %2 of %3 runs, best r %4, %5 s, about %6 s left")
                         .arg(toQ(p.phase))
@@ -339,7 +347,11 @@ void CalibrationPanel::showProgress(const CalibrationProgress& p) {
                         .arg(std::isfinite(p.bestR) ? QString::number(p.bestR, 'f', 4) : QStringLiteral("-"))
                         .arg(p.seconds, 0, 'f', 1)
                         .arg(left, 0, 'f', 0));
-    Plot->add(p.runs, p.bestR);
+    if (p.phase == "fit") {
+        // A fit may spend a few runs past its budget (the starting set, the pruning).
+        Plot->budget_ = std::max(Plot->budget_, p.runs);
+        Plot->add(p.runs, p.bestR);
+    }
 }
 
 void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const std::string& error) {
@@ -356,7 +368,6 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
                         .arg(result->runs)
                         .arg(result->seconds, 0, 'f', 1)
                         .arg(result->stopped ? QStringLiteral(", stopped: the best so far") : QString()));
-    Plot->add(result->runs, result->best.calibration.r);
     // A row left out of the fit keeps the value its trackbar stands at.
     for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
     for (const ParameterResult& p : result->parameters) {

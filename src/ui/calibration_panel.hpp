@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 // The "Calibration" tab: the free parameters, the calibration and
 // verification years and the budget; START fits the free parameters on a
 // worker thread while the window stays responsive, CANCEL keeps the best so
@@ -38,6 +39,7 @@ public:
 
     QRect plotArea() const;  // inside the axes
     long budget() const { return budget_; }  // the runs axis' end
+    double lastR() const { return points_.empty() ? std::nan("") : points_.back().second; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
