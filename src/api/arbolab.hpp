@@ -1,8 +1,9 @@
 #pragma once
 // Arbolab as a library: run a site, calibrate it, read climate, build a
 // chronology. Inputs are files or columns in memory, results are in memory;
-// nothing here needs a file to be written. Standard types only, so that the
-// command line and the R and Python packages call the same code the same way.
+// nothing here needs a file to be written. Standard types only, for the R
+// and Python packages. A site is run and calibrated through runSite, as
+// arbolab-cli's run and calibrate run it, so the results are the command's.
 #include <functional>
 #include <optional>
 #include <stdexcept>
