@@ -3,8 +3,8 @@
 The core's sources are those the top-level build compiles into its
 libraries arbolab_core, arbolab_calibration and arbolab_api (read from
 src/CMakeLists.txt of the clone this folder sits in), so the package runs
-the very code of arbolab-cli. Needs g++ with C++20, pybind11-dev and
-Debian's libpagmo-dev (the calibration's optimiser).
+the very code of arbolab-cli. Needs g++ with C++20, pybind11-dev,
+Debian's libpagmo-dev (the calibration's optimiser) and nettle-dev.
 """
 
 import os
