@@ -38,7 +38,7 @@ bool runGrowth(const PreparedSite& site, const ParameterSet& file, PreparedClima
 
 Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
     : site_(site),
-      file_(readParameterFile(site.inputs.parameters)),
+      file_(site.parameterSet()),
       lockstep_(file_.P[6], file_.P[23], file_.P[25], s.soilMelting ? 1 : 0, file_.K[4]) {
     file_.PC[16] = file_.KC[8];
     climate_ = std::make_unique<PreparedClimate>(site.options(false), site.inputs.climate, textToInt(site.inputs.endYear), file_.P);

@@ -6,7 +6,7 @@ namespace arbolab {
 
 SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
                 const std::function<void(const CalibrationProgress&)>& progress) {
-    SiteRun out{prepareSite(r.inputs, r.options), {}, {}};
+    SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}};
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {
         out.calibration = calibrate(out.site, r.settings, stop, progress);
@@ -16,7 +16,10 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
     st.MEAN_RATES = r.settings.meanRates ? 1 : 0;
     MissingDaysByYear missing;
     GrowthOptions options = out.site.options(missing);
+    options.writeFiles = r.writeFiles;
     options.resultDirectory = r.resultDirectory;
+    options.table = &out.table;
+    if (r.keepDays) options.days = &out.days;
     out.run = calculationRun(st, out.site.inputs, options);
     out.site.takeGapsFromRun(missing, st.BEGYEAR, st.ENDYEAR);
     // The figures alone: the colour comparison with the run before (OLD_COEF,

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "calibrate/calibration.hpp"
+#include "io/result_tables.hpp"
+#include "model/daily_protocol.hpp"
 #include "run/commands.hpp"
 #include "run/site_inputs.hpp"
 
@@ -19,12 +21,17 @@ struct SiteRunRequest {
     CalibrationSettings settings;  // tuned values and the two switches apply to every run
     bool calibrate = false;
     std::string resultDirectory;   // empty: beside the parameter file
+    bool writeFiles = true;        // the result table and the protocol
+    bool keepDays = false;         // the protocol's columns kept in SiteRun::days
+    InMemoryInputs given = {};     // inputs handed over in memory instead of files
 };
 
 struct SiteRun {
     PreparedSite site;
     RunOutcome run;
     std::optional<CalibrationResult> calibration;
+    YearlyTable table;             // the yearly result table, every column
+    ProtocolColumns days;          // where the request kept them
 };
 
 // Leaves the run in `state` with C_COEF and SYNCH computed. `calibrate` is

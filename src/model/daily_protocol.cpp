@@ -100,7 +100,18 @@ ProtocolSeries& DailyProtocol::series() {
     return *series_;
 }
 
+void ProtocolColumns::append(int YEAR, int NU, int M, ProtocolSeries& days, double yearTbeg) {
+    const std::array<ARRAY366*, 12> columns = days.columns();
+    for (int I = 1; I <= M; ++I) {
+        year.push_back(YEAR);
+        day.push_back(NU + I);
+        for (std::size_t c = 0; c < columns.size(); ++c) series[c].push_back((*columns[c])[I]);
+        Tbeg.push_back(yearTbeg);
+    }
+}
+
 void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg) {
+    if (kept_) kept_->append(YEAR, NU, M, *series_, Tbeg);
     switch (mode_) {
         case ProtocolMode::Skip: return;
         case ProtocolMode::Compose:

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/array1.hpp"
 #include "platform/file_io.hpp"
@@ -23,6 +24,15 @@ struct ProtocolSeries {
     std::array<ARRAY366*, 12> columns() {
         return {&TEM, &PRE, &MOISTURE, &K6, &TR, &DEP, &GR_DOUBLE, &SM_DOUBLE, &GRTEMP, &DL, &CUMULITIVE_RATE, &TOTAL_TEMP};
     }
+};
+
+// The protocol's columns kept in memory over a whole run, day after day at
+// full precision: what a run gives a caller that reads no files.
+struct ProtocolColumns {
+    std::vector<int> year, day;
+    std::array<std::vector<double>, 12> series;  // in ProtocolSeries::columns() order
+    std::vector<double> Tbeg;
+    void append(int YEAR, int NU, int M, ProtocolSeries& days, double yearTbeg);
 };
 
 // Appends the lines of days 1..M, CR LF ended.
@@ -57,6 +67,8 @@ public:
     void writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tbeg);
     // Writes what is left and puts the file in place.
     void commit();
+    // Where given, every year written is also appended here, in any mode.
+    void keep(ProtocolColumns* into) noexcept { kept_ = into; }
     // Compose mode: the lines of the last year, header included for the first.
     const std::string& lastYear() const noexcept { return lastYear_; }
 
@@ -73,6 +85,7 @@ private:
     std::unique_ptr<ProtocolSeries> series_;
     std::unique_ptr<StagedFile> file_;  // Write mode
     bool created_ = false;
+    ProtocolColumns* kept_ = nullptr;
 };
 
 }  // namespace arbolab

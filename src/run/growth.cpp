@@ -157,6 +157,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     int i = 1;
     // A run that writes no files composes no protocol.
     DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Skip);
+    protocol.keep(options.days);
     std::optional<ClimateReader> reader;
     if (!options.years) reader.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, P);
     ClimateYears& climate = options.years ? *options.years : *reader;
@@ -219,8 +220,13 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     MIDDLE(st, st.JJ1, st.GR_MIDDLE, P[24], st.ANOTHER_GR_MIDDLE, st.P_RES[24]);
     DEVIATION(st.ANOTHER_GR_MIDDLE, st.JJ1, st.GR_NORM);
     DEVIATION(st.GR_INI, st.JJ1, st.INI_NORM);
-    // Made only to be written: a run in memory (a calibration's) skips it.
-    const std::string table = options.writeFiles ? yearlyTableText(yearlyTable(st, lists)) : std::string();
+    // Made where it is kept or written: a calibration's runs skip it.
+    std::string tableText;
+    if (options.writeFiles || options.table) {
+        YearlyTable table = yearlyTable(st, lists);
+        if (options.writeFiles) tableText = yearlyTableText(table);
+        if (options.table) *options.table = std::move(table);
+    }
 
     for (int d = 1; d <= 366; ++d) {
         st.GRW[d] = st.GRW[d] / (YEAR_NUMBER + 1);
@@ -232,7 +238,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     protocol.commit();
     if (options.writeFiles) {
         try {
-            writeFileAtomically(files.resultFile, table);
+            writeFileAtomically(files.resultFile, tableText);
         } catch (const InputOutputError& e) {
             throw ResultFileError(e.what());
         }

@@ -13,6 +13,8 @@ struct ParameterSet;
 class ClimateYears;
 struct ClimateRecord;
 struct MissingDays;
+struct YearlyTable;
+struct ProtocolColumns;
 
 // Climate file contents by path, for runs that should not touch the disk.
 using ClimateCache = std::unordered_map<std::string, std::string>;
@@ -35,6 +37,10 @@ struct GrowthOptions {
     // Where given, each year read is listed with the days its file marks missing.
     std::vector<std::pair<int, MissingDays>>* missingDays = nullptr;
     const std::string* chronology = nullptr;  // the chronology's "year index" text, read from here
+    // Where given, the run's results are kept here as well, whether or not
+    // files are written: the yearly table and the protocol's day columns.
+    YearlyTable* table = nullptr;
+    ProtocolColumns* days = nullptr;
     bool writeFiles = true;                 // result table and protocol
     std::string resultDirectory;            // where they go; empty: "<parameter file> result" beside it
 };

@@ -44,6 +44,21 @@ std::string yearFileName(const std::string& dir, const std::string& area, int ye
     return dir + area + std::to_string(year) + ".cli";
 }
 
+// A year-index series handed over in memory, under `name`.
+LoadedChronology chronologyInMemory(ChronologySeries series, const std::string& name) {
+    if (series.years.empty()) throw InputError("The chronology " + name + " holds no value");
+    for (std::size_t i = 1; i < series.years.size(); ++i)
+        if (series.years[i] <= series.years[i - 1])
+            throw InputError("The chronology " + name + ": the year " + std::to_string(series.years[i]) + " follows " +
+                             std::to_string(series.years[i - 1]) + ": years must increase");
+    LoadedChronology out;
+    out.kind = "chronology in memory";
+    out.names = {series.name};
+    out.firstYear = series.years.front();
+    out.series = std::move(series);
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -96,8 +111,13 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
     return out;
 }
 
+ParameterSet PreparedSite::parameterSet() const {
+    return givenParameters ? *givenParameters : readParameterFile(inputs.parameters);
+}
+
 GrowthOptions PreparedSite::options(bool writeFiles) const {
     GrowthOptions o;
+    o.parameters = givenParameters ? &*givenParameters : nullptr;
     o.record = record ? &*record : nullptr;
     o.chronology = chronologyText.empty() ? nullptr : &chronologyText;
     o.writeFiles = writeFiles;
@@ -114,15 +134,17 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
     if (!record) gaps = yearFileGaps(firstYear, lastYear, missing);
 }
 
-PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
     PreparedSite site;
     site.typed = typed;
     site.reading = opt;
     site.inputs = typed;
+    site.givenParameters = std::move(given.parameters);
     const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
 
     // The chronology first: a record's default first year depends on it.
-    LoadedChronology chronology = loadChronology(typed.chronology, opt);
+    LoadedChronology chronology = given.chronology ? chronologyInMemory(std::move(*given.chronology), typed.chronology)
+                                                   : loadChronology(typed.chronology, opt);
     site.chronologyKind = chronology.kind;
     site.chronologyNames = chronology.names;
     site.chronologySeries = chronology.yearIndex ? chronology.names.front() : chronology.series.name;
@@ -135,7 +157,8 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt) {
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
     std::optional<ClimateRecord> stationRecord =
-        readClimateRecordUnlessYearFile(typed.climate, {opt.climateUnits, opt.climateColumns});
+        given.climate ? std::move(given.climate)
+                      : readClimateRecordUnlessYearFile(typed.climate, {opt.climateUnits, opt.climateColumns});
     if (!stationRecord) {
         site.climateKind = "per-year climate files";
         if (opt.firstYear) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/climate_record.hpp"
+#include "io/parameter_file.hpp"
 #include "io/station/station_forms.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
@@ -28,10 +29,20 @@ struct SiteOptions {
     int minDepth = 3;
 };
 
+// Inputs given in memory rather than as files (a package's data frames):
+// each one set takes the place of its file, whose name in RunInputs then
+// only names it in messages.
+struct InMemoryInputs {
+    std::optional<ParameterSet> parameters;
+    std::optional<ClimateRecord> climate;
+    std::optional<ChronologySeries> chronology;  // year and index
+};
+
 struct PreparedSite {
     RunInputs typed;               // as the user gave them
     SiteOptions reading;           // how they were read
     RunInputs inputs;              // what the run gets; latitude filled from the station where it was empty
+    std::optional<ParameterSet> givenParameters;  // in memory; else read from inputs.parameters
     std::optional<ClimateRecord> record;  // a one-file station record; none for per-year files
     std::string chronologyText;    // "year index" text made from another form; empty for that form itself
     std::string climateKind, chronologyKind;
@@ -42,6 +53,8 @@ struct PreparedSite {
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
 
+    // The parameter set: the one given, or the file's.
+    ParameterSet parameterSet() const;
     // Options that make a run read from the texts above; valid while this lives.
     GrowthOptions options(bool writeFiles = true) const;
     // Options that also list what the run reads as missing, for the gaps
@@ -66,6 +79,6 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opti
 // first and last year of a station record's period must be years it has
 // (ClimateRecord::hasYear): the error says which year to take instead.
 // Missing years between them are skipped, as missing per-year files are.
-PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options);
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options, InMemoryInputs given = {});
 
 }  // namespace arbolab

@@ -1,0 +1,274 @@
+// The Python module arbolab._arbolab: the facade's functions with their
+// inputs and results as Python objects and numpy arrays. The package
+// arbolab wraps them in its documented functions and makes the tables
+// pandas DataFrames where pandas is installed.
+#include <pybind11/functional.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "api/arbolab.hpp"
+#include "api/linked_calibration.hpp"
+
+namespace py = pybind11;
+using namespace arbolab;
+
+namespace {
+
+template <class T>
+py::array_t<T> arrayOf(const std::vector<T>& v) {
+    py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+// A table as a dict of columns, in order: float64, int32 (float64 with NaN
+// where an integer has no value), bool, str objects, datetime64[D].
+py::dict tableOf(const api::Table& t) {
+    py::dict out;
+    for (const api::Column& c : t.columns) {
+        py::object values;
+        switch (c.kind) {
+            case api::ColumnKind::Real: values = arrayOf(c.reals); break;
+            case api::ColumnKind::Integer:
+                if (std::find(c.integers.begin(), c.integers.end(), INT_MIN) != c.integers.end()) {
+                    std::vector<double> v;
+                    for (int i : c.integers) v.push_back(i == INT_MIN ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(i));
+                    values = arrayOf(v);
+                } else {
+                    values = arrayOf(c.integers);
+                }
+                break;
+            case api::ColumnKind::Logical: {
+                py::array_t<bool> a(static_cast<py::ssize_t>(c.integers.size()));
+                for (std::size_t i = 0; i < c.integers.size(); ++i) a.mutable_data()[i] = c.integers[i] != 0;
+                values = a;
+                break;
+            }
+            case api::ColumnKind::Text: {
+                py::list l;
+                for (const std::string& s : c.texts) l.append(py::str(s));
+                values = py::module_::import("numpy").attr("array")(l, py::arg("dtype") = "object");
+                break;
+            }
+            case api::ColumnKind::Date: {
+                std::vector<std::int64_t> days(c.integers.begin(), c.integers.end());
+                values = arrayOf(days).attr("view")("datetime64[D]");
+                break;
+            }
+        }
+        out[py::str(c.name)] = values;
+    }
+    return out;
+}
+
+template <class T>
+std::vector<T> vectorOf(const py::handle& h) {
+    if (h.is_none()) return {};
+    const py::array_t<T, py::array::c_style | py::array::forcecast> a = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(h);
+    if (!a) throw api::InputError("a column is not numeric");
+    if (a.ndim() != 1) throw api::InputError("a column must be one-dimensional");
+    return std::vector<T>(a.data(), a.data() + a.size());
+}
+
+api::NamedValues namedValuesOf(const py::handle& h) {
+    api::NamedValues out;
+    if (h.is_none()) return out;
+    for (const py::handle item : h) {
+        const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+        out.emplace_back(pair[0].cast<std::string>(), pair[1].cast<double>());
+    }
+    return out;
+}
+
+// The site as the package's Python layer hands it over: paths as str,
+// columns as numpy arrays in dicts (dates as days since 1970-01-01).
+api::Site siteOf(const py::dict& d) {
+    api::Site s;
+    const py::object parameters = d["parameters"], climate = d["climate"], chronology = d["chronology"];
+    if (py::isinstance<py::str>(parameters)) s.parameters = parameters.cast<std::string>();
+    else s.parameters = namedValuesOf(parameters);
+    if (py::isinstance<py::str>(climate)) {
+        s.climate = climate.cast<std::string>();
+    } else {
+        const py::dict c = climate.cast<py::dict>();
+        api::DailyClimate days;
+        days.date = vectorOf<int>(c["date"]);
+        days.tmean = vectorOf<double>(c["tmean"]);
+        days.tmax = vectorOf<double>(c["tmax"]);
+        days.tmin = vectorOf<double>(c["tmin"]);
+        days.prcp = vectorOf<double>(c["prcp"]);
+        if (!c["latitude"].is_none()) days.latitude = c["latitude"].cast<double>();
+        s.climate = std::move(days);
+    }
+    if (py::isinstance<py::str>(chronology)) {
+        s.chronology = chronology.cast<std::string>();
+    } else {
+        const py::dict c = chronology.cast<py::dict>();
+        s.chronology = api::YearlyIndex{vectorOf<int>(c["year"]), vectorOf<double>(c["index"])};
+    }
+    s.endYear = d["end_year"].cast<std::string>();
+    s.latitude = d["latitude"].cast<std::string>();
+    if (!d["first_year"].is_none()) s.firstYear = d["first_year"].cast<int>();
+    s.tuned = namedValuesOf(d["tuned"]);
+    s.soilMelting = d["soil_melting"].cast<bool>();
+    s.meanRates = d["mean_rates"].cast<bool>();
+    s.climateUnits = d["climate_units"].cast<std::string>();
+    s.climateColumns = d["climate_columns"].cast<std::string>();
+    s.chronologySeries = d["chronology_series"].cast<std::string>();
+    s.detrend = d["detrend"].cast<std::string>();
+    s.minDepth = d["min_depth"].cast<int>();
+    return s;
+}
+
+py::dict siteReportOf(const api::SiteReport& r) {
+    py::dict d;
+    d["climate_kind"] = r.climateKind;
+    d["chronology_kind"] = r.chronologyKind;
+    d["station"] = r.station;
+    d["latitude"] = r.latitude;
+    d["latitude_from_station"] = r.latitudeFromStation;
+    d["first_year"] = r.firstYear;
+    d["last_year"] = r.lastYear;
+    d["chronology_report"] = r.chronology;
+    d["gaps"] = r.gaps;
+    return d;
+}
+
+py::dict runOf(const api::RunResult& r) {
+    py::dict d;
+    d["yearly"] = tableOf(r.yearly);
+    d["daily"] = tableOf(r.daily);
+    d["r"] = r.r;
+    d["synchronicity"] = r.synchronicity;
+    d["site"] = siteReportOf(r.site);
+    return d;
+}
+
+py::dict run(const py::dict& siteDict, bool daily) {
+    const api::Site site = siteOf(siteDict);
+    api::RunOutputs outputs;
+    outputs.daily = daily;
+    api::RunResult result;
+    {
+        py::gil_scoped_release unlocked;
+        result = api::run(site, outputs);
+    }
+    return runOf(result);
+}
+
+py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
+    const api::Site site = siteOf(siteDict);
+    api::CalibrationOptions options;
+    for (const py::handle k : o["free"]) options.free.push_back(k.cast<std::string>());
+    if (!o["calibration"].is_none()) options.calibration = o["calibration"].cast<std::pair<int, int>>();
+    if (!o["verification"].is_none()) options.verification = o["verification"].cast<std::pair<int, int>>();
+    options.noVerification = o["no_verification"].cast<bool>();
+    options.budget = o["budget"].cast<long>();
+    options.seed = o["seed"].cast<unsigned long long>();
+    options.threads = o["threads"].cast<int>();
+    options.algorithm = o["algorithm"].cast<std::string>();
+    options.method = o["method"].cast<std::string>();
+    options.folds = o["folds"].cast<int>();
+    // Ctrl-C reaches Python's handler, which only marks it: looked at here,
+    // on the main thread, it ends the search with the best set so far.
+    bool interrupted = false;
+    options.poll = [&interrupted](const api::CalibrationProgress&) {
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Clear();
+            interrupted = true;
+        }
+        return interrupted;
+    };
+    api::CalibrationOutcome c;
+    {
+        py::gil_scoped_release unlocked;
+        c = api::calibrate(site, options);
+    }
+    py::dict d;
+    d["parameters"] = tableOf(c.parameters);
+    d["statistics"] = tableOf(c.statistics);
+    d["summary"] = tableOf(c.summary);
+    d["tuned"] = c.tuned;
+    d["run"] = runOf(c.run);
+    d["text"] = c.text;
+    d["expected_verification_r"] = c.expectedVerificationR;
+    d["notes"] = c.notes;
+    d["stopped"] = c.stopped;
+    d["interrupted"] = interrupted;
+    return d;
+}
+
+py::dict readClimate(const std::string& file, const std::string& units, const std::string& columns) {
+    const api::ClimateData c = api::readClimate(file, units, columns);
+    py::dict d;
+    d["days"] = tableOf(c.days);
+    d["kind"] = c.kind;
+    d["station"] = c.station;
+    d["latitude"] = c.latitude ? py::object(py::float_(*c.latitude)) : py::object(py::none());
+    return d;
+}
+
+py::dict buildChronology(const py::object& source, const std::string& detrend, int minDepth, const std::string& series) {
+    std::variant<std::string, api::RingWidths> from;
+    if (py::isinstance<py::str>(source)) {
+        from = source.cast<std::string>();
+    } else {
+        const py::dict r = source.cast<py::dict>();
+        api::RingWidths w;
+        w.years = vectorOf<int>(r["year"]);
+        for (const auto& [name, column] : r) {
+            if (name.cast<std::string>() == "year") continue;
+            w.names.push_back(name.cast<std::string>());
+            w.widths.push_back(vectorOf<double>(column));
+        }
+        from = std::move(w);
+    }
+    const api::ChronologyData c = api::buildChronology(from, detrend, minDepth, series);
+    py::dict d;
+    d["years"] = tableOf(c.years);
+    d["kind"] = c.kind;
+    d["name"] = c.name;
+    d["rbar"] = c.rbar;
+    d["eps"] = c.eps;
+    d["series"] = c.series;
+    d["rbar_pairs"] = c.rbarPairs;
+    d["mean_depth"] = c.meanDepth;
+    d["report"] = c.report;
+    return d;
+}
+
+py::tuple readRingWidths(const std::string& file) {
+    const api::RingWidths w = api::readRingWidths(file);
+    py::dict d;
+    d["year"] = arrayOf(w.years);
+    for (std::size_t i = 0; i < w.names.size(); ++i) d[py::str(w.names[i])] = arrayOf(w.widths[i]);
+    return py::make_tuple(d, w.notes);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_arbolab, m) {
+    api::useLinkedCalibration();
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const api::FileError& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        } catch (const api::InputError& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+    m.def("run", &run);
+    m.def("calibrate", &calibrate);
+    m.def("read_climate", &readClimate);
+    m.def("build_chronology", &buildChronology);
+    m.def("read_rwl", &readRingWidths);
+    m.def("read_parameters", &api::readParameters);
+    m.def("number_text", &api::numberText);
+}

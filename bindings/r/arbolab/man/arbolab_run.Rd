@@ -1,0 +1,99 @@
+\name{arbolab_run}
+\alias{arbolab_run}
+\title{Run the growth model over a site's years and compare it with the chronology}
+\description{
+Simulates every year of the period from its daily climate and compares the
+simulated yearly growth index with the observed chronology, as
+\code{arbolab-cli run} does, without writing any file.
+}
+\usage{
+arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
+            tuned = NULL, climate_units = NULL, soil_melting = FALSE, mean_rates = FALSE,
+            chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE,
+            climate_columns = NULL)
+}
+\arguments{
+  \item{parameters}{a parameter file (\file{.par}), or every value of a set as a
+    named list or named numeric vector (\code{P1}..\code{P31}, \code{K1}..\code{K20},
+    \code{KC1}..\code{KC10}, \code{PC1}..\code{PC20}, \code{PS1}..\code{PS10},
+    \code{KS1}..\code{KS10}), as \code{\link{read_parameters}} gives them.}
+  \item{climate}{a climate file (the per-year file of the first year, a
+    GHCN-Daily \file{.dly} or station CSV, a NOAA Climate Data Online daily CSV,
+    a plain CSV), or a data.frame of \code{date} (Date or \code{"YYYY-MM-DD"}),
+    \code{prcp} (mm) and \code{tmean} or \code{tmax} and \code{tmin} (degrees C),
+    \code{NA} where missing, as \code{\link{read_climate}} gives it. Each value
+    is taken as its shortest decimal text and rounded once to tenths, as the
+    plain CSV written from it reads.}
+  \item{chronology}{a chronology file (year-index lines, Tucson \file{.crn}, a
+    CSV, or Tucson \file{.rwl} ring widths made a chronology), a data.frame of
+    \code{year} and \code{index}, or a dplR crn data.frame (the years as row
+    names, the index in its first column).}
+  \item{end_year}{the last year of the period.}
+  \item{latitude}{the site's latitude in degrees, north positive. Default: the
+    station file's, or the \code{latitude} attribute that
+    \code{\link{read_climate}} sets.}
+  \item{first_year}{the first year. Default: the climate file's year, or a
+    station record's first whole year (not before the chronology, at most 100
+    years before \code{end_year}).}
+  \item{tuned}{tuned values by key, as the trackbars set them:
+    \code{c(P1 = 4, PC1 = 0.45)}, or the \code{tuned} of a calibration.}
+  \item{climate_units}{\code{"metric"} or \code{"standard"}: the units of a NOAA
+    Climate Data Online CSV, which its content does not tell.}
+  \item{climate_columns}{the columns of a CSV climate file by their header
+    names, as \code{--climate-columns} takes them: a named character vector
+    such as \code{c(date = "DATE", tmax = "TMAX", tmin = "TMIN", prcp = "PRCP")}
+    (\code{year}, \code{month} and \code{day} instead of \code{date}; any of
+    them), or the text \code{"date=DATE,prcp=PRCP"}.}
+  \item{soil_melting, mean_rates}{the \dQuote{Soil Melting} and \dQuote{Mean of
+    total integral growth rates} switches.}
+  \item{chronology_series}{which chronology of a file that holds several: its
+    number from 1 or its name.}
+  \item{detrend}{\code{"spline"} or \code{"negexp"}: the detrending of ring
+    widths (see \code{\link{build_chronology}}).}
+  \item{min_depth}{years of a ring-width chronology with fewer series are left out.}
+  \item{daily}{keep the daily protocol (about 18,000 rows for 50 years).}
+}
+\value{
+A list:
+\item{yearly}{the yearly result table, every column: \code{year};
+  \code{simulated}, the simulated growth index; \code{observed}, the
+  chronology; \code{NMOD} and \code{NCRN}, both standardised; \code{Tmin}, the
+  first day warmer than T1; \code{BG1} and \code{EG1}, the first and last day of
+  the growth season; \code{BG2} and \code{EG2}, a second season (always 0);
+  \code{Tem1} and \code{Tem2}, the 10-day temperature sums on day \code{Tmin} and
+  on the growth start; \code{Gr}, the growth rate on the season's first day.
+  These are the columns of the result file, in its order.}
+\item{daily}{the daily protocol, one row per simulated day: \code{year},
+  \code{day}, \code{Tem}, \code{Prec}, \code{sm}, \code{fpre} (the file's
+  \code{f(pre)}), \code{tran}, \code{Dep}, \code{Gr}, \code{Grw} and \code{GrT}
+  (the growth rates limited by soil water and by temperature), \code{Solar},
+  \code{Cumul}, \code{Total_temp} and \code{Tbeg}, at full precision.}
+\item{r}{the Pearson correlation of the simulated and the observed index
+  (\code{NaN} where undefined).}
+\item{synchronicity}{the percentage of year-to-year steps in which both series
+  move the same way.}
+\item{site}{what reading the inputs found: the kinds of climate and chronology,
+  the station, the latitude taken, the first and last year, the report of a
+  chronology built from ring widths and the gaps in the climate.}
+}
+\references{
+Eckstein, D. and Bauch, J. (1969). Beitrag zur Rationalisierung eines
+dendrochronologischen Verfahrens und zur Analyse seiner Aussagesicherheit.
+\emph{Forstwissenschaftliches Centralblatt} 88, 230--250 (the synchronicity).
+
+Menne, M. J., Durre, I., Vose, R. S., Gleason, B. E. and Houston, T. G. (2012).
+An overview of the Global Historical Climatology Network-Daily database.
+\emph{Journal of Atmospheric and Oceanic Technology} 29, 897--910.
+
+Fritts, H. C. (1976). \emph{Tree Rings and Climate}. Academic Press, London.
+}
+\seealso{\code{\link{arbolab_calibrate}}, \code{\link{read_climate}}, \code{\link{build_chronology}}}
+\examples{
+x <- function(f) system.file("extdata", f, package = "arbolab")
+climate <- read.csv(x("sample-climate.csv"))
+run <- arbolab_run(x("sample.par"), climate, x("sample.crn"), end_year = 1959, latitude = 55)
+run$r
+head(run$yearly)
+plot(observed ~ year, run$yearly, type = "l")
+lines(simulated ~ year, run$yearly, col = "navy")
+}

@@ -1,0 +1,3 @@
+library(testthat)
+library(arbolab)
+test_check("arbolab")

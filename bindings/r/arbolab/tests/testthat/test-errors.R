@@ -1,0 +1,38 @@
+test_that("errors from bad input reach R with arbolab-cli's text", {
+  skip_without_cli()
+  d <- sample_site()
+  f <- function(x) file.path(d, x)
+  writeLines(c("1950 1.0", "1951 x"), f("bad.crn"))
+  cases <- list(
+    list(f("none.par"), f("site1950.cli"), f("sample.crn"), "1999"),
+    list(f("sample.par"), f("site1950.cli"), f("none.crn"), "1999"),
+    list(f("sample.par"), f("site1950.cli"), f("bad.crn"), "1999"),
+    list(f("sample.par"), f("site1950.cli"), f("sample.crn"), "1950"),
+    list(f("sample.par"), f("site1950.cli"), f("sample.crn"), "2060"))
+  for (k in cases) {
+    done <- cli("run", "--parameters", k[[1]], "--climate", k[[2]], "--chronology", k[[3]], "--latitude", "55.0",
+                "--end-year", k[[4]])
+    expect_equal(done$status, 1L)
+    message <- tryCatch({
+      arbolab_run(k[[1]], k[[2]], k[[3]], as.integer(k[[4]]), latitude = 55)
+      ""
+    }, error = conditionMessage)
+    expect_identical(paste0("arbolab-cli: ", message), done$out)
+  }
+})
+
+test_that("data frames that cannot make a run are errors naming what is wrong", {
+  days <- seq(as.Date("1950-01-01"), as.Date("1951-12-31"), by = "day")
+  par <- extdata("sample.par")
+  crn <- extdata("sample.crn")
+  expect_error(arbolab_run(par, data.frame(date = days, prcp = 0), crn, 1951, latitude = 55),
+               "needs the columns date, prcp and tmean")
+  expect_error(arbolab_run(par, data.frame(date = rev(days), tmean = 5, prcp = 0), crn, 1951, latitude = 55),
+               "dates out of order")
+  p <- read_parameters(par)
+  p$P31 <- NULL
+  expect_error(arbolab_run(p, data.frame(date = days, tmean = 5, prcp = 0), crn, 1951, latitude = 55), "lack P31")
+  expect_error(arbolab_run(par, data.frame(date = days, tmean = 5, prcp = 0), crn, 1951, latitude = 55,
+                           tuned = c(P6 = 1)), 'Unknown parameter key "P6"')
+  expect_error(read_climate(tempfile()), "Cannot")
+})

@@ -1,0 +1,183 @@
+// A site calibrated, and its best set run, with the search on worker
+// threads while the caller's thread watches for a stop.
+#include <chrono>
+#include <cmath>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "api/site_request.hpp"
+#include "calibrate/calibration_module.hpp"
+#include "io/parameter_file.hpp"
+#include "platform/file_io.hpp"
+#include "platform/run_state.hpp"
+#include "run/parameter_table.hpp"
+
+namespace arbolab::api {
+namespace {
+
+std::optional<YearRange> rangeOf(const std::optional<std::pair<int, int>>& r) {
+    if (!r) return std::nullopt;
+    return YearRange{r->first, r->second};
+}
+
+// The site run under `request`; with `poll`, on a thread of its own while
+// this one calls poll about ten times a second and stops the search when
+// it says so.
+SiteRun runWatched(const SiteRunRequest& request, RunState& st, CalibrateFunction search,
+                   const std::function<bool(const CalibrationProgress&)>& poll) {
+    std::atomic<bool> stop{false};
+    if (!poll) return runSite(request, st, search, &stop);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    CalibrationProgress latest;
+    std::optional<SiteRun> result;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            SiteRun r = runSite(request, st, search, &stop, [&](const arbolab::CalibrationProgress& p) {
+                std::lock_guard lock(mutex);
+                latest = {p.runs, p.budget, p.bestR, p.seconds, p.phase};
+            });
+            std::lock_guard lock(mutex);
+            result.emplace(std::move(r));
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    try {
+        std::unique_lock lock(mutex);
+        while (!done) {
+            changed.wait_for(lock, std::chrono::milliseconds(100));
+            if (done) break;
+            const CalibrationProgress now = latest;
+            lock.unlock();
+            if (!stop.load() && poll(now)) stop.store(true);
+            lock.lock();
+        }
+    } catch (...) {
+        stop.store(true);  // the caller's poll failed: end the search before leaving
+        worker.join();
+        throw;
+    }
+    worker.join();
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+// The version and the present time, with the caller's words.
+Invocation invocationOf(const std::string& commandLine) {
+    Invocation how = invocationNow();
+    how.commandLine = commandLine;
+    return how;
+}
+
+CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const CalibrationSettings& settings) {
+    const CalibrationResult& c = *done.calibration;
+    CalibrationOutcome out;
+    out.run = runResultOf(done, st);
+    out.tuned = c.bestTuned;
+    out.text = calibrationSummary(c);
+    out.stopped = c.stopped;
+    out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
+    out.notes = c.notes;
+
+    std::vector<std::string> key, name, unit;
+    std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;
+    std::vector<bool> identifiable;
+    for (const ParameterResult& p : c.parameters) {
+        key.push_back(p.key);
+        const ParameterDescription& d = describeParameter(p.key);
+        name.push_back(d.name);
+        unit.emplace_back(d.unit);
+        start.push_back(p.start);
+        best.push_back(p.best);
+        low.push_back(p.low);
+        high.push_back(p.high);
+        identifiable.push_back(p.identifiable);
+        spanLow.push_back(p.spanLow);
+        spanHigh.push_back(p.spanHigh);
+        sensitivity.push_back(p.sensitivity);
+    }
+    out.parameters.text("key", key).text("name", name).text("unit", unit).real("start", start).real("best", best)
+        .real("low", low).real("high", high).logical("identifiable", identifiable).real("span_low", spanLow)
+        .real("span_high", spanHigh).real("sensitivity", sensitivity);
+
+    std::vector<double> values[11];
+    std::vector<int> years[3];
+    for (const SetStatistics* s : {&c.start, &c.best}) {
+        int k = 0, n = 0;
+        for (const Agreement* a : {&s->calibration, &s->verification, &s->whole}) {
+            values[k++].push_back(a->r);
+            values[k++].push_back(a->synch);
+            years[n++].push_back(a->years);
+        }
+        values[k++].push_back(s->RE);
+        values[k++].push_back(s->CE);
+    }
+    out.statistics.text("set", {"start", "best"});
+    const char* periods[3] = {"calibration", "verification", "all"};
+    for (int p = 0; p < 3; ++p)
+        out.statistics.real(std::string(periods[p]) + "_r", values[2 * p]).real(std::string(periods[p]) + "_synchronicity", values[2 * p + 1])
+            .integer(std::string(periods[p]) + "_years", years[p]);
+    out.statistics.real("RE", values[6]).real("CE", values[7]);
+
+    const int none = INT_MIN;  // an integer without value (R's NA)
+    out.summary.integer("calibration_first", {c.calibration.first}).integer("calibration_last", {c.calibration.last})
+        .integer("verification_first", {c.verification ? c.verification->first : none})
+        .integer("verification_last", {c.verification ? c.verification->last : none})
+        .text("method", {c.method}).integer("folds", {c.folds}).real("expected_verification_r", {out.expectedVerificationR})
+        .text("algorithm", {settings.algorithm}).real("budget", {double(settings.budget)}).real("seed", {double(settings.seed)})
+        .real("runs", {double(c.runs)}).real("undefined_runs", {double(c.undefinedRuns)}).real("seconds", {c.seconds})
+        .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse});
+    return out;
+}
+
+}  // namespace
+
+CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, const RunOutputs& outputs) {
+    return translatingErrors(site, [&] {
+        SiteRunRequest request = requestOf(site);
+        request.calibrate = true;
+        request.writeFiles = outputs.writeFiles;
+        request.resultDirectory = outputs.resultDirectory;
+        request.keepDays = outputs.daily;
+        CalibrationSettings& s = request.settings;
+        s.freeKeys = o.free;
+        s.calibration = rangeOf(o.calibration);
+        s.noVerification = o.noVerification;
+        if (!s.noVerification) s.verification = rangeOf(o.verification);
+        s.method = o.method;
+        s.folds = o.folds;
+        s.budget = o.budget;
+        s.seed = o.seed;
+        if (o.threads < 0) throw InputError("The number of threads must be at least 1, not " + std::to_string(o.threads));
+        s.threads = o.threads;
+        s.algorithm = o.algorithm;
+        if (!outputs.saveParameters.empty() && !std::holds_alternative<std::string>(site.parameters))
+            throw InputError("Saving the parameter set needs a parameter file to take its comments from");
+
+        RunState st;
+        st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
+        const SiteRun done = runWatched(request, st, linkedCalibration ? linkedCalibration : loadCalibration(), o.poll);
+        CalibrationOutcome out = outcomeOf(done, st, s);
+        if (!outputs.saveParameters.empty()) {
+            saveParameterFile(st, std::get<std::string>(site.parameters), outputs.saveParameters);
+            out.run.written.push_back(outputs.saveParameters);
+        }
+        if (!o.report.empty()) {
+            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
+            out.run.written.push_back(o.report);
+        }
+        return out;
+    });
+}
+
+}  // namespace arbolab::api

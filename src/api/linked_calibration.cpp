@@ -1,0 +1,9 @@
+#include "api/linked_calibration.hpp"
+
+#include "api/site_request.hpp"
+
+namespace arbolab::api {
+
+void useLinkedCalibration() { linkedCalibration = &arbolab::calibrate; }
+
+}  // namespace arbolab::api

@@ -1,0 +1,34 @@
+// A site run in memory, and the files and figures of `arbolab-cli run`
+// where they are asked for.
+#include "api/site_request.hpp"
+#include "io/parameter_file.hpp"
+#include "platform/number_text.hpp"
+#include "platform/run_state.hpp"
+#include "plots/figures_module.hpp"
+
+namespace arbolab::api {
+
+RunResult run(const Site& site, const RunOutputs& outputs) {
+    return translatingErrors(site, [&] {
+        SiteRunRequest request = requestOf(site);
+        request.writeFiles = outputs.writeFiles;
+        request.resultDirectory = outputs.resultDirectory;
+        request.keepDays = outputs.daily;
+        if (!outputs.saveParameters.empty() && !std::holds_alternative<std::string>(site.parameters))
+            throw InputError("Saving the parameter set needs a parameter file to take its comments from");
+        RunState st;
+        st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
+        const SiteRun done = runSite(request, st);
+        RunResult out = runResultOf(done, st);
+        if (!outputs.plots.empty()) out.written = loadFigures()(st, outputs.plots);
+        if (!outputs.saveParameters.empty()) {
+            saveParameterFile(st, std::get<std::string>(site.parameters), outputs.saveParameters);
+            out.written.push_back(outputs.saveParameters);
+        }
+        return out;
+    });
+}
+
+std::string numberText(double value) { return shortestRoundTrip(value); }
+
+}  // namespace arbolab::api

@@ -1,0 +1,57 @@
+#pragma once
+// Inside the facade: a Site of standard types made the request the
+// commands' one-site run takes, the run's results made tables, and the
+// core's typed errors made the facade's two.
+#include <string>
+#include <utility>
+
+#include "api/arbolab.hpp"
+#include "calibrate/site_run.hpp"
+#include "platform/errors.hpp"
+
+namespace arbolab::api {
+
+// The request of a site, its in-memory inputs converted; InputError for
+// options out of their range.
+SiteRunRequest requestOf(const Site& site);
+
+// "", "metric" or "standard"; InputError for any other text.
+ClimateUnits climateUnitsOf(const std::string& text);
+
+// "spline" or "negexp"; InputError for any other text.
+Detrending detrendingOf(const std::string& text);
+
+// The results of a finished run: its state and what runSite kept.
+RunResult runResultOf(const SiteRun& done, const RunState& state);
+
+// The calibration a program linked in (useLinkedCalibration), else none.
+extern CalibrateFunction linkedCalibration;
+
+// True when the file exists and can be read.
+bool readableFile(const std::string& path) noexcept;
+
+// f() with every error of the core leaving as InputError or FileError, the
+// text unchanged. A parameter file that cannot be read is a FileError when
+// it does not exist.
+template <class F>
+auto translatingErrors(const Site& site, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const ParameterFileError& e) {
+        const std::string* path = std::get_if<std::string>(&site.parameters);
+        if (path && !readableFile(*path)) throw FileError(e.what());
+        throw InputError(e.what());
+    } catch (const InputOutputError& e) {
+        throw FileError(e.what());
+    } catch (const ArbolabError& e) {
+        throw InputError(e.what());
+    }
+}
+
+// The same for calls that take no site.
+template <class F>
+auto translatingErrors(F&& f) -> decltype(f()) {
+    return translatingErrors(Site{}, std::forward<F>(f));
+}
+
+}  // namespace arbolab::api
