@@ -10,7 +10,6 @@
 
 #include "api/site_request.hpp"
 #include "calibrate/calibration_module.hpp"
-#include "io/parameter_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
 #include "run/parameter_table.hpp"
@@ -161,17 +160,13 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
         if (o.threads < 0) throw InputError("The number of threads must be at least 1, not " + std::to_string(o.threads));
         s.threads = o.threads;
         s.algorithm = o.algorithm;
-        if (!outputs.saveParameters.empty() && !std::holds_alternative<std::string>(site.parameters))
-            throw InputError("Saving the parameter set needs a parameter file to take its comments from");
+        checkSaveable(site, outputs);
 
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
         const SiteRun done = runWatched(request, st, linkedCalibration ? linkedCalibration : loadCalibration(), o.poll);
         CalibrationOutcome out = outcomeOf(done, st, s);
-        if (!outputs.saveParameters.empty()) {
-            saveParameterFile(st, std::get<std::string>(site.parameters), outputs.saveParameters);
-            out.run.written.push_back(outputs.saveParameters);
-        }
+        saveIfAsked(site, outputs, st, out.run.written);
         if (!o.report.empty()) {
             writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
             out.run.written.push_back(o.report);

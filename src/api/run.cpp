@@ -1,7 +1,6 @@
 // A site run in memory, and the files and figures of `arbolab-cli run`
 // where they are asked for.
 #include "api/site_request.hpp"
-#include "io/parameter_file.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
 #include "plots/figures_module.hpp"
@@ -14,17 +13,13 @@ RunResult run(const Site& site, const RunOutputs& outputs) {
         request.writeFiles = outputs.writeFiles;
         request.resultDirectory = outputs.resultDirectory;
         request.keepDays = outputs.daily;
-        if (!outputs.saveParameters.empty() && !std::holds_alternative<std::string>(site.parameters))
-            throw InputError("Saving the parameter set needs a parameter file to take its comments from");
+        checkSaveable(site, outputs);
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
         const SiteRun done = runSite(request, st);
         RunResult out = runResultOf(done, st);
         if (!outputs.plots.empty()) out.written = loadFigures()(st, outputs.plots);
-        if (!outputs.saveParameters.empty()) {
-            saveParameterFile(st, std::get<std::string>(site.parameters), outputs.saveParameters);
-            out.written.push_back(outputs.saveParameters);
-        }
+        saveIfAsked(site, outputs, st, out.written);
         return out;
     });
 }

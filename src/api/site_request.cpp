@@ -6,6 +6,7 @@
 
 #include "api/parameter_names.hpp"
 #include "io/chronology_sources.hpp"
+#include "io/parameter_file.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
 #include "platform/run_state.hpp"
@@ -150,6 +151,17 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     out.protocolFile = done.run.files.protocolFile;
     out.unwrittenTable = done.run.unwrittenTable;
     return out;
+}
+
+void checkSaveable(const Site& site, const RunOutputs& outputs) {
+    if (!outputs.saveParameters.empty() && !std::holds_alternative<std::string>(site.parameters))
+        throw InputError("Saving the parameter set needs a parameter file to take its comments from");
+}
+
+void saveIfAsked(const Site& site, const RunOutputs& outputs, const RunState& state, std::vector<std::string>& written) {
+    if (outputs.saveParameters.empty()) return;
+    saveParameterFile(state, std::get<std::string>(site.parameters), outputs.saveParameters);
+    written.push_back(outputs.saveParameters);
 }
 
 }  // namespace arbolab::api

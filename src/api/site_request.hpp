@@ -4,6 +4,7 @@
 // core's typed errors made the facade's two.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/arbolab.hpp"
 #include "calibrate/site_run.hpp"
@@ -23,6 +24,13 @@ Detrending detrendingOf(const std::string& text);
 
 // The results of a finished run: its state and what runSite kept.
 RunResult runResultOf(const SiteRun& done, const RunState& state);
+
+// Refuses, before any work, a set to save without a parameter file to take
+// its comments from.
+void checkSaveable(const Site& site, const RunOutputs& outputs);
+
+// Saves the run's set where `outputs` asks, and names the file in `written`.
+void saveIfAsked(const Site& site, const RunOutputs& outputs, const RunState& state, std::vector<std::string>& written);
 
 // The calibration a program linked in (useLinkedCalibration), else none.
 extern CalibrateFunction linkedCalibration;
