@@ -89,16 +89,22 @@ void addSettings(CLI::App* cmd, SiteSettings& settings, std::initializer_list<Se
 
 // The request of a command's settings; a setting refused is a usage error
 // naming its option.
-// A site's inputs wrong (a latitude, a year) are input errors, as a file
-// that cannot be read is: exit 1 and one sentence.
+// A setting refused, named by its option. An option's text not of its
+// form is a usage error (exit 2, with the help); a value out of its range,
+// or a site's input wrong (a latitude, a year), is an input error, as a
+// file that cannot be read is (exit 1, one sentence).
+[[noreturn]] void refuse(const SettingError& e) {
+    const SettingField* f = findSettingField(e.field());
+    const std::string said = e.sentence(optionName(e.field()));
+    if (e.usage() && !(f && f->group == SettingGroup::Inputs)) throw CLI::ValidationError(said);
+    throw InputError(said);
+}
+
 SiteRunRequest requestOfOptions(const SiteSettings& settings) {
     try {
         return requestOf(settings);
     } catch (const SettingError& e) {
-        const SettingField* f = findSettingField(e.field());
-        const std::string said = e.sentence(optionName(e.field()));
-        if (f && f->group == SettingGroup::Inputs) throw InputError(said);
-        throw CLI::ValidationError(said);
+        refuse(e);
     }
 }
 
@@ -106,7 +112,7 @@ SiteOptions readingOfOptions(const SiteSettings& settings) {
     try {
         return readingOf(settings);
     } catch (const SettingError& e) {
-        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+        refuse(e);
     }
 }
 
@@ -271,10 +277,10 @@ int batchCommand(BatchArgs& a) {
     BatchSettings s;
     s.calibrate = a.mode == "calibrate";
     s.common = a.cal.run.site;
-    try {  // a usage error before any work
+    try {  // refused before any work
         checkSettings(s.common, {SettingGroup::Calibration});
     } catch (const SettingError& e) {
-        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+        refuse(e);
     }
     s.jobs = a.jobs;
     s.report = a.report;

@@ -16,7 +16,14 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
     if (r.prepared) r.prepared(out.site);
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {
+        if (progress)
+            for (const std::string& note : r.notes) {
+                CalibrationProgress said;
+                said.note = note;
+                progress(said);
+            }
         out.calibration = calibrate(out.site, r.settings, stop, progress);
+        out.calibration->notes.insert(out.calibration->notes.begin(), r.notes.begin(), r.notes.end());
         applyTunedValues(st, out.calibration->bestTuned);
     }
     st.K1 = r.settings.soilMelting ? 1 : 0;

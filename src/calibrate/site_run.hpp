@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calibrate/calibration.hpp"
 #include "io/result_tables.hpp"
@@ -29,6 +30,7 @@ struct SiteRunRequest {
     // site read, before any run.
     std::function<std::optional<std::string>(const PreparedSite&)> chooseSeries;
     std::function<void(const PreparedSite&)> prepared;
+    std::vector<std::string> notes;  // what the settings call for saying, before the work (a calibration's notes)
 };
 
 struct SiteRun {

@@ -18,6 +18,7 @@
 #include "run/climate_years.hpp"
 #include "platform/run_state.hpp"
 #include "run/tunables.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -116,6 +117,10 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
 
     st.BEGYEAR = climateFileYear(PATH);
     st.ENDYEAR = convertingField("Last year", [&] { return textToInt(ENDYEAR_STR); });
+    // The years' loop below skips missing files: it must have an end.
+    if (!yearOfRecord(st.ENDYEAR) || !yearOfRecord(st.BEGYEAR))
+        throw InputError("The years " + std::to_string(st.BEGYEAR) + " to " + std::to_string(st.ENDYEAR) +
+                         " are not within the years " + std::to_string(FIRST_YEAR) + " to " + std::to_string(LAST_YEAR));
     const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
     if (st.ENDYEAR <= st.BEGYEAR)
         throw InputError("The last year " + std::to_string(st.ENDYEAR) +

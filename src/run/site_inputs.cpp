@@ -11,6 +11,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -141,6 +142,12 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
     site.inputs = typed;
     site.givenParameters = std::move(given.parameters);
     const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
+    // Every front end checks its years (requestOf); a caller that did not
+    // must not start a loop over two billion years.
+    for (const long long year : {static_cast<long long>(endYear), static_cast<long long>(opt.firstYear.value_or(endYear))})
+        if (!yearOfRecord(year))
+            throw InputError("The year " + std::to_string(year) + " is not within the years " + std::to_string(FIRST_YEAR) +
+                             " to " + std::to_string(LAST_YEAR));
 
     // The chronology first: a record's default first year depends on it.
     LoadedChronology chronology = given.chronology ? chronologyInMemory(std::move(*given.chronology), typed.chronology)
@@ -215,6 +222,9 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
     if (typed.latitude.empty()) {
         if (!record.latitude)
             throw InputError("No latitude: the climate file \"" + typed.climate + "\" carries none, so give the site's latitude");
+        if (!(*record.latitude >= -90 && *record.latitude <= 90))
+            throw InputError("The climate file \"" + typed.climate + "\" gives the latitude " + shortestRoundTrip(*record.latitude) +
+                             ", which is none: give the site's latitude");
         site.inputs.latitude = shortestRoundTrip(*record.latitude);
         if (site.inputs.latitude.find('.') == std::string::npos) site.inputs.latitude += ".0";
         site.latitudeFromStation = true;
