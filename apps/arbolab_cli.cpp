@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <cmath>
 #include <csignal>
@@ -133,6 +134,9 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
     std::fputs(text.c_str(), stderr);
 }
 
+// What looks wrong in the site read: said before the work starts.
+void warnOf(const PreparedSite& site) { printLines("warning: ", site.warnings); }
+
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
 void reportSite(const PreparedSite& site) {
@@ -145,7 +149,11 @@ void reportSite(const PreparedSite& site) {
 }
 
 int runCommand(const RunArgs& a, RunState& st) {
-    const SiteRun done = runSite(requestOfOptions(a.site), st);
+    SiteRunRequest request = requestOfOptions(a.site);
+    if (!a.plots.empty()) request.outputFolders.push_back(a.plots);
+    if (!a.saveParameters.empty()) request.outputFiles.push_back(a.saveParameters);
+    request.prepared = warnOf;
+    const SiteRun done = runSite(request, st);
     reportSite(done.site);  // after the run: a failed run says one sentence
     const RunOutcome& run = done.run;
     const GrowthFiles& files = run.files;
@@ -177,7 +185,8 @@ Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
 
 struct CalibrateArgs {
     RunArgs run;
-    std::string report;
+    std::string report;        // the JSON of the findings
+    std::string reportFolder;  // the report command's figures and page
     CalibrationSettings settings;  // as used, for the JSON report
 };
 
@@ -186,6 +195,10 @@ struct CalibrateArgs {
 SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     SiteRunRequest r = requestOfOptions(a.run.site);
     a.settings = r.settings;  // as used, for the JSON report
+    for (const std::string* file : {&a.run.saveParameters, &a.report})
+        if (!file->empty()) r.outputFiles.push_back(*file);
+    if (!a.reportFolder.empty()) r.outputFolders.push_back(a.reportFolder);
+    r.prepared = warnOf;
     r.calibrate = calibrate;
     if (!calibrate) {
         SiteRun out = runSite(r, st);
@@ -229,19 +242,31 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
-    if (!a.run.saveParameters.empty()) {
-        saveParameterFile(st, a.run.site.parameters, a.run.saveParameters);
-        out += a.run.saveParameters + "\n";
-    }
-    if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation()));
-        out += a.report + "\n";
-    }
+    // The fit is not lost to a save that fails: the table and the tuned
+    // line first, then each file on its own.
     std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::vector<std::string> unsaved;
+    const auto save = [&](const std::string& path, const std::function<void()>& write) {
+        if (path.empty()) return;
+        try {
+            write();
+            std::printf("%s\n", path.c_str());
+        } catch (const ArbolabError& e) {
+            unsaved.push_back(e.what());
+        }
+    };
+    save(a.run.saveParameters, [&] { saveParameterFile(st, a.run.site.parameters, a.run.saveParameters); });
+    save(a.report, [&] { writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation())); });
+    std::fflush(stdout);
+    for (const std::string& e : unsaved) std::fprintf(stderr, "arbolab-cli: %s\n", e.c_str());
+    if (!unsaved.empty())
+        std::fprintf(stderr, "arbolab-cli: the best set is the \"tuned:\" line above: run and calibrate take it as --tuned\n");
     if (!run.unwrittenTable.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
         return 1;
     }
+    if (!unsaved.empty()) return 1;
     return result.stopped ? 130 : 0;
 }
 
@@ -253,6 +278,7 @@ struct ReportArgs {
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
+    a.cal.reportFolder = a.out;
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());

@@ -92,6 +92,7 @@ struct SiteReport {
     int firstYear = 0, lastYear = 0;
     std::vector<std::string> chronology;     // the report of a chronology built from ring widths
     std::vector<std::string> gaps;           // of the climate over the period
+    std::vector<std::string> warnings;       // what looks wrong but did not stop the run (a latitude far from the metadata's)
 };
 
 struct RunResult {

@@ -13,6 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
 #include "run/parameter_table.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
 namespace {
@@ -146,10 +147,25 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
         const SiteRun done = runWatched(request, st, linkedCalibration ? linkedCalibration : loadCalibration(), o.poll);
         CalibrationOutcome out = outcomeOf(done, st, s);
-        saveIfAsked(site, outputs, st, out.run.written);
-        if (!o.report.empty()) {
-            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
-            out.run.written.push_back(o.report);
+        // Each file written that can be; one that cannot says where the set is.
+        std::string unsaved;
+        const auto attempt = [&](auto&& write) {
+            try {
+                write();
+            } catch (const ArbolabError& e) {
+                unsaved += (unsaved.empty() ? "" : "; ") + std::string(e.what());
+            }
+        };
+        attempt([&] { saveIfAsked(site, outputs, st, out.run.written); });
+        if (!o.report.empty())
+            attempt([&] {
+                writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
+                out.run.written.push_back(o.report);
+            });
+        if (!unsaved.empty()) {
+            std::string set;
+            for (const auto& [key, value] : out.tuned) set += " " + key + "=" + tunedValueText(key, value);
+            throw InputOutputError(unsaved + "; the fit's best set, as tuned values:" + set);
         }
         return out;
     });

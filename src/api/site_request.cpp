@@ -89,6 +89,9 @@ SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const Cali
     SiteRunRequest r = arbolab::requestOf(settingsOf(site, outputs, calibration));
     r.calibrate = calibration != nullptr;
     r.writeFiles = outputs.writeFiles;
+    if (!outputs.plots.empty()) r.outputFolders.push_back(outputs.plots);
+    if (!outputs.saveParameters.empty()) r.outputFiles.push_back(outputs.saveParameters);
+    if (calibration && !calibration->report.empty()) r.outputFiles.push_back(calibration->report);
     r.keepDays = outputs.daily;
     if (const NamedValues* values = std::get_if<NamedValues>(&site.parameters)) r.given.parameters = parameterSetOf(*values);
     if (const DailyClimate* d = std::get_if<DailyClimate>(&site.climate)) {
@@ -151,6 +154,7 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     out.site.lastYear = st.ENDYEAR;
     if (s.chronologyReport) out.site.chronology = reportLines(*s.chronologyReport);
     out.site.gaps = s.gaps;
+    out.site.warnings = s.warnings;
     out.resultFile = done.run.files.resultFile;
     out.protocolFile = done.run.files.protocolFile;
     out.unwrittenTable = done.run.unwrittenTable;

@@ -31,6 +31,9 @@ struct SiteRunRequest {
     std::function<std::optional<std::string>(const PreparedSite&)> chooseSeries;
     std::function<void(const PreparedSite&)> prepared;
     std::vector<std::string> notes;  // what the settings call for saying, before the work (a calibration's notes)
+    // What the caller writes after the run (a saved set, a report, figures):
+    // checked writable with the result folder before any work.
+    std::vector<std::string> outputFiles, outputFolders;
 };
 
 struct SiteRun {
@@ -41,6 +44,8 @@ struct SiteRun {
     ProtocolColumns days;          // where the request kept them
 };
 
+// Every output checked writable first (InputOutputError with the real
+// cause), then the site read, calibrated where asked, and run.
 // Leaves the run in `state` with C_COEF and SYNCH computed. `calibrate` is
 // needed only for a request that calibrates.
 SiteRun runSite(const SiteRunRequest& request, RunState& state, CalibrateFunction calibrate = nullptr,

@@ -1,5 +1,7 @@
 #include "run/site_inputs.hpp"
 
+#include <cmath>
+
 #include "io/station/climate_gaps.hpp"
 #include "io/station/station_forms.hpp"
 #include "io/calendar.hpp"
@@ -94,7 +96,11 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
         std::vector<std::string>& notes = out.report->fileNotes;
-        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) notes = metadataLines(*site);
+        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) {
+            notes = metadataLines(*site);
+            if (site->north && site->south) out.metadataLatitude = (*site->north + *site->south) / 2;
+            else out.metadataLatitude = site->north ? site->north : site->south;
+        }
         for (const std::string& w : read.warnings) notes.push_back("warning: " + w);
         for (const std::string& n : read.notes) notes.push_back("note: " + n);
         out.names = {out.series.name};
@@ -135,7 +141,14 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
     if (!record) gaps = yearFileGaps(firstYear, lastYear, missing);
 }
 
-PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
+namespace {
+
+// Half a degree: farther than the rounding of any published coordinate,
+// nearer than a typing slip of a digit.
+constexpr double LATITUDE_MISMATCH = 0.5;
+
+PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given,
+                      std::optional<double>& metadataLatitude) {
     PreparedSite site;
     site.typed = typed;
     site.reading = opt;
@@ -160,6 +173,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
         site.depth = chronology.series.depth;
     }
     site.chronologyReport = std::move(chronology.report);
+    metadataLatitude = chronology.metadataLatitude;
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
@@ -230,6 +244,30 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
         site.latitudeFromStation = true;
     }
     site.gaps = climateGaps(record, firstYear, endYear);
+    return site;
+}
+
+// The latitude as typed (a point or a comma) or as the station gave it.
+std::optional<double> latitudeOf(const std::string& text) {
+    for (const char separator : {'.', ','}) {
+        try {
+            return textToReal(text, separator);
+        } catch (const ConversionError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
+    std::optional<double> metadataLatitude;
+    PreparedSite site = readSite(typed, opt, std::move(given), metadataLatitude);
+    const std::optional<double> latitude = latitudeOf(site.inputs.latitude);
+    if (metadataLatitude && latitude && std::fabs(*latitude - *metadataLatitude) > LATITUDE_MISMATCH)
+        site.warnings.push_back("the latitude " + site.inputs.latitude + " is " + fixed(std::fabs(*latitude - *metadataLatitude), 0, 2) +
+                                " degrees from the " + shortestRoundTrip(*metadataLatitude) + " of the ITRDB metadata beside \"" +
+                                typed.chronology + "\": is it the site's?");
     return site;
 }
 

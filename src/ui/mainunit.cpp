@@ -255,6 +255,7 @@ SiteSettings TMainform::typedSettings() const {
 
 void TMainform::reportSite(const PreparedSite& site) {
     std::string text;
+    for (const std::string& warning : site.warnings) text += "Warning: " + warning + "\n\n";
     if (site.chronologyReport) {
         text += "The chronology built from the ring widths of \"" + site.inputs.chronology + "\":\n";
         for (const std::string& line : reportLines(*site.chronologyReport)) text += "  " + line + "\n";
