@@ -142,6 +142,7 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
         const SiteRunRequest request = requestOf(site, outputs, &o);
         const CalibrationSettings& s = request.settings;
         checkSaveable(site, outputs);
+        checkOutputs(request);  // before the calibration library is loaded
 
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;

@@ -5,12 +5,16 @@
 
 namespace arbolab {
 
-SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
-                const std::function<void(const CalibrationProgress&)>& progress) {
+void checkOutputs(const SiteRunRequest& r) {
     // A fit of minutes is not lost to a folder that cannot be written.
     if (r.writeFiles) checkWritableFolder(resultDirectoryOf(r.inputs.parameters, r.resultDirectory));
     for (const std::string& folder : r.outputFolders) checkWritableFolder(folder);
     for (const std::string& file : r.outputFiles) checkWritableFile(file);
+}
+
+SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
+                const std::function<void(const CalibrationProgress&)>& progress) {
+    checkOutputs(r);
     SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}};
     if (r.chooseSeries && out.site.chronologyNames.size() > 1 && r.options.chronologySeries.empty())
         if (const std::optional<std::string> chosen = r.chooseSeries(out.site)) {

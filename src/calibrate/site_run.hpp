@@ -44,6 +44,11 @@ struct SiteRun {
     ProtocolColumns days;          // where the request kept them
 };
 
+// Every output of the request checked writable (InputOutputError with the
+// real cause): the first thing runSite does, and for a caller that has work
+// of its own to do first (loading the calibration), before it.
+void checkOutputs(const SiteRunRequest& request);
+
 // Every output checked writable first (InputOutputError with the real
 // cause), then the site read, calibrated where asked, and run.
 // Leaves the run in `state` with C_COEF and SYNCH computed. `calibrate` is
