@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "calibrate/calibration.hpp"
+#include "calibrate/identifiable.hpp"
 #include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -209,4 +210,32 @@ TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
             EXPECT_GT(r.best.calibration.r, r.start.calibration.r) << method;  // the sample's start is far from its truth
         }
     }
+}
+
+// "Not identifiable" where the range of values not significantly worse than
+// the best covers more than half of the trackbar, or where moving the
+// parameter alone over its range changes r by less than 0.005.
+TEST(Calibration, IdentifiableUpToHalfTheTrackbar) {
+    const TrackBarRule& T1 = trackBarRule(1);  // positions 1..35: half is 17 steps
+    const TrackBarRule& W2 = trackBarRule(8);  // 4..40: half is 18 steps
+    const struct {
+        const TrackBarRule& rule;
+        int low, high;
+        double sensitivity;
+        bool stopped, expected;
+    } cases[] = {
+        {T1, 5, 5, 0.2, false, true},
+        {T1, 1, 18, 0.2, false, true},    // 17 of 34 steps
+        {T1, 1, 19, 0.2, false, false},   // 18
+        {T1, 10, 19, 0.2, false, true},   // 9: more than a quarter is still identifiable
+        {W2, 4, 22, 0.2, false, true},    // 18 of 36
+        {W2, 21, 40, 0.2, false, false},  // 19
+        {T1, 5, 5, 0.005, false, true},
+        {T1, 5, 5, 0.0049, false, false},
+        {T1, 5, 5, 0, true, true},        // stopped before the sweep: the range alone
+        {T1, 1, 35, 0.2, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(identifiable(c.rule, c.low, c.high, c.sensitivity, c.stopped), c.expected)
+            << "TrackBar" << c.rule.number << " " << c.low << ".." << c.high << ", sensitivity " << c.sensitivity;
 }

@@ -11,6 +11,7 @@
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/cross_validation.hpp"
 #include "calibrate/fitting.hpp"
+#include "calibrate/identifiable.hpp"
 #include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/procedures.hpp"
@@ -370,7 +371,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.spanLow = rule.value(rule.min);
         p.spanHigh = rule.value(rule.max);
         p.sensitivity = sensitivity[f];
-        p.identifiable = (highPos[f] - lowPos[f]) * 2 <= (rule.max - rule.min) && (result.stopped || sensitivity[f] >= 0.005);
+        p.identifiable = identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
         p.freed = std::find(freed.begin(), freed.end(), f) != freed.end();
         const int at = std::clamp(p.bestPosition, rule.min, rule.max);
         p.atLimit = at == rule.min ? -1 : at == rule.max ? 1 : 0;
