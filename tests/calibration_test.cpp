@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "calibrate/calibration.hpp"
+#include "calibrate/candidate_runs.hpp"
+#include "calibrate/cross_validation.hpp"
 #include "calibrate/identifiable.hpp"
 #include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
@@ -238,4 +240,35 @@ TEST(Calibration, IdentifiableUpToHalfTheTrackbar) {
     for (const auto& c : cases)
         EXPECT_EQ(identifiable(c.rule, c.low, c.high, c.sensitivity, c.stopped), c.expected)
             << "TrackBar" << c.rule.number << " " << c.low << ".." << c.high << ", sensitivity " << c.sensitivity;
+}
+
+// On a chronology of noise no parameter set predicts the years it was not
+// fitted on: the cross-validated r of a fit of every bar stays near 0,
+// where the fit's own r over the years it was fitted on is well above it.
+// Three noise chronologies, so one chance correlation does not decide.
+TEST(CrossValidation, ANoiseChronologyExpectsNoSkill) {
+    test::TempDir dir;
+    test::Lcg random{2027};
+    double expected = 0, inSample = 0;
+    const int chronologies = 3;
+    for (int k = 0; k < chronologies; ++k) {
+        std::string text;
+        for (int y = 1950; y <= 1999; ++y) text += std::to_string(y) + " " + fixed(0.5 + static_cast<double>(random.below(1000)) / 1000.0, 0, 3) + "\n";
+        const std::string crn = dir / ("noise" + std::to_string(k) + ".crn");
+        test::writeText(crn, text);
+        const PreparedSite site = sampleSite("sample.par", crn);
+        const Objective o(site, CalibrationSettings{});
+        CandidateRuns runs(o, 2);
+        const YearMask years = o.mask(1950, 1999);
+        ProcedureSettings p;
+        p.method = "full";
+        p.budget = 240;
+        p.seed = static_cast<unsigned>(k + 1);
+        const double cv = crossValidate(p, runs, years, 5).r;
+        const double fitted = runProcedure(p, runs, years).best.r;
+        expected += cv / chronologies;
+        inSample += fitted / chronologies;
+    }
+    EXPECT_LT(std::abs(expected), 0.2);
+    EXPECT_GT(inSample, 0.3);
 }
