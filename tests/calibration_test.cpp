@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "calibrate/calibration.hpp"
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/cross_validation.hpp"
 #include "calibrate/identifiable.hpp"
+#include "calibrate/procedures.hpp"
+#include "calibrate/seed_bits.hpp"
+#include "calibrate/skill.hpp"
 #include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -271,4 +275,93 @@ TEST(CrossValidation, ANoiseChronologyExpectsNoSkill) {
     }
     EXPECT_LT(std::abs(expected), 0.2);
     EXPECT_GT(inSample, 0.3);
+}
+
+// A climate with years missing: every statistic over the calibration years
+// counts the years with climate data, and the folds must leave 3 of those
+// each, however long the period.
+TEST(Calibration, TheYearsWithDataAreTheN) {
+    test::TempDir dir;
+    for (const auto& e : std::filesystem::directory_iterator(SAMPLE))
+        if (e.path().extension() == ".cli" || e.path().extension() == ".crn" || e.path().extension() == ".par")
+            std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
+    for (const int year : {1953, 1958, 1959, 1966})  // four of the calibration years 1950-1974
+        std::filesystem::remove(dir / ("site" + std::to_string(year) + ".cli"));
+    const PreparedSite site = prepareSite({dir / "sample.par", dir / "site1950.cli", dir / "sample.crn", "55.0", "1999"}, {});
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P22"};
+    s.budget = 60;
+    s.threads = 2;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_EQ(r.calibration.years(), 25);
+    EXPECT_EQ(r.calibrationN, 21);
+    EXPECT_EQ(r.best.calibration.years, 21);
+    EXPECT_EQ(r.start.calibration.years, 21);
+    EXPECT_EQ(r.expectedP, correlationP(r.expectedVerificationR, 21));
+    EXPECT_NE(calibrationJson(r, site, s).find("\"expected_verification\": {\"r\": " + shortestRoundTrip(r.expectedVerificationR) +
+                                               ", \"n\": 21, "),
+              std::string::npos);
+    EXPECT_NE(calibrationSummary(r).find("(n 21, p "), std::string::npos) << calibrationSummary(r);
+
+    const struct {
+        YearRange calibration;
+        int folds;
+        const char* says;
+    } refused[] = {
+        {{1950, 1961}, 3, "The calibration period 1950-1961 has 9 years with climate data; a fit needs at least 10"},
+        {{1950, 1966}, 5, "5 folds over the 13 calibration years with climate data 1950-1966 leave a fold of 2 years; "
+                          "a fold needs at least 3 (at most 4 folds)"},
+        {{1950, 1961}, 0, "has 9 years with climate data"},
+    };
+    for (const auto& c : refused) {
+        CalibrationSettings bad = s;
+        bad.calibration = c.calibration;
+        bad.folds = c.folds;
+        std::string said = "no error";
+        try {
+            (void)calibrate(site, bad);
+        } catch (const InputError& e) {
+            said = e.what();
+        }
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+// Seeds are 64-bit: two that differ only above bit 32 search differently,
+// and the findings record the seed as given.
+TEST(Calibration, SeedsAboveThirtyTwoBits) {
+    EXPECT_EQ(seed32(1), 1u);
+    EXPECT_EQ(seed32(4294967295ULL), 4294967295u);  // below 2^32: as it is
+    EXPECT_NE(seed32(4294967297ULL), seed32(1));
+    EXPECT_NE(seed32(1ULL << 40), seed32(0));
+
+    // The search itself: each set it measured, in order.
+    const PreparedSite site = sampleSite();
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P18", "P14", "P22"};
+    const Objective o(site, s);
+    CandidateRuns runs(o, 2);
+    const auto tried = [&](std::uint64_t seed) {
+        ProcedureSettings p;
+        p.method = "full";
+        p.budget = 80;
+        p.seed = seed;
+        std::vector<Scored> log;
+        (void)runProcedure(p, runs, o.mask(1950, 1999), {}, &log);
+        std::vector<std::vector<int>> sets;
+        for (const Scored& scored : log) sets.push_back(scored.positions);
+        return sets;
+    };
+    EXPECT_EQ(tried(4294967297ULL), tried(4294967297ULL));
+    EXPECT_NE(tried(4294967297ULL), tried(1));
+
+    s.method = "start";
+    s.folds = 0;
+    s.noVerification = true;
+    s.threads = 2;
+    s.seed = 4294967297ULL;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_EQ(r.seed, 4294967297ULL);
+    EXPECT_NE(calibrationJson(r, site, s).find("\"seed\": 4294967297,"), std::string::npos);
+    EXPECT_NE(calibrationSummary(r).find(", seed 4294967297, "), std::string::npos) << calibrationSummary(r);
 }
