@@ -14,6 +14,7 @@
 #include "calibrate/procedures.hpp"
 #include "calibrate/seed_bits.hpp"
 #include "calibrate/skill.hpp"
+#include "io/result_tables.hpp"
 #include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -23,6 +24,7 @@
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 #include "test_support.hpp"
+#include "water_recount.hpp"
 
 using namespace arbolab;
 
@@ -364,4 +366,40 @@ TEST(Calibration, SeedsAboveThirtyTwoBits) {
     EXPECT_EQ(r.seed, 4294967297ULL);
     EXPECT_NE(calibrationJson(r, site, s).find("\"seed\": 4294967297,"), std::string::npos);
     EXPECT_NE(calibrationSummary(r).find(", seed 4294967297, "), std::string::npos) << calibrationSummary(r);
+}
+
+// The answer's daily water balance as the findings give it: the shares of
+// the growth-season days the plain protocol of the answer shows overdrawn
+// and at the floor W1, with little of the rain reaching the soil (C1 0.2).
+TEST(Calibration, TheWaterBalanceOfTheAnswerIsTheProtocols) {
+    const PreparedSite site = sampleSite();
+    CalibrationSettings s;
+    s.freeKeys = {"P14", "P15", "P17", "P13"};
+    s.tuned = {{"P16", 0.2}};
+    s.method = "full";
+    s.noVerification = true;
+    s.folds = 0;
+    s.budget = 60;
+    s.threads = 2;
+    const CalibrationResult r = calibrate(site, s);
+    const Objective o(site, s);
+    std::vector<int> answer;
+    for (const ParameterResult& p : r.parameters) answer.push_back(p.bestPosition);
+    RunState st;
+    ProtocolColumns days;
+    YearlyTable table;
+    ASSERT_TRUE(o.runPlain(answer, st, &days, &table));
+    std::vector<test::Season> seasons;
+    for (const YearRow& row : table.rows) seasons.push_back({row.begin, row.end});
+    ParameterSet set = site.parameterSet();
+    for (const Tunable& t : TUNABLES)
+        if (!t.inPC) set.P[t.index] = st.*t.value;
+    const LockstepWater w = test::waterFromProtocol(days, seasons, set.P, set.K[4]);
+    ASSERT_GT(w.seasonDays, 0);
+    EXPECT_GT(w.floorDays, 0);
+    EXPECT_EQ(r.water.seasonDays, w.seasonDays);
+    EXPECT_EQ(r.water.overdrawnShare, static_cast<double>(w.overdrawnDays) / w.seasonDays);
+    EXPECT_EQ(r.water.floorShare, static_cast<double>(w.floorDays) / w.seasonDays);
+    EXPECT_EQ(r.water.largestTranspiration, w.largestTranspiration);
+    EXPECT_EQ(r.water.implausible, r.water.overdrawnShare > 0.25 || r.water.floorShare > 0.5);
 }
