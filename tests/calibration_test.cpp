@@ -43,6 +43,18 @@ double runR(const PreparedSite& site, const std::vector<std::pair<std::string, d
     return pearson(st.NUM, st.GR_MIDDLE, st.GR_INI);
 }
 
+// The named bars fitted freely on every year, without cross-validation.
+CalibrationSettings fullFitOnEveryYear(std::vector<std::string> keys, long budget) {
+    CalibrationSettings s;
+    s.freeKeys = std::move(keys);
+    s.method = "full";
+    s.noVerification = true;
+    s.folds = 0;
+    s.budget = budget;
+    s.threads = 2;
+    return s;
+}
+
 double tunedValue(const CalibrationResult& r, const std::string& key) {
     for (const auto& [k, v] : r.bestTuned)
         if (k == key) return v;
@@ -130,13 +142,8 @@ TEST(Calibration, StoppedEarlyKeepsTheBestSoFar) {
 
 TEST(Calibration, SoilThawAndSoilWaterAsThePanelKeepsThem) {
     const PreparedSite site = sampleSite();
-    CalibrationSettings s;
-    s.freeKeys = {"P17", "P18", "P19", "P5", "P7", "P8"};  // W1..W4, and two soil-thaw bars without soil thaw
-    s.method = "full";
-    s.noVerification = true;
-    s.folds = 0;
-    s.budget = 400;
-    s.threads = 2;
+    // W1..W4, and two soil-thaw bars without soil thaw
+    const CalibrationSettings s = fullFitOnEveryYear({"P17", "P18", "P19", "P5", "P7", "P8"}, 400);
     const CalibrationResult r = calibrate(site, s);
     std::vector<std::string> keys;
     for (const ParameterResult& p : r.parameters) keys.push_back(p.key);
@@ -373,14 +380,8 @@ TEST(Calibration, SeedsAboveThirtyTwoBits) {
 // and at the floor W1, with little of the rain reaching the soil (C1 0.2).
 TEST(Calibration, TheWaterBalanceOfTheAnswerIsTheProtocols) {
     const PreparedSite site = sampleSite();
-    CalibrationSettings s;
-    s.freeKeys = {"P14", "P15", "P17", "P13"};
+    CalibrationSettings s = fullFitOnEveryYear({"P14", "P15", "P17", "P13"}, 60);
     s.tuned = {{"P16", 0.2}};
-    s.method = "full";
-    s.noVerification = true;
-    s.folds = 0;
-    s.budget = 60;
-    s.threads = 2;
     const CalibrationResult r = calibrate(site, s);
     const Objective o(site, s);
     std::vector<int> answer;

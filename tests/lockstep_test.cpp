@@ -102,21 +102,6 @@ namespace {
 
 const std::string DATA = std::string(ARBOLAB_TEST_DATA) + "/";
 
-// Every trackbar anywhere in its range, or (every other set) a quarter of
-// the way from the start, where more sets grow.
-std::vector<std::vector<int>> anywhere(const Objective& o, int count, std::uint64_t seed) {
-    test::Lcg random{seed};
-    std::vector<std::vector<int>> out;
-    while (static_cast<int>(out.size()) < count) {
-        std::vector<int> p;
-        for (const TrackBarRule* r : o.free()) p.push_back(r->min + static_cast<int>(random.below(static_cast<std::uint64_t>(r->max - r->min + 1))));
-        if (out.size() % 2)
-            for (std::size_t f = 0; f < p.size(); ++f) p[f] = (p[f] + 3 * o.startPositions()[f]) / 4;
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
 // The parameters a plain run took: the file's, with the tuned values it used.
 ARRAY30 parametersRun(const ParameterSet& file, const RunState& st) {
     ARRAY30 P = file.P;
@@ -133,7 +118,7 @@ void expectEqualOverTheTuningSpace(const PreparedSite& site, const CalibrationSe
     const Objective o(site, s);
     ASSERT_EQ(o.free().size(), TRACKBAR_RULES.size());
     const ParameterSet file = site.parameterSet();
-    const std::vector<std::vector<int>> candidates = anywhere(o, count, seed);
+    const std::vector<std::vector<int>> candidates = randomCandidates(o, count, seed);
     Objective::Evaluator evaluator(o);
     std::vector<Simulated> fast;
     evaluator.run(candidates, fast);
