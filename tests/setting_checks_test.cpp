@@ -45,7 +45,8 @@ const Case CASES[] = {
     {"tuned", "PC1=0", "PC1=0 is outside the span of PC1"},
     {"tuned", "P1=nan", "\"nan\" is not a number"},
     {"tuned", "P1=inf", "\"inf\" is not a number"},
-    {"tuned", "P6=1", "expected KEY=VALUE with KEY one of"},
+    {"tuned", "P6=1", "Unknown parameter key \"P6\"; the keys are P1 P2"},
+    {"tuned", "P1", "expected KEY=VALUE with KEY one of"},
     {"climate_units", "kelvin", "Unknown climate units \"kelvin\", neither metric nor standard"},
     {"climate_columns", "tavg=T", "\"tavg\" is no column Arbolab reads"},
     {"detrend", "loess", "Unknown detrending \"loess\""},
@@ -169,7 +170,8 @@ std::optional<std::string> facade(const Site& site, const Case& c) {
     else if (field == "first_year") carried = whole(s.firstYear.emplace());
     else if (field == "tuned") {
         const std::size_t eq = value.find('=');
-        s.tuned = {{value.substr(0, eq), std::strtod(value.c_str() + eq + 1, nullptr)}};  // NaN and inf as R and Python pass them
+        carried = eq != std::string::npos;  // a key and a number there, never a text without '='
+        if (carried) s.tuned = {{value.substr(0, eq), std::strtod(value.c_str() + eq + 1, nullptr)}};  // NaN and inf as R and Python pass them
     } else if (field == "climate_units") s.climateUnits = value;
     else if (field == "climate_columns") s.climateColumns = value;
     else if (field == "detrend") s.detrend = value;

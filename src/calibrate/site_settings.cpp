@@ -137,8 +137,10 @@ std::vector<std::pair<std::string, double>> tunedValuesOf(const std::string& tex
     for (const std::string& item : listItems(text)) {
         const std::size_t eq = item.find('=');
         const std::string key = eq == std::string::npos ? std::string() : item.substr(0, eq);
-        if (!findTunable(key))
+        if (eq == std::string::npos)
             throw SettingError::said("tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + shown(item) + "\"");
+        if (!findTunable(key))  // the sentence the run has always given for a key that is none
+            throw SettingError::said("tuned", "Unknown parameter key \"" + shown(key) + "\"; the keys are " + tunableKeys());
         const std::optional<double> v = parseRealToken(item.substr(eq + 1));
         if (!v) throw SettingError::said("tuned", "\"" + shown(item.substr(eq + 1)) + "\" is not a number");
         const double value = tunedValueOf(key, *v);

@@ -132,12 +132,12 @@ class TestRunEqualsCli:
     def test_sample_in_memory(self, sample):
         """Parameters, climate and chronology as data in memory, tuned values, soil melting."""
         expected = cli_run(sample / "sample.par", sample / "site.csv", sample / "sample.crn", 1999,
-                           "--tuned", "P1=4", "--tuned", "PC1=0.45", "--soil-melting")
+                           "--tuned", "P1=4", "--tuned", "PC1=0.15", "--soil-melting")
         climate = arbolab.read_climate(sample / "site.csv")
         years, index = np.loadtxt(sample / "sample.crn", unpack=True)
         crn = {"year": years.astype(int), "index": index}
         result = arbolab.run(arbolab.read_parameters(sample / "sample.par"), climate, crn, 1999,
-                             tuned={"P1": 4, "PC1": 0.45}, soil_melting=True)
+                             tuned={"P1": 4, "PC1": 0.15}, soil_melting=True)
         assert result.site["latitude_from_station"]
         assert_run_equals_cli(result, expected)
 

@@ -36,7 +36,7 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     station record's first whole year (not before the chronology, at most 100
     years before \code{end_year}).}
   \item{tuned}{tuned values by key, as the trackbars set them:
-    \code{c(P1 = 4, PC1 = 0.45)}, or the \code{tuned} of a calibration.}
+    \code{c(P1 = 4, PC1 = 0.15)}, or the \code{tuned} of a calibration.}
   \item{climate_units}{\code{"metric"} or \code{"standard"}: the units of a NOAA
     Climate Data Online CSV, which its content does not tell.}
   \item{climate_columns}{the columns of a CSV climate file by their header
