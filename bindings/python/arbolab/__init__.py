@@ -14,6 +14,7 @@ raise :class:`OSError`, each with the text ``arbolab-cli`` prints.
 from __future__ import annotations
 
 import math
+import numbers
 import os
 import warnings
 from dataclasses import dataclass, field
@@ -187,14 +188,32 @@ def _climate(climate):
             else float(latitude)}
 
 
+_INT32 = (-2**31, 2**31 - 1)
+
+
 def _whole(values, what):
     array = np.asarray(values)
-    if array.dtype.kind in "iu":
-        return array.astype(np.int32)
-    reals = array.astype(np.float64)
-    if np.any(reals != np.round(reals)):
-        raise ValueError(f"{what} must be whole numbers")
-    return reals.astype(np.int32)
+    if array.dtype.kind not in "iu":
+        reals = array.astype(np.float64)
+        if not np.all(np.isfinite(reals)) or np.any(reals != np.round(reals)):
+            raise ValueError(f"{what} must be whole numbers")
+        array = reals
+    # Never cut to 32 bits without a word.
+    if array.size and (array.min() < _INT32[0] or array.max() > _INT32[1]):
+        raise ValueError(f"{what} must be whole numbers from {_INT32[0]} to {_INT32[1]}")
+    return array.astype(np.int32)
+
+
+def _integer(value, what, low=_INT32[0], high=_INT32[1]):
+    """One whole number an argument takes: an int (numpy's too), not a float
+    or a bool, within what the core can hold; ValueError naming it otherwise.
+    The core checks the argument's own range (threads 1 to 1024, ...)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise ValueError(f"{what} must be a whole number (an int), not {value!r}")
+    value = int(value)
+    if not low <= value <= high:
+        raise ValueError(f"{what} must be a whole number from {low} to {high}, not {value}")
+    return value
 
 
 def _chronology(chronology):
@@ -247,7 +266,7 @@ def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned
         "chronology": _chronology(chronology),
         "end_year": _typed(end_year),
         "latitude": _typed(latitude),
-        "first_year": None if first_year is None else int(first_year),
+        "first_year": None if first_year is None else _integer(first_year, "first_year"),
         "tuned": _named(tuned, "tuned"),
         "soil_melting": bool(soil_melting),
         "mean_rates": bool(mean_rates),
@@ -255,7 +274,7 @@ def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned
         "climate_columns": _climate_columns(climate_columns),
         "chronology_series": "" if chronology_series is None else str(chronology_series),
         "detrend": detrend,
-        "min_depth": int(min_depth),
+        "min_depth": _integer(min_depth, "min_depth"),
     }
 
 
@@ -439,15 +458,16 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         raise ValueError(f'verification must be two years or "none", not "{verification}"')
     options = {
         "free": [str(k) for k in (free or [])],
-        "calibration": None if calibration is None else tuple(int(y) for y in calibration),
-        "verification": None if verification is None or no_verification else tuple(int(y) for y in verification),
+        "calibration": None if calibration is None else tuple(_integer(y, "calibration") for y in calibration),
+        "verification": None if verification is None or no_verification
+        else tuple(_integer(y, "verification") for y in verification),
         "no_verification": no_verification,
-        "budget": 12000 if budget is None else int(budget),
-        "seed": int(seed),
-        "threads": 0 if threads is None else int(threads),
+        "budget": 12000 if budget is None else _integer(budget, "budget", -2**63, 2**63 - 1),
+        "seed": _integer(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _integer(threads, "threads"),
         "algorithm": algorithm,
         "method": method or "",
-        "folds": int(folds),
+        "folds": _integer(folds, "folds"),
     }
     d = _arbolab.calibrate(site, options)
     if d["interrupted"]:
@@ -543,7 +563,7 @@ def build_chronology(rwl, detrend="spline", min_depth=3):
     Mosteller, F. & Tukey, J. W. (1977). Data Analysis and Regression.
     Addison-Wesley.
     """
-    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, int(min_depth), "")
+    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, _integer(min_depth, "min_depth"), "")
     attrs = {k: d[k] for k in ("kind", "name", "rbar", "eps", "series", "rbar_pairs", "mean_depth", "report")}
     return _table(d["years"], attrs)
 

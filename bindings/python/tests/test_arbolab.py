@@ -316,3 +316,26 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     assert child.returncode == 0, err
     # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
     assert out.strip() == "True True 18 True ['calibration interrupted: the best set so far']"
+
+
+@pytest.mark.parametrize("arguments, says", [
+    (dict(latitude=1000.0), 'latitude "1000" is not a latitude'),
+    (dict(latitude=float("nan")), 'latitude "nan" is not a number'),
+    (dict(first_year=10**10), "first_year must be a whole number from"),
+    (dict(first_year=1950.5), "first_year must be a whole number (an int), not 1950.5"),
+    (dict(first_year=-100000000), 'first_year "-100000000" is not a year from 1 to 9999'),
+    (dict(tuned={"P1": float("nan")}), '"nan" is not a number'),
+    (dict(tuned={"P13": 10000}), "P13=10000 is outside the span of P13"),
+    (dict(threads=100000), 'threads "100000" is not a number of threads from 1 to 1024'),
+    (dict(threads=2.0), "threads must be a whole number (an int), not 2.0"),
+    (dict(seed=-1), "seed must be a whole number from 0 to 18446744073709551615, not -1"),
+    (dict(budget=0), 'budget "0" is not a number of runs from 1 to 1000000000'),
+    (dict(calibration=(1960, 1950)), 'calibration "1960-1950" runs backwards'),
+])
+def test_bad_settings_are_refused_before_any_work_naming_the_argument(sample, arguments, says):
+    calibrating = any(k in arguments for k in ("threads", "seed", "budget", "calibration"))
+    call = arbolab.calibrate if calibrating else arbolab.run
+    base = dict(latitude=55.0, budget=10, folds=0) if calibrating else dict(latitude=55.0)
+    with pytest.raises(ValueError) as raised:
+        call(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, **{**base, **arguments})
+    assert says in str(raised.value)

@@ -16,10 +16,19 @@
 
 .is_path <- function(x) is.character(x) && length(x) == 1
 
-.whole <- function(x, what) {
+# Whole numbers an argument takes: not a factor (whose codes are no
+# numbers of the user's), not NA, NaN or infinite, within what the core can
+# hold (an integer, or for a budget or a seed a whole double); the core
+# checks the argument's own range.
+.whole <- function(x, what, lower = -.Machine$integer.max, upper = .Machine$integer.max, integer = TRUE) {
+  if (is.factor(x)) stop(what, " is a factor: give its values, as.numeric(as.character(", what, "))", call. = FALSE)
   y <- suppressWarnings(as.numeric(x))
-  if (anyNA(y) || any(y != round(y))) stop(what, " must be whole numbers", call. = FALSE)
-  as.integer(y)
+  if (length(y) == 0 || anyNA(y) || any(!is.finite(y)) || any(y != round(y)))
+    stop(what, " must be whole numbers, not NA, NaN or infinite", call. = FALSE)
+  if (any(y < lower | y > upper))
+    stop(what, " must be whole numbers from ", format(lower, scientific = FALSE), " to ",
+         format(upper, scientific = FALSE), call. = FALSE)
+  if (integer) as.integer(y) else y
 }
 
 .named <- function(x, what) {
@@ -102,8 +111,8 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
   options <- list(free = as.character(if (is.null(free)) character(0) else free),
                   calibration = years(calibration, "calibration"),
                   verification = if (none) NULL else years(verification, 'verification (or "none")'),
-                  no_verification = none, budget = if (is.null(budget)) 12000 else as.double(budget),
-                  seed = as.double(seed), threads = if (is.null(threads)) 0L else .whole(threads, "threads"),
+                  no_verification = none, budget = if (is.null(budget)) 12000 else .whole(budget, "budget", -2^53, 2^53, FALSE),
+                  seed = .whole(seed, "seed", 0, 2^64 - 2^11, FALSE), threads = if (is.null(threads)) 0L else .whole(threads, "threads"),
                   algorithm = as.character(algorithm),
                   method = if (is.null(method)) "" else as.character(method), folds = .whole(folds, "folds"))
   r <- .core("arbolab_calibrate_", site, options)
