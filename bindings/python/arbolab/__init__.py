@@ -86,7 +86,8 @@ class RunResult:
         What reading the inputs found: ``climate_kind``,
         ``chronology_kind``, ``station``, ``latitude``,
         ``latitude_from_station``, ``first_year``, ``last_year``,
-        ``chronology_report`` and ``gaps`` (lines of text).
+        ``chronology_report``, ``gaps`` and ``warnings`` (lines of text; a
+        latitude far from the ITRDB metadata's is warned of).
     """
 
     yearly: Any

@@ -136,6 +136,7 @@ py::dict siteReportOf(const api::SiteReport& r) {
     d["last_year"] = r.lastYear;
     d["chronology_report"] = r.chronology;
     d["gaps"] = r.gaps;
+    d["warnings"] = r.warnings;
     return d;
 }
 

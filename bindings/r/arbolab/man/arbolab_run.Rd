@@ -74,7 +74,9 @@ A list:
   move the same way.}
 \item{site}{what reading the inputs found: the kinds of climate and chronology,
   the station, the latitude taken, the first and last year, the report of a
-  chronology built from ring widths and the gaps in the climate.}
+  chronology built from ring widths, the gaps in the climate, and
+  \code{warnings}: what looks wrong but did not stop the run (a latitude more
+  than 0.5 degrees from the ITRDB metadata's beside ring widths).}
 }
 \references{
 Eckstein, D. and Bauch, J. (1969). Beitrag zur Rationalisierung eines

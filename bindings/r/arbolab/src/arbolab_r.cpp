@@ -125,7 +125,7 @@ Rcpp::List runOf(const api::RunResult& r) {
             Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
             Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
             Rcpp::Named("last_year") = s.lastYear, Rcpp::Named("chronology_report") = s.chronology,
-            Rcpp::Named("gaps") = s.gaps));
+            Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings));
 }
 
 // Whether the user asked R to stop (Esc, Ctrl-C): looked at inside
