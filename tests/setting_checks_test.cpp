@@ -198,6 +198,21 @@ std::optional<std::string> facade(const Site& site, const Case& c) {
 
 }  // namespace
 
+// A latitude with a point is read under a comma locale as the run reads it;
+// one with a comma only there.
+TEST(SettingChecks, LatitudesReadUnderEitherSeparator) {
+    SiteSettings s;
+    s.end_year = "1961";
+    for (const char* typed : {"55.5", "55,5"})
+        for (const char separator : {'.', ','}) {
+            s.latitude = typed;
+            s.decimalSeparator = separator;
+            const bool readable = typed[2] == '.' || separator == ',';
+            if (readable) EXPECT_EQ(requestOf(s).inputs.latitude, typed) << typed << " under " << separator;
+            else EXPECT_THROW(requestOf(s), SettingError) << typed << " under " << separator;
+        }
+}
+
 TEST(SettingChecks, EveryFrontEndRefusesEachBadSettingNamingIt) {
     const Site site;
     const struct {

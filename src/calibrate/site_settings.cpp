@@ -199,7 +199,8 @@ const std::vector<SettingField> FIELDS = {
          if (!trimmedText(t).empty()) {
              double degrees = 0;
              try {
-                 degrees = textToReal(t, s.decimalSeparator);
+                 // A point is read as a point under any locale, as the run reads it.
+                 degrees = textToReal(t, t.find('.') != std::string::npos ? '.' : s.decimalSeparator);
              } catch (const ConversionError&) {
                  throw SettingError::refused("latitude", t, "is not a number");
              }
