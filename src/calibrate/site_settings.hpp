@@ -8,11 +8,14 @@
 //
 // To add an option:
 //   1. a member of SiteSettings, as typed (empty: the default);
-//   2. one row of SETTING_FIELDS in site_settings.cpp: its name (the site
-//      list's column and the packages' argument; the command line's option
-//      is --name with dashes), its group (which commands offer it), its
-//      help, and how it is read into the request (one of the parsers below,
-//      or a new one beside them, throwing SettingError).
+//   2. one row of FIELDS in site_settings.cpp: its name (the site list's
+//      column and the packages' argument; the command line's option is
+//      --name with dashes), its group (which commands offer it), its kind,
+//      its help, and how it is read and checked into the request (one of
+//      the parsers below, or a new one beside them): a text not of the
+//      form is SettingError::refused (a usage error), a value out of its
+//      range SettingError::outside; the request (SiteRunRequest, its
+//      SiteOptions or CalibrationSettings) gets a member where it has none.
 // The command line and the site list take it from the table at once; the
 // facade needs a field of api::Site and its line in settingsOf
 // (api/site_request.cpp), the window a control and its line in
