@@ -217,8 +217,12 @@ class CalibrationResult:
                         else "not computed (folds=0)"))
         params = _records(self.parameters)
         if params:
-            moved = ", ".join(f"{row['key']} {row['start']:g} -> {row['best']:g}" for row in params)
-            lines.append(f"  {len(params)} free: {moved}")
+            # Every free parameter while they are few, else the ones the fit moved.
+            few = len(params) <= 6
+            shown = [row for row in params if few or row["start"] != row["best"]]
+            moved = ", ".join(f"{row['key']} {row['start']:g} -> {row['best']:g}" for row in shown)
+            lines.append(f"  {len(params)} free: {moved}" if few else
+                         f"  {len(params)} free, {len(shown)} moved" + (f": {moved}" if shown else ""))
         if self.notes:
             lines.append(f"  {len(self.notes)} note(s): see .notes")
         return "\n".join(lines)
@@ -261,7 +265,12 @@ def _days(values) -> np.ndarray:
 
 
 def _reals(columns, name):
-    return np.asarray(columns[name], dtype=np.float64) if name in columns else None
+    if name not in columns:
+        return None
+    values = np.asarray(columns[name])
+    if values.dtype.kind not in "iuf":
+        raise ValueError(f"climate: the column {name} must be numbers, not {values.dtype}")
+    return values.astype(np.float64)
 
 
 def _climate(climate):

@@ -95,6 +95,8 @@ def test_errors_name_the_argument_at_fault():
         ({"threads": 2.5}, "threads must be a whole number"),
         ({"folds": "5"}, "folds must be a whole number (an int), not the str '5'"),
         ({"budget": 0}, "budget 0 is out of range"),
+        ({"climate": {"date": np.arange("1950-01-01", "1952-01-01", dtype="datetime64[D]"), "tmean": ["5"] * 730,
+                      "prcp": np.zeros(730)}}, "climate: the column tmean must be numbers"),
     ]
     for arguments, start in cases:
         call = dict(parameters=PAR, climate=CLI_FILE, chronology=CRN, end_year=1969, latitude=55.0, method="start",
@@ -142,6 +144,10 @@ def test_a_run_and_a_calibration_print_short_summaries(base):
     assert "  expected verification r (cross-validated): not computed (folds=0)" in lines
     assert "  2 free: P1 6 -> 6, P2 14 -> 14" in lines
     assert len(lines) <= 10
+    # Many free parameters: the count, and only those the fit moved.
+    keys = [f"P{k}" for k in range(1, 8)]
+    c.parameters = pd.DataFrame({"key": keys, "start": [1.0] * 7, "best": [1.0] * 5 + [2.5, 0.5]})
+    assert "  7 free, 2 moved: P6 1 -> 2.5, P7 1 -> 0.5" in repr(c).splitlines()
 
 
 def test_read_climate_takes_the_names_run_takes_and_warns_of_the_old():

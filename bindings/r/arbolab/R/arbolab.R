@@ -91,7 +91,13 @@
     stop("climate must be a file or a data.frame of date, prcp and tmean or tmax and tmin", call. = FALSE)
   if (is.null(climate$date))
     stop("The climate needs the columns date, prcp and tmean or both tmax and tmin", call. = FALSE)
-  reals <- function(name) if (is.null(climate[[name]])) NULL else as.double(climate[[name]])
+  reals <- function(name) {
+    x <- climate[[name]]
+    if (is.null(x)) return(NULL)
+    .no_factor(x, paste("climate: the column", name))
+    if (!is.numeric(x) && !all(is.na(x))) stop("climate: the column ", name, " must be numbers", call. = FALSE)
+    as.double(x)
+  }
   list(date = as.integer(as.Date(climate$date)), tmean = reals("tmean"), tmax = reals("tmax"),
        tmin = reals("tmin"), prcp = reals("prcp"), latitude = attr(climate, "latitude"))
 }

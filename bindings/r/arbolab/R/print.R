@@ -77,8 +77,12 @@ print.summary.arbolab_calibration <- function(x, ...) {
       if (is.na(x$expected_verification_r)) "not computed (folds = 0)" else .fixed(x$expected_verification_r, 3),
       "\n", sep = "")
   p <- x$parameters
-  if (nrow(p) > 0)
-    cat(nrow(p), " free: ", paste0(p$key, " ", vapply(p$start, format, ""), " -> ", vapply(p$best, format, ""), collapse = ", "), "\n", sep = "")
+  # Every free parameter while they are few, else the ones the fit moved.
+  few <- nrow(p) <= 6
+  shown <- if (few) p else p[p$start != p$best, , drop = FALSE]
+  moved <- paste0(shown$key, " ", vapply(shown$start, format, ""), " -> ", vapply(shown$best, format, ""), collapse = ", ")
+  if (nrow(p) > 0 && few) cat(nrow(p), " free: ", moved, "\n", sep = "")
+  if (!few) cat(nrow(p), " free, ", nrow(shown), " moved", if (nrow(shown) > 0) paste0(": ", moved), "\n", sep = "")
   if (length(x$notes) > 0) cat(length(x$notes), " note(s): see $notes\n", sep = "")
   invisible(x)
 }

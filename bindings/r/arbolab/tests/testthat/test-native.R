@@ -74,7 +74,9 @@ test_that("errors name the argument at fault", {
     list(list(seed = 1.5), "seed must be one whole number"),
     list(list(budget = 0), "budget must be one whole number from 1"),
     list(list(threads = 2.5), "threads must be whole numbers"),
-    list(list(method = factor("start")), "method is a factor"))
+    list(list(method = factor("start")), "method is a factor"),
+    list(list(climate = data.frame(date = as.Date("1950-01-01") + 0:729, tmean = factor(5), prcp = 0)),
+         "climate: the column tmean is a factor"))
   for (k in cases) {
     call <- modifyList(list(parameters = par, climate = days, chronology = crn, end_year = 1969, latitude = 55,
                             method = "start", free = "P1", folds = 0, threads = 1), k[[1]])
@@ -126,6 +128,10 @@ test_that("a run and a calibration print short summaries", {
                                 best$all_synchronicity), shown)))
   expect_true("2 free: P1 6 -> 6, P2 14 -> 14" %in% shown)
   expect_true(length(shown) <= 12)
+  # Many free parameters: the count, and only those the fit moved.
+  c$parameters <- data.frame(key = paste0("P", 1:7), start = 1, best = c(rep(1, 5), 2.5, 0.5), low = 0, high = 3,
+                             identifiable = TRUE)
+  expect_true("7 free, 2 moved: P6 1 -> 2.5, P7 1 -> 0.5" %in% capture.output(c))
 })
 
 test_that("read_climate takes the names arbolab_run takes and warns of the old", {
