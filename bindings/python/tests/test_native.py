@@ -78,6 +78,7 @@ def test_errors_name_the_argument_at_fault():
         ({"tuned": {"P1": float("nan")}}, "tuned: P1 is nan, not a finite number"),
         ({"tuned": {"P1": float("inf")}}, "tuned: P1 is inf, not a finite number"),
         ({"tuned": {"P1": "4"}}, "tuned: P1 must be a number, not the str '4'"),
+        ({"parameters": {**arbolab.read_parameters(PAR), "K3": float("nan")}}, "parameters: K3 is nan, not a finite number"),
         ({"climate_units": "imperial"}, 'climate_units: Unknown climate units "imperial"'),
         ({"detrend": "loess"}, 'detrend: Unknown detrending "loess"'),
         ({"min_depth": 2.0}, "min_depth must be a whole number"),

@@ -63,6 +63,7 @@ test_that("errors name the argument at fault", {
     list(list(tuned = c(P1 = NaN)), "tuned: P1 is NaN, not a finite number"),
     list(list(tuned = c(P1 = Inf)), "tuned: P1 is Inf, not a finite number"),
     list(list(tuned = list(P1 = factor(4))), "tuned: P1 is a factor"),
+    list(list(parameters = modifyList(read_parameters(par), list(K3 = NaN))), "parameters: K3 is NaN, not a finite number"),
     list(list(detrend = factor("spline")), "detrend is a factor, whose codes are not its values: give text"),
     list(list(climate_units = "imperial"), 'climate_units: Unknown climate units "imperial"'),
     list(list(chronology = data.frame(year = factor(1950:1969), index = 1)), "The chronology's years is a factor"),
