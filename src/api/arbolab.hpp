@@ -17,7 +17,8 @@
 namespace arbolab::api {
 
 // Errors leave the facade as one of these two, with the sentence the
-// command line prints.
+// command line prints, its options named as the packages' arguments
+// ("climate_units", not "--climate-units").
 class InputError : public std::invalid_argument {  // inputs that cannot make a run
 public:
     using std::invalid_argument::invalid_argument;
@@ -98,6 +99,8 @@ struct SiteReport {
 struct RunResult {
     double r = 0;                    // Pearson correlation; NaN when undefined
     double synchronicity = 0;        // percent
+    int years = 0;                   // the years compared, n of r
+    double p = 0;                    // two-sided p of r against no correlation (Student's t); NaN for n < 3
     Table yearly;                    // every column of the yearly result table
     Table daily;                     // every column of the daily protocol
     SiteReport site;
@@ -185,5 +188,9 @@ NamedValues readParameters(const std::string& file);
 
 // The shortest text that reads back to `value`, as a typed latitude or year.
 std::string numberText(double value);
+
+// The two-sided p of a Pearson r over n pairs against no correlation, as
+// RunResult::p: Student's t on n - 2 degrees of freedom; NaN for n < 3.
+double correlationP(double r, int n);
 
 }  // namespace arbolab::api

@@ -82,7 +82,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
-    out.notes = c.notes;
+    for (const std::string& note : c.notes) out.notes.push_back(argumentsNamed(note));
 
     std::vector<std::string> key, name, unit;
     std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;

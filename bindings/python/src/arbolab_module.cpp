@@ -146,6 +146,8 @@ py::dict runOf(const api::RunResult& r) {
     d["daily"] = tableOf(r.daily);
     d["r"] = r.r;
     d["synchronicity"] = r.synchronicity;
+    d["n"] = r.years;
+    d["p"] = r.p;
     d["site"] = siteReportOf(r.site);
     return d;
 }
@@ -272,4 +274,5 @@ PYBIND11_MODULE(_arbolab, m) {
     m.def("read_rwl", &readRingWidths);
     m.def("read_parameters", &api::readParameters);
     m.def("number_text", &api::numberText);
+    m.def("correlation_p", &api::correlationP);
 }

@@ -232,7 +232,9 @@ def test_calibration_equals_cli(sample, tmp_path, case):
     assert list(result.parameters["key"]) == [p["key"] for p in expected["parameters"]]
     assert list(result.parameters["best"]) == [p["best"] for p in expected["parameters"]]
     assert result.summary["runs"] == expected["search"]["runs"] and not result.stopped
-    assert result.notes == expected["notes"]
+    # The command line's notes, its options named as the arguments here.
+    assert result.notes == [n.replace("--free", "free").replace("--soil-melting", "soil_melting")
+                            for n in expected["notes"]]
     # The tuned set runs again to the same r.
     again = arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
                         latitude=float(site["latitude"]), tuned=result.tuned, daily=False)

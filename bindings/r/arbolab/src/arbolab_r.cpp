@@ -119,8 +119,8 @@ Rcpp::List runOf(const api::RunResult& r) {
     const api::SiteReport& s = r.site;
     return Rcpp::List::create(
         Rcpp::Named("yearly") = frameOf(r.yearly), Rcpp::Named("daily") = frameOf(r.daily), Rcpp::Named("r") = r.r,
-        Rcpp::Named("synchronicity") = r.synchronicity,
-        Rcpp::Named("site") = Rcpp::List::create(
+        Rcpp::Named("synchronicity") = r.synchronicity, Rcpp::Named("n") = r.years,
+        Rcpp::Named("p") = std::isnan(r.p) ? NA_REAL : r.p, Rcpp::Named("site") = Rcpp::List::create(
             Rcpp::Named("climate_kind") = s.climateKind, Rcpp::Named("chronology_kind") = s.chronologyKind,
             Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
             Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
@@ -269,6 +269,13 @@ SEXP arbolab_number_text_(SEXP value) {
     END_RCPP
 }
 
+SEXP arbolab_correlation_p_(SEXP r, SEXP n) {
+    BEGIN_RCPP
+    const double p = api::correlationP(Rcpp::as<double>(r), Rcpp::as<int>(n));
+    return Rcpp::wrap(std::isnan(p) ? NA_REAL : p);
+    END_RCPP
+}
+
 static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
@@ -277,6 +284,7 @@ static const R_CallMethodDef CALLS[] = {
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
     {"arbolab_read_parameters_", (DL_FUNC)&arbolab_read_parameters_, 1},
     {"arbolab_number_text_", (DL_FUNC)&arbolab_number_text_, 1},
+    {"arbolab_correlation_p_", (DL_FUNC)&arbolab_correlation_p_, 2},
     {nullptr, nullptr, 0},
 };
 
