@@ -39,6 +39,9 @@
 #include "run/provenance.hpp"
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
+#include "scenario/ensemble_file.hpp"
+#include "scenario/scenario_run.hpp"
+#include "scenario/scenario_table.hpp"
 
 namespace {
 
@@ -309,6 +312,36 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     return result.stopped ? 130 : 0;
 }
 
+
+struct ScenarioArgs {
+    RunArgs run;
+    std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
+    std::string months, ensemble;
+    int threads = 0;
+};
+
+// The scenario grid: its settings checked before the site is read.
+int scenarioCommand(const ScenarioArgs& a) {
+    ScenarioSettings s;
+    s.deltaT = parseDeltaList(a.deltaT, "--delta-t");
+    s.precipFactor = parseDeltaList(a.precipFactor, "--precip-factor");
+    checkPrecipitationFactors(s.precipFactor);
+    if (!a.months.empty()) s.months = parseMonths(a.months);
+    if (!a.ensemble.empty()) s.ensemble = readEnsembleFile(a.ensemble);
+    s.tuned = parseTuned(a.run.tuned);
+    s.soilMelting = a.run.soilMelting;
+    s.meanRates = a.run.meanRates;
+    s.threads = a.threads;
+    const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
+    reportSite(site);
+    const ScenarioOutcome o = runScenarios(site, s);
+    if (!createDirectories(a.run.out)) throw InputOutputError("Cannot create the folder \"" + a.run.out + "\"");
+    const std::string table = a.run.out + "/scenarios.csv";
+    writeFileAtomically(table, scenarioTable(o));
+    std::fputs((scenarioSummary(o) + table + "\n").c_str(), stdout);
+    return 0;
+}
+
 struct ReportArgs {
     CalibrateArgs cal;
     std::string out;
@@ -503,6 +536,19 @@ int main(int argc, char** argv) {
         addCalibrationOptions(c, rep.cal);
     });
 
+
+    ScenarioArgs sc;
+    CLI::App* scenarioCmd = command("scenario", "Run the site under climate scenarios (delta change of its own record) and write their figures as a tidy table", [&](CLI::App* c) {
+        addSiteOptions(c, sc.run);
+        c->add_option("--delta-t", sc.deltaT, "Temperature shifts in °C, separated by commas (default 0)")->delimiter(',');
+        c->add_option("--precip-factor", sc.precipFactor, "Precipitation factors above 0, separated by commas (default 1)")->delimiter(',');
+        c->add_option("--months", sc.months, "The months the deltas apply to: 6-8, 12-2 or 7 (default: the whole year)");
+        c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line): "
+                      "a band of 5 %, 50 % and 95 % over them for every figure");
+        c->add_option("--threads", sc.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", sc.run.out, "Folder for scenarios.csv")->required();
+    });
+
     BatchArgs batch;
     CLI::App* batchCmd = command("batch", "Run or calibrate every site of a site list, each into a folder of its own, with a summary; resumable, shardable for job arrays", [&](CLI::App* c) {
         c->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
@@ -553,6 +599,7 @@ int main(int argc, char** argv) {
         }
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
+        if (scenarioCmd->parsed()) return scenarioCommand(sc);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);

@@ -295,3 +295,20 @@ if(FIGURES)
     message(FATAL_ERROR "unexpected error text: ${ERR}")
   endif()
 endif()
+
+# --- Scenarios: the grid as a tidy table; bad settings refused before the site is read.
+expect_run(0 scenario ${base} --end-year 1994 --delta-t=-1,0,2 --precip-factor 0.8,1 --months 6-8 --out "${WORK}/scen")
+file(READ "${WORK}/scen/scenarios.csv" scen)
+if(NOT scen MATCHES "^delta_t,precip_factor,months,figure,value\n-1,0.8,6-8,r," OR NOT scen MATCHES "\n0,1,6-8,relative_growth,1\n"
+   OR NOT OUT MATCHES "dT \\+2 °C, precipitation x 1 \\(months 6-8\\): growth")
+  message(FATAL_ERROR "unexpected scenario output:\n${OUT}")
+endif()
+expect_run(1 scenario ${base} --end-year 1994 --precip-factor 1,0 --out "${WORK}/scen-bad")
+if(NOT ERR STREQUAL "arbolab-cli: The precipitation factor 0 must be above 0: it multiplies each day's precipitation\n"
+   OR EXISTS "${WORK}/scen-bad")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+expect_run(1 scenario ${base} --end-year 1994 --months 5-13 --out "${WORK}/scen-bad")
+if(NOT ERR STREQUAL "arbolab-cli: The month 13 of --months is not a month: months run from 1 to 12\n")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
