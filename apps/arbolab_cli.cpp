@@ -42,6 +42,7 @@
 #include "scenario/ensemble_file.hpp"
 #include "scenario/scenario_run.hpp"
 #include "scenario/scenario_table.hpp"
+#include "scenario/sensitivity.hpp"
 
 namespace {
 
@@ -342,6 +343,26 @@ int scenarioCommand(const ScenarioArgs& a) {
     return 0;
 }
 
+struct SensitivityArgs {
+    RunArgs run;
+    SensitivitySettings settings;
+};
+
+int sensitivityCommand(SensitivityArgs& a) {
+    SensitivitySettings& s = a.settings;
+    s.tuned = parseTuned(a.run.tuned);
+    s.soilMelting = a.run.soilMelting;
+    s.meanRates = a.run.meanRates;
+    const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
+    reportSite(site);
+    const SensitivityResult result = siteSensitivity(site, s);
+    if (!createDirectories(a.run.out)) throw InputOutputError("Cannot create the folder \"" + a.run.out + "\"");
+    const std::string table = a.run.out + "/sensitivity.csv";
+    writeFileAtomically(table, sensitivityTable(result));
+    std::fputs((sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n").c_str(), stdout);
+    return 0;
+}
+
 struct ReportArgs {
     CalibrateArgs cal;
     std::string out;
@@ -549,6 +570,19 @@ int main(int argc, char** argv) {
         c->add_option("--out", sc.run.out, "Folder for scenarios.csv")->required();
     });
 
+    SensitivityArgs se;
+    CLI::App* sensitivityCmd = command("sensitivity", "Elementary effects (and Sobol' indices) of r, growth and season length to each parameter over its trackbar span", [&](CLI::App* c) {
+        addSiteOptions(c, se.run);
+        c->add_option("--free", se.settings.keys, "KEY,...: the parameters varied (default all 21)")->delimiter(',');
+        c->add_option("--range", se.settings.range, "Each parameter within this share of its trackbar span on either side of "
+                      "its value (1, the default: the whole trackbar)")->capture_default_str();
+        c->add_option("--trajectories", se.settings.trajectories, "Radial rows of the elementary effects, each of one run more than the parameters")->capture_default_str()->check(CLI::Range(2, 100000));
+        c->add_option("--sobol", se.settings.sobol, "Base rows of the Sobol' indices (runs: rows x (parameters + 2)); 0: none")->capture_default_str()->check(CLI::Range(0, 1000000));
+        c->add_option("--seed", se.settings.seed, "Seed of the design")->capture_default_str();
+        c->add_option("--threads", se.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", se.run.out, "Folder for sensitivity.csv")->required();
+    });
+
     BatchArgs batch;
     CLI::App* batchCmd = command("batch", "Run or calibrate every site of a site list, each into a folder of its own, with a summary; resumable, shardable for job arrays", [&](CLI::App* c) {
         c->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
@@ -600,6 +634,7 @@ int main(int argc, char** argv) {
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
         if (scenarioCmd->parsed()) return scenarioCommand(sc);
+        if (sensitivityCmd->parsed()) return sensitivityCommand(se);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);

@@ -35,15 +35,6 @@ std::vector<DeltaChange> scenarioGrid(const ScenarioSettings& s, std::size_t& ba
     return grid;
 }
 
-// The years of one scenario, shared read-only by the runs of every set.
-class ScenarioSite::Climate {
-public:
-    ParameterSet set;                         // the file's, with the slots of a whole-year delta
-    std::unique_ptr<PreparedClimate> read;    // as the set reads it
-    std::unique_ptr<SeasonalClimate> seasonal;
-    ClimateYears& years() const { return seasonal ? static_cast<ClimateYears&>(*seasonal) : *read; }
-};
-
 ScenarioSite::ScenarioSite(const PreparedSite& site, const ScenarioSettings& s)
     : site_(site), settings_(s), file_(site.parameterSet()) {
     firstYear_ = climateFileYear(site.inputs.climate);

@@ -45,7 +45,13 @@ public:
 
     // The years of a scenario as the model takes them: the parameter file's
     // slots for a whole-year delta, SeasonalClimate for some months.
-    class Climate;
+    class Climate {
+    public:
+        ParameterSet set;                          // the file's, with the slots of a whole-year delta
+        std::unique_ptr<PreparedClimate> read;     // as that set reads it
+        std::unique_ptr<SeasonalClimate> seasonal; // the months' delta on top
+        ClimateYears& years() const { return seasonal ? static_cast<ClimateYears&>(*seasonal) : *read; }
+    };
     std::unique_ptr<Climate> climate(const DeltaChange& delta) const;
 
     // A working space for runs on one thread.
