@@ -41,6 +41,7 @@
 #include "run/tuning_rules.hpp"
 #include "scenario/ensemble_file.hpp"
 #include "scenario/scenario_run.hpp"
+#include "scenario/scenario_figures.hpp"
 #include "scenario/scenario_table.hpp"
 #include "scenario/sensitivity.hpp"
 
@@ -317,12 +318,35 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
 struct ScenarioArgs {
     RunArgs run;
     std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
-    std::string months, ensemble;
+    std::string months, ensemble, shift;
     int threads = 0;
 };
 
-// The scenario grid: its settings checked before the site is read.
-int scenarioCommand(const ScenarioArgs& a) {
+// The scenario of --shift DT:FACTOR among the grid's; InputError where it is none of them.
+std::size_t shiftScenario(const ScenarioOutcome& o, const std::string& text) {
+    if (text.empty()) return farthestScenario(o);
+    const std::size_t colon = text.find(':');
+    const std::optional<double> t = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(0, colon));
+    const std::optional<double> f = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(colon + 1));
+    for (std::size_t i = 0; t && f && i < o.scenarios.size(); ++i)
+        if (o.scenarios[i].deltaT == *t && o.scenarios[i].precipFactor == *f) return i;
+    throw InputError("--shift takes DT:FACTOR of a scenario of the grid, such as 2:0.8, not \"" + text + "\"");
+}
+
+// The figures of a grid, SVG and PDF, into `dir`; their paths.
+std::vector<std::string> writeScenarioFigures(const std::string& dir, const ScenarioOutcome& o, std::size_t shift) {
+    const FigureRenderer render = loadFigureRenderer();
+    std::vector<std::string> paths;
+    for (const Figure& f : {responseSurfaceFigure(o), limitationShiftFigure(o, shift)})
+        for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+            writeFileAtomically(dir + "/" + f.name + ext, render(f, format));
+            paths.push_back(dir + "/" + f.name + ext);
+        }
+    return paths;
+}
+
+// The settings of a scenario grid, checked before the site is read.
+ScenarioSettings scenarioSettings(const ScenarioArgs& a) {
     ScenarioSettings s;
     s.deltaT = parseDeltaList(a.deltaT, "--delta-t");
     s.precipFactor = parseDeltaList(a.precipFactor, "--precip-factor");
@@ -333,13 +357,31 @@ int scenarioCommand(const ScenarioArgs& a) {
     s.soilMelting = a.run.soilMelting;
     s.meanRates = a.run.meanRates;
     s.threads = a.threads;
+    return s;
+}
+
+// The grid's options, for the scenario command and the report's section.
+void addScenarioOptions(CLI::App* c, ScenarioArgs& sc) {
+    c->add_option("--delta-t", sc.deltaT, "Temperature shifts in °C, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--precip-factor", sc.precipFactor, "Precipitation factors above 0, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--months", sc.months, "The months the deltas apply to: 6-8, 12-2 or 7 (default: the whole year)");
+    c->add_option("--shift", sc.shift, "DT:FACTOR: the scenario the month-by-month figure sets beside the baseline "
+                  "(default: the one whose growth departs most)");
+}
+
+// The scenario grid.
+int scenarioCommand(const ScenarioArgs& a) {
+    const ScenarioSettings s = scenarioSettings(a);
     const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
     reportSite(site);
     const ScenarioOutcome o = runScenarios(site, s);
+    const std::size_t shift = shiftScenario(o, a.shift);
     if (!createDirectories(a.run.out)) throw InputOutputError("Cannot create the folder \"" + a.run.out + "\"");
     const std::string table = a.run.out + "/scenarios.csv";
     writeFileAtomically(table, scenarioTable(o));
-    std::fputs((scenarioSummary(o) + table + "\n").c_str(), stdout);
+    std::string out = scenarioSummary(o) + table + "\n";
+    for (const std::string& p : writeScenarioFigures(a.run.out, o, shift)) out += p + "\n";
+    std::fputs(out.c_str(), stdout);
     return 0;
 }
 
@@ -368,13 +410,27 @@ struct ReportArgs {
     std::string out;
     int year = 0;
     bool calibrate = false;
+    bool scenarios = false;
+    ScenarioArgs grid{{}, {"-2", "-1", "0", "1", "2", "3", "4"}, {"0.6", "0.8", "1", "1.2", "1.4"}};
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
+    a.grid.run = a.cal.run;
+    ScenarioSettings grid = a.scenarios ? scenarioSettings(a.grid) : ScenarioSettings{};  // its errors before any run
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
+    if (a.scenarios) {
+        // The set reported: the calibrated one where there was a calibration.
+        if (done.calibration) grid.tuned = done.calibration->bestTuned;
+        const ScenarioOutcome o = runScenarios(done.site, grid);
+        in.moreFigures = {responseSurfaceFigure(o), limitationShiftFigure(o, shiftScenario(o, a.grid.shift))};
+        std::vector<std::string> lines;
+        std::string summary = scenarioSummary(o);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Scenarios", lines});
+    }
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
@@ -554,6 +610,9 @@ int main(int argc, char** argv) {
         c->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
         c->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
         c->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
+        c->add_flag("--scenarios", rep.scenarios, "Add the climate scenarios of the reported set: the response surface, "
+                    "the month-by-month limitation shift and a line per scenario (the grid of the options below)");
+        addScenarioOptions(c, rep.grid);
         addCalibrationOptions(c, rep.cal);
     });
 
@@ -561,13 +620,11 @@ int main(int argc, char** argv) {
     ScenarioArgs sc;
     CLI::App* scenarioCmd = command("scenario", "Run the site under climate scenarios (delta change of its own record) and write their figures as a tidy table", [&](CLI::App* c) {
         addSiteOptions(c, sc.run);
-        c->add_option("--delta-t", sc.deltaT, "Temperature shifts in °C, separated by commas (default 0)")->delimiter(',');
-        c->add_option("--precip-factor", sc.precipFactor, "Precipitation factors above 0, separated by commas (default 1)")->delimiter(',');
-        c->add_option("--months", sc.months, "The months the deltas apply to: 6-8, 12-2 or 7 (default: the whole year)");
+        addScenarioOptions(c, sc);
         c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line): "
                       "a band of 5 %, 50 % and 95 % over them for every figure");
         c->add_option("--threads", sc.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-        c->add_option("--out", sc.run.out, "Folder for scenarios.csv")->required();
+        c->add_option("--out", sc.run.out, "Folder for scenarios.csv and the figures (SVG and PDF)")->required();
     });
 
     SensitivityArgs se;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "plots/statistics.hpp"
 #include "scenario/delta_change.hpp"
 #include "scenario/ensemble_file.hpp"
+#include "scenario/scenario_figures.hpp"
 #include "scenario/scenario_run.hpp"
 #include "scenario/scenario_table.hpp"
 #include "test_support.hpp"
@@ -250,6 +252,32 @@ TEST(Scenario, AnEnsembleGivesABandAroundEveryFigure) {
     EXPECT_NE(table.find("\n0,1,1-12,relative_growth,1,3,1,1,1\n"), std::string::npos) << "each set against its own baseline";
     EXPECT_DOUBLE_EQ(quantile({3, 1, 2, std::nan("")}, 0.5), 2);
     EXPECT_DOUBLE_EQ(quantile({1, 2, 3, 4, 5}, 0.05), 1.2);
+}
+
+TEST(ScenarioFigures, OneCellPerScenarioAndBarsThatFillTheMonth) {
+    const PreparedSite site = prepareSite(sampleInputs(), {});
+    ScenarioSettings s;
+    s.deltaT = {0, 2, 4};
+    s.precipFactor = {0.6, 1};
+    const ScenarioOutcome o = runScenarios(site, s);
+    const Figure surface = responseSurfaceFigure(o);
+    // A cell per scenario, then the 40 steps of the colour scale; the
+    // baseline's cell white.
+    ASSERT_EQ(surface.boxes.size(), o.scenarios.size() + 40);
+    const Figure::Box& base = surface.boxes[o.baseline];
+    EXPECT_EQ(base.fill.r, 255);
+    EXPECT_EQ(base.fill.g, 255);
+    EXPECT_EQ(base.fill.b, 255);
+    // Growth falls with drought at the sample (brown), rises with warmth (green).
+    EXPECT_GT(surface.boxes[5].fill.g, surface.boxes[5].fill.r) << "+4 °C, factor 1";
+    // Each month's two bars stack to the whole height of the frame.
+    EXPECT_EQ(farthestScenario(o), 5u);
+    const Figure shift = limitationShiftFigure(o, farthestScenario(o));
+    std::map<long, double> heights;  // by the bar's left edge, in 1/1000 mm
+    for (const Figure::Box& b : shift.boxes)
+        if (b.opacity == 1 && b.y < 80) heights[std::lround(b.x * 1000)] += b.h;
+    ASSERT_EQ(heights.size(), 24u) << "two bars a month";
+    for (const auto& [x, h] : heights) EXPECT_NEAR(h, 66, 1e-9) << "the bar at " << x / 1000.0 << " mm";
 }
 
 }  // namespace
