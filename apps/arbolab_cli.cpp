@@ -40,6 +40,7 @@
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 #include "scenario/ensemble_file.hpp"
+#include "scenario/future_climate.hpp"
 #include "scenario/scenario_run.hpp"
 #include "scenario/scenario_figures.hpp"
 #include "scenario/scenario_table.hpp"
@@ -318,7 +319,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
 struct ScenarioArgs {
     RunArgs run;
     std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
-    std::string months, ensemble, shift;
+    std::string months, ensemble, shift, future, adjust = "delta", futureYears;
     int threads = 0;
 };
 
@@ -369,11 +370,16 @@ void addScenarioOptions(CLI::App* c, ScenarioArgs& sc) {
                   "(default: the one whose growth departs most)");
 }
 
-// The scenario grid.
+// The scenario grid, and a future series where one is given.
 int scenarioCommand(const ScenarioArgs& a) {
     const ScenarioSettings s = scenarioSettings(a);
+    const FutureAdjustment adjustment = parseAdjustment(a.adjust);
+    const std::optional<YearRange> futureYears = yearRange(a.futureYears, "--future-years");
     const PreparedSite site = prepareSite({a.run.parameters, a.run.climate, a.run.chronology, a.run.latitude, a.run.endYear}, a.run.site);
     reportSite(site);
+    // The future first: its shared years are checked before any run.
+    std::optional<FutureOutcome> future;
+    if (!a.future.empty()) future = runFuture(site, s, a.future, adjustment, futureYears);
     const ScenarioOutcome o = runScenarios(site, s);
     const std::size_t shift = shiftScenario(o, a.shift);
     if (!createDirectories(a.run.out)) throw InputOutputError("Cannot create the folder \"" + a.run.out + "\"");
@@ -381,6 +387,10 @@ int scenarioCommand(const ScenarioArgs& a) {
     writeFileAtomically(table, scenarioTable(o));
     std::string out = scenarioSummary(o) + table + "\n";
     for (const std::string& p : writeScenarioFigures(a.run.out, o, shift)) out += p + "\n";
+    if (future) {
+        writeFileAtomically(a.run.out + "/future.csv", futureTable(*future));
+        out += futureSummary(*future) + a.run.out + "/future.csv\n";
+    }
     std::fputs(out.c_str(), stdout);
     return 0;
 }
@@ -624,7 +634,13 @@ int main(int argc, char** argv) {
         c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line): "
                       "a band of 5 %, 50 % and 95 % over them for every figure");
         c->add_option("--threads", sc.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-        c->add_option("--out", sc.run.out, "Folder for scenarios.csv and the figures (SVG and PDF)")->required();
+        c->add_option("--future", sc.future, "A climate model's daily series (any form --climate reads, its units and columns): "
+                      "adjusted against the station over the years both have (at least 10) and run over the years after them");
+        c->add_option("--adjust", sc.adjust, "How the future series is adjusted: delta (monthly means) or quantile (monthly "
+                      "empirical quantile mapping)")->capture_default_str();
+        c->add_option("--future-years", sc.futureYears, "Y1-Y2: the future years run (default: those after the station's "
+                      "period, at most 100)");
+        c->add_option("--out", sc.run.out, "Folder for scenarios.csv, future.csv and the figures (SVG and PDF)")->required();
     });
 
     SensitivityArgs se;

@@ -69,7 +69,13 @@ SeasonFigures ScenarioSite::run(const Climate& climate, const TunedValues& tuned
     for (auto& s : w.days.series) s.clear();
     w.days.Tbeg.clear();
     o.days = &w.days;
-    const RunInputs& in = site_.inputs;
+    RunInputs in = site_.inputs;
+    if (climate.other) {
+        in.climate = climate.climateName;
+        in.endYear = climate.endYear;
+        o.record = nullptr;
+        o.chronology = &climate.chronology;
+    }
     std::vector<double> growth;
     try {
         GROWTH(st, in.parameters, in.climate, in.chronology, in.latitude, in.endYear, o);

@@ -50,7 +50,14 @@ public:
         ParameterSet set;                          // the file's, with the slots of a whole-year delta
         std::unique_ptr<PreparedClimate> read;     // as that set reads it
         std::unique_ptr<SeasonalClimate> seasonal; // the months' delta on top
-        ClimateYears& years() const { return seasonal ? static_cast<ClimateYears&>(*seasonal) : *read; }
+        std::unique_ptr<ClimateYears> other;       // or years of another source (a future series)
+        // Where the years are another period than the site's: the name of
+        // its first year's climate (for the year), its last year, and a
+        // chronology text for it.
+        std::string climateName, endYear, chronology;
+        ClimateYears& years() const {
+            return other ? *other : seasonal ? static_cast<ClimateYears&>(*seasonal) : *read;
+        }
     };
     std::unique_ptr<Climate> climate(const DeltaChange& delta) const;
 
