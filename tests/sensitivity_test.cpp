@@ -111,5 +111,39 @@ TEST(Sensitivity, SoilThawParametersDoNothingWithoutSoilMelting) {
     EXPECT_THROW(siteSensitivity(site, s), InputError);
 }
 
+TEST(Sensitivity, TheLockstepRunsGiveThePlainRunsFiguresToTheLastBit) {
+    // 37 points (four full batches of eight and a part), over whole spans
+    // (many sets grow in no year) and near the site's set, with and without
+    // soil thawing and mean rates.
+    const PreparedSite site = prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", SAMPLE + "sample.crn", "55.0", "1999"}, {});
+    UnitRandom random(5);
+    std::vector<std::vector<double>> points(37, std::vector<double>(21));
+    for (auto& p : points)
+        for (double& u : p) u = random.next();
+    for (const double range : {1.0, 0.1})
+        for (const bool thaw : {false, true}) {
+            SensitivitySettings s;
+            s.range = range;
+            s.soilMelting = thaw;
+            s.meanRates = thaw;
+            s.tuned = {{"P13", 400}};
+            s.threads = 2;
+            const auto lockstep = sensitivityValues(site, s, points);
+            s.lockstep = false;
+            const auto plain = sensitivityValues(site, s, points);
+            int defined = 0;
+            for (std::size_t i = 0; i < points.size(); ++i)
+                for (std::size_t o = 0; o < 3; ++o) {
+                    if (std::isnan(plain[i][o])) {
+                        EXPECT_TRUE(std::isnan(lockstep[i][o])) << i << " " << o;
+                        continue;
+                    }
+                    ++defined;
+                    EXPECT_EQ(lockstep[i][o], plain[i][o]) << "point " << i << ", output " << SENSITIVITY_OUTPUTS[o];
+                }
+            EXPECT_GT(defined, 30);
+        }
+}
+
 }  // namespace
 }  // namespace arbolab

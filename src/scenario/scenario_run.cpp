@@ -52,7 +52,7 @@ std::unique_ptr<ScenarioSite::Climate> ScenarioSite::climate(const DeltaChange& 
     return c;
 }
 
-SeasonFigures ScenarioSite::run(const Climate& climate, const TunedValues& tuned, Scratch& w) const {
+SeasonFigures ScenarioSite::run(const Climate& climate, const TunedValues& tuned, Scratch& w, LockstepClimate* lockstep) const {
     RunState& st = w.state;
     st = RunState{};
     st.DECIMAL_SEPARATOR = '.';
@@ -64,6 +64,7 @@ SeasonFigures ScenarioSite::run(const Climate& climate, const TunedValues& tuned
     o.parameters = &climate.set;
     o.years = &climate.years();
     o.table = &w.table;
+    o.lockstep = lockstep;
     w.days.year.clear();
     w.days.day.clear();
     for (auto& s : w.days.series) s.clear();

@@ -1,7 +1,10 @@
 #pragma once
 // A site run under climate scenarios: each delta change of a grid, for one
 // parameter set or an ensemble of them, by the run's own code in memory,
-// the scenarios and sets spread over threads.
+// the scenarios and sets spread over threads. Not by the lockstep model:
+// the shares of limited days need every day's rates and soil moisture,
+// which it does not keep; a plain run of 100 years takes about 1.5 ms, and
+// a 7 x 5 grid of 200 sets some seconds on two cores.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 namespace arbolab {
 
 class ClimateYears;
+class LockstepClimate;
 
 // Tuned values by key, as --tuned gives them.
 using TunedValues = std::vector<std::pair<std::string, double>>;
@@ -69,7 +73,10 @@ public:
     };
     // The plain run of `tuned` (on top of the settings' values) under a
     // scenario's climate.
-    SeasonFigures run(const Climate& climate, const TunedValues& tuned, Scratch& scratch) const;
+    // `lockstep`, where given, takes the years for runs in lockstep.
+    SeasonFigures run(const Climate& climate, const TunedValues& tuned, Scratch& scratch,
+                      LockstepClimate* lockstep = nullptr) const;
+    const ScenarioSettings& settings() const noexcept { return settings_; }
 
     const PreparedSite& site() const noexcept { return site_; }
     const ParameterSet& file() const noexcept { return file_; }

@@ -22,6 +22,7 @@ struct SensitivitySettings {
     int sobol = 0;                    // base rows of the Sobol' indices; 0: none
     std::uint64_t seed = 1;
     int threads = 0;
+    bool lockstep = true;             // the runs eight at a time in lockstep; false: one at a time the plain way
 };
 
 inline const std::vector<std::string> SENSITIVITY_OUTPUTS{"r", "relative_growth", "season_length"};
@@ -36,6 +37,11 @@ struct SensitivityResult {
 
 // InputError for a key that is not one of the 21, before any run.
 SensitivityResult siteSensitivity(const PreparedSite& site, const SensitivitySettings& settings);
+
+// The three outputs at points of the unit cube (one coordinate per varied
+// parameter, in TRACKBAR_RULES order), as siteSensitivity measures them.
+std::vector<std::vector<double>> sensitivityValues(const PreparedSite& site, const SensitivitySettings& settings,
+                                                   const std::vector<std::vector<double>>& points);
 
 // CSV: method,output,key,statistic,value (mu_star, mu, sigma; first, total).
 std::string sensitivityTable(const SensitivityResult& result);
