@@ -415,13 +415,21 @@ int sensitivityCommand(SensitivityArgs& a) {
     return 0;
 }
 
+// The report's grid by default: -2 … +4 °C by one degree, factors 0.6 … 1.4 by 0.2.
+ScenarioArgs reportGrid() {
+    ScenarioArgs g;
+    g.deltaT = {"-2", "-1", "0", "1", "2", "3", "4"};
+    g.precipFactor = {"0.6", "0.8", "1", "1.2", "1.4"};
+    return g;
+}
+
 struct ReportArgs {
     CalibrateArgs cal;
     std::string out;
     int year = 0;
     bool calibrate = false;
     bool scenarios = false;
-    ScenarioArgs grid{{}, {"-2", "-1", "0", "1", "2", "3", "4"}, {"0.6", "0.8", "1", "1.2", "1.4"}};
+    ScenarioArgs grid = reportGrid();
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {

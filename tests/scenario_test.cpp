@@ -277,7 +277,7 @@ TEST(ScenarioFigures, OneCellPerScenarioAndBarsThatFillTheMonth) {
     for (const Figure::Box& b : shift.boxes)
         if (b.opacity == 1 && b.y < 80) heights[std::lround(b.x * 1000)] += b.h;
     ASSERT_EQ(heights.size(), 24u) << "two bars a month";
-    for (const auto& [x, h] : heights) EXPECT_NEAR(h, 66, 1e-9) << "the bar at " << x / 1000.0 << " mm";
+    for (const auto& [x, h] : heights) EXPECT_NEAR(h, 66, 1e-9) << "the bar at " << static_cast<double>(x) / 1000 << " mm";
 }
 
 }  // namespace

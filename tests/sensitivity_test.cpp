@@ -44,7 +44,9 @@ TEST(Morris, ALinearModelGivesItsCoefficientsExactly) {
     }
     for (std::size_t p = 0; p < design.size(); ++p) {
         EXPECT_DOUBLE_EQ(design[p][1] * 10, std::round(design[p][1] * 10)) << "a discrete input on its positions";
-        if (p % 5 == 2) EXPECT_NE(design[p][1], design[p - 2][1]) << "a discrete step is never zero";
+        if (p % 5 == 2) {
+            EXPECT_NE(design[p][1], design[p - 2][1]) << "a discrete step is never zero";
+        }
     }
 }
 

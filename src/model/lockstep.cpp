@@ -292,9 +292,9 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
             store(count > 0 ? sum : c.vcr, &growth[static_cast<std::size_t>(y) * L + lane]);
             if (seasons)
                 for (int l = 0; l < W; ++l) {
-                    int* at = &seasons[2 * (static_cast<std::size_t>(y) * L + lane + static_cast<std::size_t>(l))];
-                    at[0] = static_cast<int>(c.beg[l]);
-                    at[1] = static_cast<int>(c.endgr1[l]);
+                    int* entry = &seasons[2 * (static_cast<std::size_t>(y) * L + lane + static_cast<std::size_t>(l))];
+                    entry[0] = static_cast<int>(c.beg[l]);
+                    entry[1] = static_cast<int>(c.endgr1[l]);
                 }
 
             // Precipitation from the season's end (or day 1) to day M, into next year's start.
