@@ -14,7 +14,7 @@ import subprocess
 from setuptools import Extension, setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LIBRARIES = ("arbolab_core", "arbolab_calibration", "arbolab_api", "arbolab_scenario")
+LIBRARIES = ("arbolab_core", "arbolab_calibration", "arbolab_api")
 
 # setuptools takes sources only by paths inside this folder, and puts their
 # objects beside those paths under build/: the core is reached through a
@@ -62,8 +62,7 @@ def version_source():
 
 extension = Extension(
     "arbolab._arbolab",
-    sources=[os.path.join("src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp"),
-             os.path.join(CORE, "api", "scenario.cpp")]
+    sources=[os.path.join("src", "arbolab_module.cpp"), os.path.join(CORE, "api", "linked_calibration.cpp")]
     + core_sources() + [version_source()],
     include_dirs=[CORE, "/usr/include/eigen3"],
     define_macros=[("BOOST_ALL_NO_LIB", None), ("BOOST_SERIALIZATION_DYN_LINK", None)],

@@ -10,7 +10,7 @@ namespace arbolab::api {
 
 Table scenario(const Site& site, const ScenarioOptions& options) {
     return translatingErrors(site, [&] {
-        const SiteRunRequest request = requestOf(site);
+        const SiteRunRequest request = requestOf(site, RunOutputs{});
         ScenarioSettings s;
         s.deltaT = options.deltaT;
         s.precipFactor = options.precipFactor;
