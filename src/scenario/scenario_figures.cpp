@@ -52,15 +52,38 @@ std::size_t farthestScenario(const ScenarioOutcome& o) {
     return best;
 }
 
-Figure responseSurfaceFigure(const ScenarioOutcome& o) {
-    // The distinct shifts and factors, in order, as the axes' columns and rows.
-    std::vector<double> ts, fs;
+namespace {
+
+// The distinct shifts and factors of a grid, in order: the surface's columns and rows.
+void gridAxes(const ScenarioOutcome& o, std::vector<double>& ts, std::vector<double>& fs) {
     for (const DeltaChange& d : o.scenarios) {
         if (std::find(ts.begin(), ts.end(), d.deltaT) == ts.end()) ts.push_back(d.deltaT);
         if (std::find(fs.begin(), fs.end(), d.precipFactor) == fs.end()) fs.push_back(d.precipFactor);
     }
     std::sort(ts.begin(), ts.end());
     std::sort(fs.begin(), fs.end());
+}
+
+constexpr Frame SURFACE{28, 8, 140, 92};
+
+}  // namespace
+
+std::optional<std::size_t> surfaceCellAt(const ScenarioOutcome& o, double x, double y) {
+    std::vector<double> ts, fs;
+    gridAxes(o, ts, fs);
+    const Frame& fr = SURFACE;
+    if (ts.empty() || x < fr.left || x >= fr.right || y < fr.top || y >= fr.bottom) return std::nullopt;
+    const std::size_t a = static_cast<std::size_t>((x - fr.left) / (fr.right - fr.left) * static_cast<double>(ts.size()));
+    const std::size_t b = static_cast<std::size_t>((fr.bottom - y) / (fr.bottom - fr.top) * static_cast<double>(fs.size()));
+    for (std::size_t i = 0; i < o.scenarios.size(); ++i)
+        if (o.scenarios[i].deltaT == ts[std::min(a, ts.size() - 1)] && o.scenarios[i].precipFactor == fs[std::min(b, fs.size() - 1)])
+            return i;
+    return std::nullopt;
+}
+
+Figure responseSurfaceFigure(const ScenarioOutcome& o) {
+    std::vector<double> ts, fs;
+    gridAxes(o, ts, fs);
     const std::string months = o.scenarios.front().months.wholeYear() ? "every month" : "months " + o.scenarios.front().months.text();
     Figure f = titled("scenario_surface", 110, "Growth under climate scenarios",
                       "Mean simulated growth relative to the baseline (\u0394T 0 \u00b0C, factor 1, framed) for each shift of "
@@ -68,7 +91,7 @@ Figure responseSurfaceFigure(const ScenarioOutcome& o) {
                       " of the site's own record; brown below the baseline, green above. The letter gives the factor that "
                       "limits most growth-season days (T temperature, D soil too dry, W soil too wet); heavy lines separate "
                       "cells whose limiting factor differs. Parameter set: the site's.");
-    const Frame fr{28, 8, 140, 92};
+    const Frame fr = SURFACE;
     const double cw = (fr.right - fr.left) / static_cast<double>(ts.size()), ch = (fr.bottom - fr.top) / static_cast<double>(fs.size());
     const auto column = [&](double t) { return static_cast<double>(std::find(ts.begin(), ts.end(), t) - ts.begin()); };
     const auto row = [&](double v) { return static_cast<double>(std::find(fs.begin(), fs.end(), v) - fs.begin()); };

@@ -4,6 +4,7 @@
 // shift of the limiting factor month by month between the baseline and a
 // chosen scenario.
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "plots/figure.hpp"
@@ -24,6 +25,10 @@ Figure responseSurfaceFigure(const ScenarioOutcome& outcome);
 // wet, in the season otherwise and outside it, stacked: the baseline's bar
 // beside the scenario's.
 Figure limitationShiftFigure(const ScenarioOutcome& outcome, std::size_t scenario);
+
+// The scenario whose cell of the response surface holds the point (x, y),
+// in millimetres from the figure's top left; none outside every cell.
+std::optional<std::size_t> surfaceCellAt(const ScenarioOutcome& outcome, double x, double y);
 
 // The scenario whose growth departs most from the baseline's: the default
 // of the shift figure.
