@@ -357,7 +357,14 @@ int sensitivityCommand(SensitivityArgs& a) {
     if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
     const std::string table = a.out + "/sensitivity.csv";
     writeFileAtomically(table, sensitivityTable(result));
-    std::fputs((sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n").c_str(), stdout);
+    std::string out = sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n";
+    const FigureRenderer render = loadFigureRenderer();
+    const Figure figure = sensitivityFigure(result);
+    for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+        writeFileAtomically(a.out + "/" + figure.name + ext, render(figure, format));
+        out += a.out + "/" + figure.name + ext + "\n";
+    }
+    std::fputs(out.c_str(), stdout);
     return 0;
 }
 
@@ -374,7 +381,7 @@ struct ReportArgs {
     std::string out;
     int year = 0;
     bool calibrate = false;
-    bool scenarios = false;
+    bool scenarios = false, sensitivity = false;
     ScenarioArgs grid = reportGrid();
 };
 
@@ -394,6 +401,19 @@ int reportCommand(ReportArgs& a, RunState& st) {
         const std::string summary = scenarioSummary(o);
         for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
         in.moreSections.push_back({"Scenarios", lines});
+    }
+    if (a.sensitivity) {
+        const SiteRunRequest request = requestOfOptions(a.cal.run.site);
+        SensitivitySettings s;
+        s.tuned = done.calibration ? done.calibration->bestTuned : request.settings.tuned;
+        s.soilMelting = request.settings.soilMelting;
+        s.meanRates = request.settings.meanRates;
+        const SensitivityResult result = siteSensitivity(done.site, s);
+        in.moreFigures.push_back(sensitivityFigure(result));
+        std::vector<std::string> lines;
+        const std::string summary = sensitivitySummary(result);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Sensitivity to the parameters", lines});
     }
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
@@ -575,6 +595,8 @@ int main(int argc, char** argv) {
         c->add_flag("--scenarios", rep.scenarios, "Add the climate scenarios of the reported set: the response surface, "
                     "the month-by-month limitation shift and a line per scenario (the grid of the options below)");
         addScenarioOptions(c, rep.grid);
+        c->add_flag("--sensitivity", rep.sensitivity, "Add the elementary effects of the reported set's parameters over "
+                    "their trackbar spans (20 rows), ranked, as a figure and a table");
     });
 
     ScenarioArgs sc;
@@ -603,7 +625,7 @@ int main(int argc, char** argv) {
         c->add_option("--sobol", se.settings.sobol, "Base rows of the Sobol' indices (runs: rows x (parameters + 2)); 0: none")->capture_default_str()->check(CLI::Range(0, 1000000));
         c->add_option("--seed", se.settings.seed, "Seed of the design")->capture_default_str();
         c->add_option("--threads", se.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-        c->add_option("--out", se.out, "Folder for sensitivity.csv")->required();
+        c->add_option("--out", se.out, "Folder for sensitivity.csv and the figure (SVG and PDF)")->required();
     });
 
     BatchArgs batch;

@@ -9,6 +9,7 @@
 
 #include "platform/errors.hpp"
 #include "scenario/morris.hpp"
+#include "scenario/scenario_figures.hpp"
 #include "scenario/sensitivity.hpp"
 
 namespace arbolab {
@@ -106,6 +107,9 @@ TEST(Sensitivity, SoilThawParametersDoNothingWithoutSoilMelting) {
         for (const char* key : {"P7", "P8", "P9"}) EXPECT_EQ(off.morris.muStar[o][at(key)], 0) << SENSITIVITY_OUTPUTS[o] << " " << key;
         EXPECT_GT(off.morris.muStar[o][at("P22")], 0) << "Tbeg acts on " << SENSITIVITY_OUTPUTS[o];
     }
+    // The figure: a bar per parameter and output.
+    const Figure figure = sensitivityFigure(off);
+    EXPECT_EQ(figure.boxes.size(), 3 * off.keys.size());
     s.soilMelting = true;
     const SensitivityResult on = siteSensitivity(site, s);
     EXPECT_GT(on.morris.muStar[0][at("P7")] + on.morris.muStar[0][at("P8")] + on.morris.muStar[0][at("P9")], 0);

@@ -182,3 +182,62 @@ Figure limitationShiftFigure(const ScenarioOutcome& o, std::size_t scenario) {
 }
 
 }  // namespace arbolab
+
+#include <numeric>
+
+#include "run/parameter_table.hpp"
+#include "scenario/sensitivity.hpp"
+
+namespace arbolab {
+
+Figure sensitivityFigure(const SensitivityResult& r) {
+    const std::size_t k = r.keys.size();
+    const double rowHeight = 3.2, top = 12, panelHeight = static_cast<double>(k) * rowHeight;
+    Figure f = titled("sensitivity", top + panelHeight + 22, "Sensitivity of the site to its parameters",
+                      "Elementary effects (Morris 1991) in " + std::to_string(r.runs) +
+                      " runs: for each output the parameters ranked by mu*, the mean absolute effect of moving the "
+                      "parameter over its whole trackbar span (bar), with sigma, the spread of the effects (tick), "
+                      "which is large where the parameter acts with others or not linearly. Outputs: r with the "
+                      "chronology, mean growth relative to the site's set, growth-season length in days.");
+    const char* titles[] = {"r", "relative growth", "season length (days)"};
+    const double width = 170.0 / 3;
+    for (std::size_t o = 0; o < SENSITIVITY_OUTPUTS.size(); ++o) {
+        std::vector<std::size_t> order(k);
+        std::iota(order.begin(), order.end(), 0);
+        const auto value = [&](std::size_t j) { const double v = r.morris.muStar[o][j]; return std::isfinite(v) ? v : 0.0; };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return value(a) > value(b); });
+        double most = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            most = std::max(most, value(j));
+            if (std::isfinite(r.morris.sigma[o][j])) most = std::max(most, r.morris.sigma[o][j]);
+        }
+        if (!(most > 0)) most = 1;
+        const double left = static_cast<double>(o) * width + 12, right = static_cast<double>(o + 1) * width - 4;
+        const Frame fr{left, top, right, top + panelHeight};
+        text(f, (left + right) / 2, top - 4, titles[o], 8, Figure::Anchor::Centre);
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            const std::size_t j = order[row];
+            const double y = top + static_cast<double>(row) * rowHeight;
+            const double bar = value(j) / most * (right - left);
+            f.boxes.push_back({left, y + 0.4, bar, rowHeight - 0.8, Rgb{0, 114, 178}, 1});
+            const double s = r.morris.sigma[o][j];
+            if (std::isfinite(s)) {
+                const double x = left + s / most * (right - left);
+                line(f, {{x, y + 0.2}, {x, y + rowHeight - 0.2}}, BLACK, 0.35);
+            }
+            text(f, left - 1, y + rowHeight - 0.9, r.keys[j], 6, Figure::Anchor::Right);
+        }
+        // The axis of mu* and sigma under the bars.
+        line(f, {{fr.left, fr.top}, {fr.left, fr.bottom}, {fr.right, fr.bottom}}, BLACK, 0.3);
+        const int decimals = most >= 10 ? 0 : most >= 1 ? 1 : 2;
+        for (const double v : {0.0, most / 2, most}) {
+            const double x = left + v / most * (right - left);
+            line(f, {{x, fr.bottom}, {x, fr.bottom + 1.2}}, BLACK, 0.25);
+            text(f, x, fr.bottom + 4.2, chartNumber(v, decimals), 6.5, Figure::Anchor::Centre);
+        }
+        text(f, (left + right) / 2, fr.bottom + 9, "mu* (bar), sigma (tick)", 7, Figure::Anchor::Centre);
+    }
+    return f;
+}
+
+}  // namespace arbolab

@@ -35,3 +35,13 @@ std::optional<std::size_t> surfaceCellAt(const ScenarioOutcome& outcome, double 
 std::size_t farthestScenario(const ScenarioOutcome& outcome);
 
 }  // namespace arbolab
+
+namespace arbolab {
+
+struct SensitivityResult;
+
+// The parameters ranked by mu* of each output (r, growth, season length),
+// one panel each: a bar of mu* and a tick of sigma, per whole trackbar span.
+Figure sensitivityFigure(const SensitivityResult& result);
+
+}  // namespace arbolab
