@@ -312,3 +312,18 @@ expect_run(1 scenario ${base} --end-year 1994 --months 5-13 --out "${WORK}/scen-
 if(NOT ERR STREQUAL "arbolab-cli: The month 13 of --months is not a month: months run from 1 to 12\n")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
+# The baseline is the plain run to the last digit: the r that `run` prints.
+expect_run(0 run ${base} --end-year 1994 --tuned P1=5)
+string(REGEX MATCH "correlation: ([^\n]*)" _ "${OUT}")
+set(runR "${CMAKE_MATCH_1}")
+expect_run(0 scenario ${base} --end-year 1994 --tuned P1=5 --delta-t=0,1 --out "${WORK}/scen-base")
+file(READ "${WORK}/scen-base/scenarios.csv" scen)
+if(NOT scen MATCHES "\n0,1,1-12,r,${runR}\n")
+  message(FATAL_ERROR "the baseline's r is not the run's ${runR}:\n${scen}")
+endif()
+# In the report: both figures and a line per scenario.
+expect_run(0 report ${base} --end-year 1994 --out "${WORK}/report-scen" --scenarios --delta-t=0,2 --precip-factor 1)
+file(READ "${WORK}/report-scen/report.html" page)
+if(NOT EXISTS "${WORK}/report-scen/scenario_surface.svg" OR NOT page MATCHES "<h2>Scenarios</h2>\n<pre>dT 0 °C")
+  message(FATAL_ERROR "no scenarios in the report")
+endif()
