@@ -255,7 +255,8 @@ struct ScenarioArgs {
     SiteSettings site;
     std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
     std::string months, ensemble, shift, future, adjust = "delta", futureYears, out;
-    int threads = 0;
+    int threads = 0, ensembleSets = 200;
+    std::uint64_t seed = 1;
 };
 
 // The settings of a scenario grid, checked before the site is read, and
@@ -266,7 +267,7 @@ ScenarioSettings scenarioSettings(const ScenarioArgs& a, const SiteRunRequest& r
     s.precipFactor = parseDeltaList(a.precipFactor, "--precip-factor");
     checkPrecipitationFactors(s.precipFactor);
     if (!a.months.empty()) s.months = parseMonths(a.months);
-    if (!a.ensemble.empty()) s.ensemble = readEnsembleFile(a.ensemble);
+    if (!a.ensemble.empty()) s.ensemble = readEnsemble(a.ensemble, a.ensembleSets, a.seed);
     s.tuned = request.settings.tuned;
     s.soilMelting = request.settings.soilMelting;
     s.meanRates = request.settings.meanRates;
@@ -603,8 +604,12 @@ int main(int argc, char** argv) {
     CLI::App* scenarioCmd = command("scenario", "Run the site under climate scenarios (delta change of its own record) and write their figures as a tidy table", [&](CLI::App* c) {
         addSiteSettings(c, sc.site);
         addScenarioOptions(c, sc);
-        c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line): "
+        c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line), "
+                      "or a calibration's JSON report (calibrate --report), whose ranges the sets are drawn within: "
                       "a band of 5 %, 50 % and 95 % over them for every figure");
+        c->add_option("--ensemble-sets", sc.ensembleSets, "The sets drawn within a calibration report's ranges")
+            ->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--seed", sc.seed, "Seed of the sets drawn within a calibration report's ranges")->capture_default_str();
         c->add_option("--future", sc.future, "A climate model's daily series (any form --climate reads, its units and columns): "
                       "adjusted against the station over the years both have (at least 10) and run over the years after them");
         c->add_option("--adjust", sc.adjust, "How the future series is adjusted: delta (monthly means) or quantile (monthly "

@@ -254,6 +254,35 @@ TEST(Scenario, AnEnsembleGivesABandAroundEveryFigure) {
     EXPECT_DOUBLE_EQ(quantile({1, 2, 3, 4, 5}, 0.05), 1.2);
 }
 
+TEST(Scenario, AnEnsembleWithinTheRangesOfACalibration) {
+    // T1 fitted with the range 4..6 (three trackbar positions), Tbeg not
+    // fitted: every set has T1 among 4, 5, 6, each of them somewhere, and
+    // Tbeg at its best.
+    const std::string report = R"({"expected_verification_r": 0.4, "parameters": [
+        {"key": "P1", "best": 5, "low": 4, "high": 6, "freed": true},
+        {"key": "P22", "best": 100, "low": null, "high": null, "freed": false}]})";
+    const std::vector<TunedValues> sets = ensembleWithinRanges(report, "fit.json", 60, 3);
+    ASSERT_EQ(sets.size(), 60u);
+    std::map<double, int> t1;
+    for (const TunedValues& set : sets) {
+        ASSERT_EQ(set.size(), 2u);
+        EXPECT_EQ(set[0].first, "P1");
+        ++t1[set[0].second];
+        EXPECT_EQ(set[1], (std::pair<std::string, double>{"P22", 100}));
+    }
+    EXPECT_EQ(t1.size(), 3u);
+    EXPECT_TRUE(t1.count(4) && t1.count(5) && t1.count(6));
+    EXPECT_EQ(ensembleWithinRanges(report, "fit.json", 60, 3), sets) << "the seed fixes the sets";
+    EXPECT_THROW(ensembleWithinRanges("{}", "fit.json", 5, 1), InputError);
+    EXPECT_THROW(ensembleWithinRanges("P1,P22\n4,5\n", "fit.json", 5, 1), InputError);
+    try {
+        ensembleWithinRanges(R"({"parameters": [{"key": "P6", "best": 1}]})", "fit.json", 5, 1);
+        FAIL();
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 60), "The calibration report \"fit.json\" names \"P6\", which is not a");
+    }
+}
+
 TEST(ScenarioFigures, OneCellPerScenarioAndBarsThatFillTheMonth) {
     const PreparedSite site = prepareSite(sampleInputs(), {});
     ScenarioSettings s;
