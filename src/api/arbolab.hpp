@@ -186,6 +186,21 @@ RingWidths readRingWidths(const std::string& file);
 // PC1..PC20, PS1..PS10, KS1..KS10.
 NamedValues readParameters(const std::string& file);
 
+// Climate scenarios of a site, as `arbolab-cli scenario` runs them: every
+// combination of the temperature shifts (°C) and precipitation factors
+// (above 0), over the months `months` names ("6-8"; empty: the whole
+// year), for the site's set and each of `ensemble`'s (tuned values on top
+// of the site's). The figures in a tidy table: delta_t, precip_factor,
+// months, figure, value, and with an ensemble sets, low, median and high
+// (5 %, 50 %, 95 % over its sets).
+struct ScenarioOptions {
+    std::vector<double> deltaT{0}, precipFactor{1};
+    std::string months;
+    std::vector<NamedValues> ensemble;
+    int threads = 0;
+};
+Table scenario(const Site& site, const ScenarioOptions& options);
+
 // The shortest text that reads back to `value`, as a typed latitude or year.
 std::string numberText(double value);
 

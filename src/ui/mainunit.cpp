@@ -110,6 +110,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Calibration"));
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Scenarios"));
     PageControl1->setGeometry(0, 0, 1082, 719);
 
     QWidget* t = TabSheet1;
@@ -204,6 +207,23 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     graph_.exportFigures = [this] { exportFigures(); };
     auto* calibrationGrid = new QGridLayout(TabSheet3);
     calibrationGrid->addWidget(Calibration, 0, 0);
+
+    ScenarioPanel::Hooks scenarioHooks;
+    scenarioHooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
+    scenarioHooks.show = [this](const DeltaChange& d) {
+        // The scenario's climate under the trackbars' set, as a live
+        // recalculation: the run before stays beside it. No files written:
+        // they hold the site's own run.
+        const ScenarioSite scenario(*site_, {});
+        const std::unique_ptr<ScenarioSite::Climate> climate = scenario.climate(d);
+        GrowthOptions o = site_->options(false);
+        o.parameters = &climate->set;
+        o.years = &climate->years();
+        (void)MUP(graph_, st_, o);
+    };
+    Scenarios = new ScenarioPanel(st_, dialogs_, std::move(scenarioHooks));
+    auto* scenarioGrid = new QGridLayout(TabSheet4);
+    scenarioGrid->addWidget(Scenarios, 0, 0);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

@@ -32,7 +32,7 @@ import numpy as np
 
 from . import _arbolab
 
-__all__ = ["run", "calibrate", "read_climate", "build_chronology", "read_rwl", "read_parameters",
+__all__ = ["run", "calibrate", "scenario", "read_climate", "build_chronology", "read_rwl", "read_parameters",
            "RunResult", "CalibrationResult", "Table"]
 
 try:
@@ -659,6 +659,77 @@ def _renamed(old, new, value, given):
     if value is not None:
         raise ValueError(f"give {new} or {old}, not both")
     return given
+
+
+def scenario(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
+             climate_units=None, *, delta_t=(0,), precip_factor=(1,), months=None, ensemble=None, threads=None,
+             soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline", min_depth=3,
+             climate_columns=None):
+    """Run a site under climate scenarios made from its own daily record.
+
+    Takes the arguments of :func:`run`, and runs every combination of a
+    temperature shift and a precipitation factor (delta change, Maraun
+    2016), as ``arbolab-cli scenario`` does; ΔT 0 with factor 1, the
+    baseline, is added where the lists lack it.
+
+    Parameters
+    ----------
+    delta_t : sequence of float
+        Shifts of every day's temperature, °C.
+    precip_factor : sequence of float
+        Factors of every day's precipitation, above 0.
+    months : str, optional
+        The months the deltas apply to: ``"6-8"``, ``"12-2"`` or ``"7"``.
+        Default: the whole year.
+    ensemble : sequence of mappings, optional
+        Further parameter sets, tuned values by key on top of ``tuned``
+        (``[{"P1": 5}, {"P1": 7, "P22": 100}]``): each figure gets
+        ``low``, ``median`` and ``high`` (5 %, 50 % and 95 % over them).
+    threads : int, optional
+        Default: every core.
+
+    Returns
+    -------
+    DataFrame
+        One row per scenario and figure: ``delta_t``, ``precip_factor``,
+        ``months``, ``figure``, ``value`` (and ``sets``, ``low``,
+        ``median``, ``high`` with an ensemble). The figures: ``r``,
+        ``mean_growth``, ``relative_growth`` (against the baseline of the
+        same set), ``season_start``, ``season_end``, ``season_length``
+        (days), ``share_temperature_limited``, ``share_too_dry``,
+        ``share_too_wet`` (of the growth-season days), ``index_sd``,
+        ``mean_sensitivity`` and ``month_MM_<class>`` (per month, the share
+        of its days by what limits them).
+
+    Raises
+    ------
+    ValueError
+        A factor at or below 0, a month outside 1-12, a key that is not a
+        parameter's, or inputs that cannot make a run.
+
+    References
+    ----------
+    Maraun, D. (2016). Bias correcting climate change simulations - a
+    critical review. Current Climate Change Reports 2, 211-220.
+    Fritts, H. C. (1976). Tree Rings and Climate. Academic Press. Mean
+    sensitivity.
+
+    Examples
+    --------
+    >>> s = arbolab.scenario("sample.par", "site1950.cli", "sample.crn", 1999, latitude=55.0,
+    ...                      delta_t=[0, 2], precip_factor=[0.8, 1])
+    >>> s[s.figure == "relative_growth"]
+    """
+    site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+    options = {
+        "delta_t": [float(v) for v in delta_t],
+        "precip_factor": [float(v) for v in precip_factor],
+        "months": "" if months is None else str(months),
+        "ensemble": [_named(s, "ensemble") for s in (ensemble or [])],
+        "threads": 0 if threads is None else _integer(threads, "threads"),
+    }
+    return _table(_arbolab.scenario(site, options))
 
 
 def read_climate(file, climate_units=None, climate_columns=None, *, units=None, columns=None):

@@ -341,3 +341,35 @@ def test_bad_settings_are_refused_before_any_work_naming_the_argument(sample, ar
     with pytest.raises(ValueError) as raised:
         call(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, **{**base, **arguments})
     assert says in str(raised.value)
+
+
+def test_scenario_equals_the_command_to_the_last_digit(tmp_path):
+    """The table of arbolab.scenario is the command's scenarios.csv, figure for figure."""
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[-1, 0, 2], precip_factor=[0.8, 1], months="6-8",
+                             tuned={"P1": 5})
+    cli("scenario", "--parameters", args[0], "--climate", args[1], "--chronology", args[2], "--end-year", "1999",
+        "--latitude", "55.0", "--delta-t=-1,0,2", "--precip-factor", "0.8,1", "--months", "6-8", "--tuned", "P1=5",
+        "--out", str(tmp_path))
+    with open(tmp_path / "scenarios.csv", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == len(table["figure"]) == 6 * 71
+    for i, row in enumerate(rows):
+        assert row["figure"] == table["figure"][i] and row["months"] == table["months"][i] == "6-8"
+        assert float(row["delta_t"]) == table["delta_t"][i]
+        value = table["value"][i]
+        assert (row["value"] == "NA" and math.isnan(value)) or float(row["value"]) == value
+
+
+def test_scenario_ensemble_bands_and_errors():
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=[{"P1": 5}, {"P1": 7, "P22": 100}])
+    assert list(table.keys())[-4:] == ["sets", "low", "median", "high"]
+    growth = [i for i, f in enumerate(table["figure"]) if f == "relative_growth"]
+    assert [table["low"][i] for i in growth][0] == 1  # each set against its own baseline
+    with pytest.raises(ValueError, match="The precipitation factor 0 must be above 0"):
+        arbolab.scenario(*args, latitude=55.0, precip_factor=[1, 0])
+    with pytest.raises(ValueError, match="The month 13 of --months is not a month"):
+        arbolab.scenario(*args, latitude=55.0, months="6-13")
+    with pytest.raises(ValueError, match='The ensemble names "Q5"'):
+        arbolab.scenario(*args, latitude=55.0, ensemble=[{"Q5": 1}])

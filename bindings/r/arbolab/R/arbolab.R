@@ -213,6 +213,26 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
   given
 }
 
+arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
+                             tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
+                             ensemble = NULL, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
+                             chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL) {
+  site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+  sets <- if (is.null(ensemble)) list() else if (is.data.frame(ensemble)) {
+    lapply(seq_len(nrow(ensemble)), function(i) {
+      row <- unlist(ensemble[i, , drop = FALSE])
+      .named(row[!is.na(row)], "ensemble")
+    })
+  } else {
+    lapply(ensemble, .named, what = "ensemble")
+  }
+  options <- list(delta_t = as.double(delta_t), precip_factor = as.double(precip_factor),
+                  months = if (is.null(months)) "" else as.character(months), ensemble = sets,
+                  threads = if (is.null(threads)) 0L else .whole(threads, "threads"))
+  .core("arbolab_scenario_", site, options)
+}
+
 read_climate <- function(file, climate_units = NULL, climate_columns = NULL, units = NULL, columns = NULL) {
   climate_units <- .renamed("units", "climate_units", climate_units, units)
   climate_columns <- .renamed("columns", "climate_columns", climate_columns, columns)

@@ -276,9 +276,24 @@ SEXP arbolab_correlation_p_(SEXP r, SEXP n) {
     END_RCPP
 }
 
+SEXP arbolab_scenario_(SEXP site, SEXP options) {
+    BEGIN_RCPP
+    const Rcpp::List o(options);
+    api::ScenarioOptions so;
+    so.deltaT = Rcpp::as<std::vector<double>>(o["delta_t"]);
+    so.precipFactor = Rcpp::as<std::vector<double>>(o["precip_factor"]);
+    so.months = Rcpp::as<std::string>(o["months"]);
+    const Rcpp::List ensemble = o["ensemble"];
+    for (R_xlen_t k = 0; k < ensemble.size(); ++k) so.ensemble.push_back(namedValuesOf(ensemble[k]));
+    so.threads = Rcpp::as<int>(o["threads"]);
+    return frameOf(api::scenario(siteOf(Rcpp::List(site)), so));
+    END_RCPP
+}
+
 static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
+    {"arbolab_scenario_", (DL_FUNC)&arbolab_scenario_, 2},
     {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
     {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 3},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
