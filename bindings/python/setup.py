@@ -51,7 +51,7 @@ class CMakeBuild(build_ext):
             module = f.read().strip()
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(module, target)
+        shutil.copy(module, target)
 
 
 setup(version=configure(), ext_modules=[Extension("arbolab._arbolab", sources=[])], cmdclass={"build_ext": CMakeBuild})
