@@ -18,6 +18,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/figures_module.hpp"
 #include "calibrate/calibration_module.hpp"
@@ -239,8 +240,9 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
 
 // The site calibrated where asked, then run as `run` runs it; what reading
 // it found goes to standard error.
-SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
+SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate, bool keepTexts = false) {
     SiteRunRequest r = requestOf(a.run);
+    r.keepTexts = keepTexts;
     const std::vector<std::pair<std::string, double>> tuned = r.settings.tuned;
     r.settings = a.settings;
     r.settings.tuned = tuned;
@@ -317,7 +319,7 @@ struct ReportArgs {
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
-    const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
+    const SiteRun done = calibratedSite(a.cal, st, a.calibrate, true);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
@@ -421,7 +423,7 @@ int importClimateCommand(const ImportArgs& a) {
     const ClimateRecord record = readClimateRecord(a.file, {a.site.climateUnits, a.site.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
-    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const OutputLock lock(a.out);
     std::string out;
     for (int y = record.firstYear(); y <= record.lastYear(); ++y) {
         if (!record.hasYear(y)) continue;
@@ -442,6 +444,8 @@ int importClimateCommand(const ImportArgs& a) {
 int importChronologyCommand(const ImportArgs& a) {
     const LoadedChronology loaded = loadChronology(a.file, a.site);
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
+    refuseOutputOverInput(a.out, {a.file});
+    const OutputLock lock(std::filesystem::path(a.out).parent_path().string());
     writeFileAtomically(a.out, yearIndexText(loaded.series, true));
     // The chronology's report is what this command is for: standard output,
     // as plain lines, then the file written.

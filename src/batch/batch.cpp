@@ -17,6 +17,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 
@@ -117,6 +118,7 @@ private:
         RunState st;
         st.DECIMAL_SEPARATOR = '.';
         SiteRunRequest request{s.inputs, s.options, settings_.calibration, settings_.calibrate, staging};
+        request.keepTexts = settings_.report;
         CalibrationSettings& cs = request.settings;
         cs.soilMelting = s.soilMelting;
         cs.meanRates = s.meanRates;
@@ -207,7 +209,17 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
     if (settings.shards < 1 || settings.shard < 0 || settings.shard >= settings.shards)
         throw InputError("The shard " + std::to_string(settings.shard) + "/" + std::to_string(settings.shards) +
                          " does not exist: K/N needs 0 <= K < N");
-    if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    // Two batches into one folder would take each other's sites for done or
+    // failed: the second is refused. The shards of one batch share the
+    // folder, each shard alone in its part.
+    const bool sharded = settings.shards > 1;
+    OutputLock folderLock(dir, OutputLock::Mode::Refuse,
+                          sharded ? OutputLock::Kind::Shared : OutputLock::Kind::Exclusive);
+    std::optional<OutputLock> shardLock;
+    if (sharded)
+        shardLock.emplace(dir, OutputLock::Mode::Refuse, OutputLock::Kind::Exclusive,
+                          std::string(OUTPUT_LOCK_NAME) + "-" + std::to_string(settings.shard) + "-of-" +
+                              std::to_string(settings.shards));
     std::string names;
     for (const BatchSite& s : sites) names += s.name + "\n";
     writeFileAtomically(dir + "/batch-sites.txt", names);
@@ -247,6 +259,8 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
 }
 
 void mergeSummaries(const std::string& dir, std::vector<std::string>& missing, std::vector<std::string>& failed) {
+    // After every shard: the merge waits for any still writing.
+    OutputLock lock(dir, OutputLock::Mode::Wait);
     std::map<std::string, std::string> rows;  // by site
     std::error_code ec;
     bool any = false;

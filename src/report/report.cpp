@@ -4,6 +4,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "platform/output_lock.hpp"
 #include "platform/run_state.hpp"
 #include "report/report_figures.hpp"
 #include "report/report_page.hpp"
@@ -12,7 +13,7 @@ namespace arbolab {
 
 std::vector<std::string> writeReport(const std::string& dir, const ReportInputs& in, FigureRenderer render) {
     const RunResults results = readRunResults(in.tableText, in.protocolText);
-    if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    const OutputLock lock(dir);  // one report at a time in a folder
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     std::vector<std::string> paths;
     // The result files the figures are drawn from, beside the page under
