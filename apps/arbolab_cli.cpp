@@ -424,13 +424,15 @@ int importClimateCommand(const ImportArgs& a) {
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
     const OutputLock lock(a.out);
+    StagedFolder staged(a.out);  // every year or none: a full disk leaves no part of the record
     std::string out;
     for (int y = record.firstYear(); y <= record.lastYear(); ++y) {
         if (!record.hasYear(y)) continue;
-        const std::string path = a.out + "/" + a.area + std::to_string(y) + ".cli";
-        writeFileAtomically(path, yearFileText(record, y));
-        out += path + "\n";
+        const std::string name = a.area + std::to_string(y) + ".cli";
+        writeFileAtomically(staged.path() + "/" + name, yearFileText(record, y));
+        out += a.out + "/" + name + "\n";
     }
+    staged.commit();
     std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
                           std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
     if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -186,4 +189,89 @@ TEST(OutputFolder, OutputThatIsTheInputIsRefused) {
     fs::create_symlink(dir / "co021.rwl", dir / "link.rwl");
     EXPECT_EQ(runCli({"import-chronology", dir / "co021.rwl", "--out", dir / "link.rwl"}, dir / "err"), 1);
     EXPECT_EQ(readText(dir / "co021.rwl"), before);
+}
+
+namespace {
+
+// A small tmpfs mounted for the test and unmounted with it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& at, const char* size) : path_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size) == 0;
+        if (!mounted_) why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string path_, why_;
+    bool mounted_ = false;
+};
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A disk that fills while an import or a report writes: the folder keeps
+// what it held before, no year file or figure of the new output in it, no
+// staging left; where the output folder was new it is gone again. With
+// room, the same commands write everything.
+TEST(OutputFolder, FullDiskLeavesNoPartOfAnOutput) {
+    TempDir dir;
+    SampleOptions o;
+    o.years = 20;
+    writeSampleData(dir / "site", o);
+    SmallDisk disk(dir / "disk", "size=96k");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (it needs root): " << disk.why();
+
+    const std::string fresh = dir / "disk/fresh", kept = dir / "disk/kept";
+    fs::create_directories(kept);
+    writeText(kept + "/old.txt", "before\n");
+    for (const std::string& out : {fresh, kept}) {
+        EXPECT_EQ(runCli({"import-climate", dir / "site/site.csv", "--area", "imp", "--out", out}, dir / "err"), 1);
+        EXPECT_NE(readText(dir / "err").find("No space left on device"), std::string::npos) << readText(dir / "err");
+        EXPECT_EQ(namesIn(out), out == kept ? std::vector<std::string>{"old.txt"} : std::vector<std::string>{});
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+
+    const std::vector<std::string> site = {"--parameters", dir / "site/sample.par", "--climate", dir / "site/site1950.cli",
+                                           "--chronology", dir / "site/sample.crn", "--latitude", "55.0",
+                                           "--end-year", "1969"};
+    std::vector<std::string> report = {"report", "--out", kept};
+    report.insert(report.end(), site.begin(), site.end());
+    EXPECT_EQ(runCli(report, dir / "err"), 1);
+    EXPECT_NE(readText(dir / "err").find("No space left on device"), std::string::npos) << readText(dir / "err");
+    EXPECT_EQ(namesIn(kept), std::vector<std::string>{"old.txt"});
+
+    // Off the small disk: whole.
+    EXPECT_EQ(runCli({"import-climate", dir / "site/site.csv", "--area", "imp", "--out", dir / "imported"}, dir / "err"), 0);
+    EXPECT_EQ(namesIn(dir / "imported").size(), 20u);
+    report[2] = dir / "report";
+    EXPECT_EQ(runCli(report, dir / "err"), 0) << readText(dir / "err");
+    const std::vector<std::string> written = namesIn(dir / "report");
+    EXPECT_TRUE(std::find(written.begin(), written.end(), "report.html") != written.end());
+    for (const std::string& name : written) EXPECT_NE(name[0], '.') << name;
+}
+
+// An error before any output leaves no folder behind.
+TEST(OutputFolder, EarlyErrorMakesNoFolder) {
+    Site site;
+    writeText(site.dir / "site1951.cli", "1 1 1951 oops 10\n");
+    for (const char* command : {"run", "report"}) {
+        std::vector<std::string> args = site.run(command);
+        args.insert(args.end(), {"--out", site.dir / "out"});
+        EXPECT_EQ(runCli(args, site.dir / "err"), 1) << command;
+        EXPECT_FALSE(fs::exists(site.dir / "out")) << command;
+    }
+    EXPECT_FALSE(fs::exists(site.dir / "sample result"));
 }

@@ -181,4 +181,36 @@ void StagedFile::commit() {
     fd_ = -1;
 }
 
+namespace {
+constexpr const char* STAGING_PREFIX = ".arbolab-staging-";
+}
+
+StagedFolder::StagedFolder(std::string folder) : folder_(std::move(folder)) {
+    static std::atomic<unsigned> serial{0};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+        if (entry.path().filename().string().rfind(STAGING_PREFIX, 0) == 0) std::filesystem::remove_all(entry.path(), ec);
+    staging_ = folder_ + "/" + STAGING_PREFIX + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    if (::mkdir(staging_.c_str(), 0777) != 0)
+        throw InputOutputError("Cannot create folder \"" + staging_ + "\": " + reason());
+}
+
+StagedFolder::~StagedFolder() {
+    if (staging_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(staging_, ec);
+}
+
+void StagedFolder::commit() {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(staging_, ec)) names.push_back(entry.path().filename().string());
+    if (ec) throw InputOutputError("Cannot read folder \"" + staging_ + "\": " + ec.message());
+    for (const std::string& name : names)
+        if (std::rename((staging_ + "/" + name).c_str(), finalPath(name).c_str()) != 0)
+            throw InputOutputError("Cannot write file \"" + finalPath(name) + "\": " + reason());
+    ::rmdir(staging_.c_str());
+    staging_.clear();
+}
+
 }  // namespace arbolab

@@ -3,6 +3,7 @@
 // no newline translation.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arbolab {
 
@@ -44,6 +45,30 @@ private:
     int fd_ = -1;
     void writeAll(std::string_view content);
     void discard() noexcept;
+};
+
+// Many files that appear together or not at all: written into a hidden
+// folder inside `folder` (so nothing can fill the disk between the first
+// file in place and the last), then each renamed into `folder` by commit().
+// Dropped, with all it holds, if never committed. The caller holds the
+// folder's OutputLock, so staging folders of earlier writers that died are
+// theirs alone and removed on the way.
+class StagedFolder {
+public:
+    explicit StagedFolder(std::string folder);
+    ~StagedFolder();
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    // Where to write the files, under the names they will have.
+    const std::string& path() const noexcept { return staging_; }
+    // The path `name` will have once committed.
+    std::string finalPath(const std::string& name) const { return folder_ + "/" + name; }
+    // Puts every file in place; InputOutputError naming the one that fails.
+    void commit();
+
+private:
+    std::string folder_, staging_;
 };
 
 }  // namespace arbolab

@@ -14,7 +14,10 @@ namespace arbolab {
 std::vector<std::string> writeReport(const std::string& dir, const ReportInputs& in, FigureRenderer render) {
     const RunResults results = readRunResults(in.tableText, in.protocolText);
     const OutputLock lock(dir);  // one report at a time in a folder
-    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    // The page with every file it shows, or nothing: staged, then put in place.
+    StagedFolder staged(dir.empty() ? std::string(".") : dir);
+    const std::string finalBase = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    const std::string base = staged.path() + "/";
     std::vector<std::string> paths;
     // The result files the figures are drawn from, beside the page under
     // their own names: a later run that writes over the run's files leaves
@@ -23,19 +26,20 @@ std::vector<std::string> writeReport(const std::string& dir, const ReportInputs&
                             std::filesystem::path(in.protocolPath).filename().string()};
     for (const auto& [name, text] : {std::pair{&tables.table, &in.tableText}, {&tables.protocol, &in.protocolText}}) {
         writeFileAtomically(base + *name, *text);
-        paths.push_back(base + *name);
+        paths.push_back(finalBase + *name);
     }
     std::vector<PageFigure> figures;
     for (const Figure& f : reportFigures(in, results)) {
         std::string svg = render(f, FigureFormat::Svg);
         writeFileAtomically(base + f.name + ".svg", svg);
         writeFileAtomically(base + f.name + ".pdf", render(f, FigureFormat::Pdf));
-        paths.push_back(base + f.name + ".svg");
-        paths.push_back(base + f.name + ".pdf");
+        paths.push_back(finalBase + f.name + ".svg");
+        paths.push_back(finalBase + f.name + ".pdf");
         figures.push_back({f.name, f.title, f.caption, std::move(svg)});
     }
     writeFileAtomically(base + "report.html", reportHtml(in, results, figures, tables));
-    paths.push_back(base + "report.html");
+    paths.push_back(finalBase + "report.html");
+    staged.commit();
     return paths;
 }
 
