@@ -6,6 +6,7 @@
 
 #include "api/parameter_names.hpp"
 #include "io/chronology_sources.hpp"
+#include "platform/text_checks.hpp"
 #include "io/parameter_file.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
@@ -18,7 +19,7 @@ ClimateUnits climateUnitsOf(const std::string& text) {
     if (text.empty()) return ClimateUnits::Unstated;
     if (text == "metric") return ClimateUnits::Metric;
     if (text == "standard") return ClimateUnits::Standard;
-    throw InputError("Unknown climate units \"" + text + "\": metric (°C, mm) or standard (°F, inches)");
+    throw InputError("Unknown climate units " + quotedValue(text) + ": metric (°C, mm) or standard (°F, inches)");
 }
 
 namespace {
@@ -54,7 +55,7 @@ bool readableFile(const std::string& path) noexcept { return ::access(path.c_str
 Detrending detrendingOf(const std::string& text) {
     if (text == "spline") return Detrending::Spline;
     if (text == "negexp") return Detrending::NegativeExponential;
-    throw InputError("Unknown detrending \"" + text + "\": spline or negexp");
+    throw InputError("Unknown detrending " + quotedValue(text) + ": spline or negexp");
 }
 
 SiteRunRequest requestOf(const Site& site) {

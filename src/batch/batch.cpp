@@ -15,6 +15,7 @@
 #include "io/csv_table.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/output_lock.hpp"
@@ -124,12 +125,12 @@ private:
         cs.meanRates = s.meanRates;
         if (!s.calibration.empty()) {
             cs.calibration = parseYearRange(s.calibration);
-            if (!cs.calibration) throw InputError("calibration: expected Y1-Y2, got \"" + s.calibration + "\"");
+            if (!cs.calibration) throw InputError("calibration: expected Y1-Y2, got " + quotedValue(s.calibration));
         }
         cs.noVerification = cs.noVerification || s.verification == "none";
         if (!s.verification.empty() && s.verification != "none") {
             cs.verification = parseYearRange(s.verification);
-            if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got \"" + s.verification + "\"");
+            if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got " + quotedValue(s.verification));
         }
         const SiteRun done = runSite(request, st, calibrate_);
         const PreparedSite& site = done.site;

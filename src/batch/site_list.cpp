@@ -5,6 +5,7 @@
 
 #include "io/csv_table.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "run/year_range.hpp"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 bool yes(const std::string& text, const std::string& where) {
     if (text.empty() || text == "0" || text == "no" || text == "false") return false;
     if (text == "1" || text == "yes" || text == "true") return true;
-    throw InputError(where + ": \"" + text + "\" is not yes or no");
+    throw InputError(where + ": " + quotedValue(text) + " is not yes or no");
 }
 
 std::string joined(const std::string& folder, const std::string& path) {
@@ -43,15 +44,15 @@ void checkSite(const BatchSite& s, const std::string& where) {
         if (!fs::is_regular_file(*file, ec) && !fs::is_fifo(*file, ec))
             throw InputError(where + ": the " + std::string(column) + " file \"" + *file + "\" does not exist");
     }
-    if (!parseIntToken(s.inputs.endYear)) throw InputError(where + ": end_year \"" + s.inputs.endYear + "\" is not a year");
+    if (!parseIntToken(s.inputs.endYear)) throw InputError(where + ": end_year " + quotedValue(s.inputs.endYear) + " is not a year");
     if (!s.inputs.latitude.empty() && !parseRealToken(s.inputs.latitude))
-        throw InputError(where + ": latitude \"" + s.inputs.latitude + "\" is not a number");
+        throw InputError(where + ": latitude " + quotedValue(s.inputs.latitude) + " is not a number");
 }
 
 }  // namespace
 
 std::vector<BatchSite> readSiteList(const std::string& path) {
-    const std::string text = readWholeFile(path);
+    const std::string text = readTextFile(path, SITE_LIST_TEXT);
     // Absolute: the sites read alike from wherever the batch is started.
     const std::string folder = fs::absolute(path).lexically_normal().parent_path().string();
     LineReader reader(text);
@@ -91,7 +92,7 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             checkSite(s, where);
             if (!field(firstYear).empty()) {
                 const std::optional<std::int32_t> y = parseIntToken(field(firstYear));
-                if (!y) throw InputError(where + ": first_year \"" + field(firstYear) + "\" is not a year");
+                if (!y) throw InputError(where + ": first_year " + quotedValue(field(firstYear)) + " is not a year");
                 s.options.firstYear = *y;
             }
             s.soilMelting = yes(field(soil), where + ", soil_melting");
@@ -99,14 +100,14 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             s.calibration = field(cal);
             s.verification = field(ver);
             if (!s.calibration.empty() && !parseYearRange(s.calibration))
-                throw InputError(where + ": calibration \"" + s.calibration + "\" is not Y1-Y2");
+                throw InputError(where + ": calibration " + quotedValue(s.calibration) + " is not Y1-Y2");
             if (!s.verification.empty() && s.verification != "none" && !parseYearRange(s.verification))
-                throw InputError(where + ": verification \"" + s.verification + "\" is neither Y1-Y2 nor none");
+                throw InputError(where + ": verification " + quotedValue(s.verification) + " is neither Y1-Y2 nor none");
             s.options.chronologySeries = field(series);
             const std::string u = field(units);
             if (u == "metric") s.options.climateUnits = ClimateUnits::Metric;
             else if (u == "standard") s.options.climateUnits = ClimateUnits::Standard;
-            else if (!u.empty()) throw InputError(where + ": climate_units \"" + u + "\" is neither metric nor standard");
+            else if (!u.empty()) throw InputError(where + ": climate_units " + quotedValue(u) + " is neither metric nor standard");
             try {
                 s.options.climateColumns = parseClimateColumns(field(columns));
             } catch (const InputError& e) {

@@ -56,7 +56,7 @@ int parseChronology(std::string_view content, const std::string& NAMEFILE, int B
 
 int READING(const std::string& NAMEFILE, int BEGYEAR, int ENDYEAR, INTEGER100& YEAR,
             REAL100& GR_RESULT) {
-    std::string content = readWholeFile(NAMEFILE);
+    std::string content = readTextFile(NAMEFILE, CHRONOLOGY_TEXT);
     return parseChronology(content, NAMEFILE, BEGYEAR, ENDYEAR, YEAR, GR_RESULT);
 }
 

@@ -171,7 +171,7 @@ ParameterSet parseParameterFile(std::string_view content, const std::string& fil
 ParameterSet readParameterFile(const std::string& fileName) {
     std::string content;
     try {
-        content = readWholeFile(fileName);
+        content = readTextFile(fileName, PARAMETER_TEXT);
     } catch (const InputOutputError&) {
         throw ParameterFileError(fileName);
     }

@@ -16,6 +16,26 @@ std::string readWholeFile(const std::string& path);
 // when it opens but cannot be read.
 bool readFileIfPresent(const std::string& path, std::string& content);
 
+// The kind of text an input file holds and the most bytes it can have; a
+// larger file (or a device that never ends) is refused before it fills the
+// memory.
+struct TextForm {
+    const char* name;  // "a parameter file", as a message names it
+    std::size_t maxBytes;
+};
+inline constexpr TextForm PARAMETER_TEXT{"a parameter file", std::size_t{4} << 20};
+inline constexpr TextForm CLIMATE_YEAR_TEXT{"a per-year climate file", std::size_t{4} << 20};
+inline constexpr TextForm CHRONOLOGY_TEXT{"a chronology file", std::size_t{64} << 20};
+inline constexpr TextForm SITE_LIST_TEXT{"a site list", std::size_t{16} << 20};
+inline constexpr TextForm METADATA_TEXT{"an ITRDB metadata file", std::size_t{16} << 20};
+
+// An input text: at most form.maxBytes, no UTF-16, no NUL byte (each an
+// InputError naming the file, and the line of the NUL), a UTF-8 byte-order
+// mark removed; otherwise as readWholeFile.
+std::string readTextFile(const std::string& path, const TextForm& form);
+// As readFileIfPresent, with the checks of readTextFile.
+bool readTextFileIfPresent(const std::string& path, std::string& content, const TextForm& form);
+
 // Writes `content` beside `path` and renames it over `path` once complete, so
 // a reader never sees a half-written file, and one that holds the old file
 // open keeps reading the old bytes. InputOutputError naming `path`.

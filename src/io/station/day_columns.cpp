@@ -63,7 +63,7 @@ ClimateRecord recordOfYearFiles(const std::string& firstFile) {
     for (int y = first; y < first + 100; ++y) {
         const std::string path = y == first ? firstFile : PATHCLI + area + std::to_string(y) + ".cli";
         if (y != first && !std::filesystem::is_regular_file(path)) continue;
-        const std::string content = readWholeFile(path);
+        const std::string content = readTextFile(path, CLIMATE_YEAR_TEXT);
         ARRAY366 prec, temp;
         const int days = modelYearLength(y);
         readDayColumns(content, path, days, prec, temp);
