@@ -55,6 +55,22 @@ expect_run(1 run ${recordRun} --climate "${WORK}/station/rec.csv" --first-year 1
 if(NOT ERR MATCHES "--climate-units standard does not apply")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
+# A spreadsheet's "CSV (Macintosh)", lines ended by CR alone: the same run
+# as on the record it was saved from.
+string(REPLACE "\n" "\r" macRecord "${record}")
+file(WRITE "${WORK}/mac/rec.csv" "${macRecord}")
+expect_run(0 run ${recordRun} --climate "${WORK}/mac/rec.csv" --first-year 1990 --out "${WORK}/mac/out")
+file(READ "${WORK}/mac/out/rec 1990 - 1994.dat" macTable)
+if(NOT macTable STREQUAL recordTable)
+  message(FATAL_ERROR "the CR-only record reads otherwise than the record")
+endif()
+# Per-year files have fixed columns and units: the options for CSVs are refused.
+foreach(option "--climate-columns;prcp=p" "--climate-units;metric")
+  expect_run(1 run ${base} --end-year 1994 ${option})
+  if(NOT ERR MATCHES "is a per-year climate file .*applies to CSV files only")
+    message(FATAL_ERROR "per-year files took ${option}: ${ERR}")
+  endif()
+endforeach()
 
 # Station CSVs in their own columns and units: the columns named on the
 # command line, the units said, a bad naming refused as a usage error, a
