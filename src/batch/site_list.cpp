@@ -30,7 +30,15 @@ std::string joined(const std::string& folder, const std::string& path) {
 void checkSiteName(const std::string& name, const std::string& where) {
     if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos ||
         name.find('\0') != std::string::npos)
-        throw InputError(where + ": the site name \"" + name + "\" cannot be a folder name (no slash, not empty, not starting with a point)");
+        throw InputError(where + ": the site name " + quotedValue(name) + " cannot be a folder name (no slash, not empty, not starting with a point)");
+    // The files the batch writes beside the sites' folders, the summaries of
+    // any shards among them (their case aside, for file systems that ignore it).
+    std::string lower;
+    for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool shardSummary = lower.rfind("summary-", 0) == 0 && lower.size() > 12 && lower.substr(lower.size() - 4) == ".csv";
+    if (lower == "summary.csv" || lower == "batch-sites.txt" || shardSummary)
+        throw InputError(where + ": the site name " + quotedValue(name) + " is the name of a file the batch writes "
+                         "(summary.csv, summary-K-of-N.csv, batch-sites.txt); name the site otherwise");
 }
 
 // What can be known of a site without reading its files: they are there,
