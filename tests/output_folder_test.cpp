@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -274,4 +275,25 @@ TEST(OutputFolder, EarlyErrorMakesNoFolder) {
         EXPECT_FALSE(fs::exists(site.dir / "out")) << command;
     }
     EXPECT_FALSE(fs::exists(site.dir / "sample result"));
+}
+
+// Two reports of the same inputs, each in a process of its own (its own
+// hash seed), are the same bytes, the PDFs dated by the newest input file.
+TEST(OutputFolder, IdenticalRunsWriteIdenticalReports) {
+    Site site;
+    const std::time_t when = 981173106;  // 2001-02-03 04:05:06 UTC
+    for (const char* name : {"sample.par", "site1950.cli", "sample.crn"})
+        fs::last_write_time(site.dir / name, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+    std::vector<std::string> texts;
+    for (const char* out : {"one", "two", "three"}) {
+        std::vector<std::string> args = site.run("report");
+        args.insert(args.end(), {"--out", site.dir / out});
+        ASSERT_EQ(runCli(args, site.dir / "err"), 0) << readText(site.dir / "err");
+        std::string all;
+        for (const char* figure : {"chronology.pdf", "scatter.pdf", "seasons.pdf"}) all += readText(site.dir / out + "/" + figure);
+        texts.push_back(all);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(texts[0], texts[2]);
+    EXPECT_NE(texts[0].find("/CreationDate (D:20010203040506Z)"), std::string::npos);
 }
