@@ -14,6 +14,7 @@ raise :class:`OSError`, each with the text ``arbolab-cli`` prints.
 from __future__ import annotations
 
 import math
+import numbers
 import os
 import warnings
 from dataclasses import dataclass, field
@@ -361,6 +362,14 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     return _run_result(_arbolab.run(site, bool(daily)))
 
 
+def _bounded(value, what, low, high):
+    """An integer within low..high, or a ValueError that says so: no float,
+    bool or text taken for one, no value wrapped into a C integer."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= int(value) <= high:
+        raise ValueError(f"{what} must be a whole number from {low} to {high}, not {value!r}")
+    return int(value)
+
+
 def calibrate(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
               climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
               threads=None, *, soil_melting=False, mean_rates=False, chronology_series=None,
@@ -392,10 +401,10 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         Runs the search may spend on each fit, the calibration's and each
         fold's (default 12000).
     seed : int
-        Seed of the search: the same seed and thread count give the same
+        0 to 2**64 - 1. Seed of the search: the same seed and thread count give the same
         result as ``arbolab-cli calibrate``.
     threads : int, optional
-        Default: every core.
+        1 to 1024. Default: every core.
     algorithm : {"gaco", "ihs", "sga", "de"}
         The optimiser of the ``full`` method.
 
@@ -443,8 +452,8 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         "verification": None if verification is None or no_verification else tuple(int(y) for y in verification),
         "no_verification": no_verification,
         "budget": 12000 if budget is None else int(budget),
-        "seed": int(seed),
-        "threads": 0 if threads is None else int(threads),
+        "seed": _bounded(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _bounded(threads, "threads", 1, 1024),
         "algorithm": algorithm,
         "method": method or "",
         "folds": int(folds),

@@ -316,3 +316,54 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     assert child.returncode == 0, err
     # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
     assert out.strip() == "True True 18 True ['calibration interrupted: the best set so far']"
+
+
+@pytest.mark.parametrize("how", ["interpreter exit with a daemon thread", "Ctrl-C while the main thread joins"])
+def test_a_calibration_on_a_thread_ends_cleanly_with_the_process(sample, how):
+    call = (f"arbolab.calibrate(r\"{sample / 'sample.par'}\", r\"{sample / 'site1950.cli'}\", "
+            f"r\"{sample / 'sample.crn'}\", 1999, latitude=55.0, budget=1_000_000, folds=0)")
+    if how.startswith("interpreter"):
+        script = f"""
+import threading, time, arbolab
+threading.Thread(target=lambda: {call}, daemon=True).start()
+time.sleep(1.0)
+print("main ends", flush=True)
+"""
+    else:
+        script = f"""
+import threading, arbolab
+t = threading.Thread(target=lambda: {call})
+t.start()
+print("started", flush=True)
+t.join()
+"""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    for _ in range(3):  # the fault came and went with the timing
+        child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=env)
+        try:
+            first = child.stdout.readline().strip()
+            if first == "started":
+                time.sleep(1.0)
+                child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        assert "terminate called" not in err, err
+        assert child.returncode in ((0,) if how.startswith("interpreter") else (-signal.SIGINT, 130)), (child.returncode, err)
+
+
+@pytest.mark.parametrize("threads", [0, -1, 1025, 100_000, 2.0, True, "4"])
+def test_threads_beyond_1_to_1024_are_refused(sample, threads):
+    with pytest.raises(ValueError, match="threads must be a whole number from 1 to 1024"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, threads=threads)
+
+
+@pytest.mark.parametrize("seed", [-1, 2**64, 1.5, None])
+def test_seeds_beyond_64_bits_unsigned_are_refused(sample, seed):
+    with pytest.raises(ValueError, match="seed must be a whole number from 0 to 18446744073709551615"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, seed=seed)

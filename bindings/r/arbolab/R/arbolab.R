@@ -22,6 +22,15 @@
   as.integer(y)
 }
 
+# One whole number within low..high, or an error that says so: no factor
+# read as its code, no NA or fraction, no value cast into a C integer.
+.bounded <- function(x, what, low, high, shown_high = format(high, scientific = FALSE)) {
+  if (length(x) != 1 || is.factor(x) || !is.numeric(x) || is.na(x) || x != round(x) || x < low || x > high)
+    stop(what, " must be a whole number from ", low, " to ", shown_high, ", not ",
+         paste(format(x), collapse = " "), call. = FALSE)
+  x
+}
+
 .named <- function(x, what) {
   if (is.null(x)) return(NULL)
   values <- unlist(x)
@@ -103,7 +112,9 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                   calibration = years(calibration, "calibration"),
                   verification = if (none) NULL else years(verification, 'verification (or "none")'),
                   no_verification = none, budget = if (is.null(budget)) 12000 else as.double(budget),
-                  seed = as.double(seed), threads = if (is.null(threads)) 0L else .whole(threads, "threads"),
+                  # Doubles hold whole numbers exactly to 2^53: the seeds R can give.
+                  seed = as.double(.bounded(seed, "seed", 0, 2^53, "2^53")),
+                  threads = if (is.null(threads)) 0L else as.integer(.bounded(threads, "threads", 1, 1024)),
                   algorithm = as.character(algorithm),
                   method = if (is.null(method)) "" else as.character(method), folds = .whole(folds, "folds"))
   r <- .core("arbolab_calibrate_", site, options)

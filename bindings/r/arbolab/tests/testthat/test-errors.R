@@ -36,3 +36,15 @@ test_that("data frames that cannot make a run are errors naming what is wrong", 
                            tuned = c(P6 = 1)), 'Unknown parameter key "P6"')
   expect_error(read_climate(tempfile()), "Cannot")
 })
+
+test_that("threads and seeds out of their range are refused before any work", {
+  par <- extdata("sample.par")
+  cli <- extdata("site1950.cli")
+  crn <- extdata("sample.crn")
+  for (threads in list(0, -1, 1025, 1e5, 2.5, NA, factor(4), "4"))
+    expect_error(arbolab_calibrate(par, cli, crn, 1999, latitude = 55, budget = 10, threads = threads),
+                 "threads must be a whole number from 1 to 1024")
+  for (seed in list(-1, 1e300, 0.5, NA, factor(7)))
+    expect_error(arbolab_calibrate(par, cli, crn, 1999, latitude = 55, budget = 10, seed = seed),
+                 "seed must be a whole number from 0 to 2\\^53")
+})
