@@ -129,6 +129,8 @@ const Case CASES[] = {
     {"climate with a byte-order mark", "site1950.cli", [](std::string s) { return "\xEF\xBB\xBF" + s; }, "55.0", "1952", 0, "correlation: "},
     {"chronology with a huge rest of line", "sample.crn", lineSwap(2, "1951 1.0 " + std::string(1 << 20, '#')), "55.0", "1952", 0, "correlation: "},
     {"chronology with absurd years", "sample.crn", [](std::string s) { return "-99999 1.0\n99999999 2.0\n" + s; }, "55.0", "1952", 0, "correlation: "},
+    {"chronology with a year twice", "sample.crn", lineSwap(3, "1951 0.9"), "55.0", "1952", 1, "gives the year 1951 twice, on lines 2 and 3"},
+    {"chronology with an index of 1e308", "sample.crn", lineSwap(2, "1951 1e308"), "55.0", "1952", 1, "line 2: the index 1e+308 of 1951 is beyond"},
     {"chronology truncated inside a line", "sample.crn", lineSwap(3, "1952"), "55.0", "1952", 1, "ends inside an entry"},
 };
 

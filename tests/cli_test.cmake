@@ -144,6 +144,17 @@ expect_run(1 import-chronology "${SOURCE}/tests/data/rwl/min.rwl" --out "${WORK}
 if(NOT ERR MATCHES "at most 2 overlap.*--min-depth 2")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
+# A chronology without variance over the calibration years is named as flat.
+set(flat "")
+foreach(y RANGE 1950 1999)
+  string(APPEND flat "${y} 1.0\n")
+endforeach()
+file(WRITE "${WORK}/flat.crn" "${flat}")
+string(REPLACE "${WORK}/sample/sample.crn" "${WORK}/flat.crn" flatSite "${sample}")
+expect_run(1 calibrate ${flatSite} --free P1 --budget 20 --folds 0)
+if(NOT ERR MATCHES "The chronology is flat over the calibration years 1950-1974: every index is 1")
+  message(FATAL_ERROR "a flat chronology not named as flat: ${ERR}")
+endif()
 expect_run(0 calibrate ${sample} --free P1,P22,P18 --verification none --budget 60 --seed 2
                  --report "${WORK}/calibration.json" --save-parameters "${WORK}/calibrated.par")
 if(NOT OUT MATCHES "\nexpected verification r [-0-9.]+ \\(n 50, p ")

@@ -40,6 +40,7 @@ enum class ReadResult { Ok, Missing, Directory, Failed, TooLarge };
 // Whole file into `out` (open, fstat, read, close for a regular file);
 // errno tells why on failure.
 ReadResult readInto(const std::string& path, std::string& out, std::size_t limit = SIZE_MAX) {
+    checkFileName(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReadResult::Missing;
     struct stat st {};
@@ -149,7 +150,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
     file.commit();
 }
 
-StagedFile::StagedFile(std::string path) : path_(std::move(path)) {}
+StagedFile::StagedFile(std::string path) : path_(std::move(path)) { checkFileName(path_); }
 
 StagedFile::~StagedFile() { discard(); }
 

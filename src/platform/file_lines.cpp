@@ -18,6 +18,7 @@ constexpr std::size_t PIECE = std::size_t{1} << 16;
 }
 
 FileLines::FileLines(const std::string& path) : path_(path) {
+    checkFileName(path);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw InputOutputError("Cannot open file \"" + path + "\": " + std::strerror(errno));
     struct stat st {};

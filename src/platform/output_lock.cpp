@@ -18,6 +18,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
+#include "platform/text_checks.hpp"
 
 namespace arbolab {
 namespace {
@@ -57,6 +58,7 @@ std::string holderOf(int fd) {
 
 OutputLock::OutputLock(const std::string& folder, Mode mode, Kind kind, const std::string& name)
     : folder_(folder.empty() ? "." : folder) {
+    checkFileName(folder_);
     std::unique_lock<std::mutex> guard(heldMutex);
     file_ = folder_ + "/" + name;
     const int how = kind == Kind::Shared ? LOCK_SH : LOCK_EX;

@@ -6,8 +6,8 @@
 
 namespace arbolab {
 
-std::string quotedValue(std::string_view value) {
-    constexpr std::size_t SHOWN = 80;
+std::string quotedValue(std::string_view value, std::size_t most) {
+    const std::size_t SHOWN = most;
     std::string out = "\"";
     std::size_t characters = 0, i = 0;
     for (; i < value.size() && characters < SHOWN; ++i) {
@@ -55,6 +55,11 @@ void checkTextBytes(std::string_view text, const std::string& path, int firstLin
         if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= at || text[k + 1] != '\n'))) ++line;
     throw InputError("The file \"" + path + "\", line " + std::to_string(line) +
                      ", holds a NUL byte: it is no text file (a binary or damaged file?)");
+}
+
+void checkFileName(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        throw InputError("The file name " + quotedValue(path, 4096) + " holds a NUL byte, which no file name can");
 }
 
 }  // namespace arbolab

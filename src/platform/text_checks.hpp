@@ -18,7 +18,8 @@ inline constexpr std::size_t MAX_HEADER_BYTES = std::size_t{64} << 10;
 // `value` in double quotes as a message shows it: at most 80 characters
 // (cut at a character's start, with "..." and the whole length after), tab,
 // CR, LF and every other control byte escaped (\t, \r, \n, \x00).
-std::string quotedValue(std::string_view value);
+// A file name is shown to `most` = 4096 (the longest path the system opens).
+std::string quotedValue(std::string_view value, std::size_t most = 80);
 
 // The UTF-8 byte-order mark removed where the text starts with it.
 std::string_view withoutByteOrderMark(std::string_view text) noexcept;
@@ -27,5 +28,10 @@ std::string_view withoutByteOrderMark(std::string_view text) noexcept;
 // NULs between ASCII letters) or holds a NUL byte (naming its line, counted
 // from `firstLine` at the text's start).
 void checkTextBytes(std::string_view text, const std::string& path, int firstLine = 1);
+
+// InputError when a file name holds a NUL byte (from R or Python, where a
+// string may): the system would open the name cut there, and a message
+// would end there.
+void checkFileName(const std::string& path);
 
 }  // namespace arbolab

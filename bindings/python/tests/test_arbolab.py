@@ -288,6 +288,18 @@ def test_errors_of_data_in_memory(sample):
     with pytest.raises(ValueError, match="dates out of order"):
         arbolab.run(par, {"date": days[::-1], "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}, crn, 1951,
                     latitude=55.0)
+    for column, value, says in [("prcp", -0.5, "row 3, prcp: -0.5 mm is outside the physical bounds"),
+                                ("prcp", np.inf, "row 3, prcp: inf mm is outside"),
+                                ("tmean", 75.0, "row 3, tmean: 75 °C is outside the physical bounds of temperature")]:
+        climate = {"date": days, "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}
+        climate[column][2] = value
+        with pytest.raises(ValueError, match=says):
+            arbolab.run(par, climate, crn, 1951, latitude=55.0)
+    # A NUL in a file name or a value: the whole text in the message, escaped.
+    with pytest.raises(ValueError, match=r'The file name ".*sample\.par\\x00tail" holds a NUL byte'):
+        arbolab.run(str(par) + "\0tail", sample / "site1950.cli", crn, 1951, latitude=55.0)
+    with pytest.raises(ValueError, match=r'"55\\x00\.5" is an invalid floating point value'):
+        arbolab.run(par, sample / "site1950.cli", crn, 1951, latitude="55\0.5")
     with pytest.raises(ValueError, match="lack P31"):
         values = arbolab.read_parameters(par)
         del values["P31"]
