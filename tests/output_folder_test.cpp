@@ -275,6 +275,18 @@ TEST(OutputFolder, EarlyErrorMakesNoFolder) {
         EXPECT_FALSE(fs::exists(site.dir / "out")) << command;
     }
     EXPECT_FALSE(fs::exists(site.dir / "sample result"));
+
+    // An output folder that cannot be made is reported with the reason.
+    Site fine;
+    writeText(fine.dir / "taken", "a file");
+    for (const auto& [out, says] : {std::pair{fine.dir / "taken", "a file of that name is in the way"},
+                                    std::pair{fine.dir / "taken/sub", "Not a directory"}}) {
+        std::vector<std::string> args = fine.run("run");
+        args.insert(args.end(), {"--out", out});
+        EXPECT_EQ(runCli(args, fine.dir / "err"), 1);
+        EXPECT_NE(readText(fine.dir / "err").find("Cannot create the folder \"" + out + "\": " + says), std::string::npos)
+            << readText(fine.dir / "err");
+    }
 }
 
 // Two reports of the same inputs, each in a process of its own (its own
