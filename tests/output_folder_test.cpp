@@ -245,6 +245,10 @@ TEST(OutputFolder, FullDiskLeavesNoPartOfAnOutput) {
     }
     EXPECT_FALSE(fs::exists(fresh));
 
+    if (!ARBOLAB_FIGURES) {  // the figures' library comes with the windows
+        EXPECT_EQ(runCli({"import-climate", dir / "site/site.csv", "--area", "imp", "--out", dir / "imported"}, dir / "err"), 0);
+        GTEST_SKIP() << "the report is not staged here: this build has no figures library (ARBOLAB_GUI=OFF)";
+    }
     const std::vector<std::string> site = {"--parameters", dir / "site/sample.par", "--climate", dir / "site/site1950.cli",
                                            "--chronology", dir / "site/sample.crn", "--latitude", "55.0",
                                            "--end-year", "1969"};
@@ -292,6 +296,7 @@ TEST(OutputFolder, EarlyErrorMakesNoFolder) {
 // Two reports of the same inputs, each in a process of its own (its own
 // hash seed), are the same bytes, the PDFs dated by the newest input file.
 TEST(OutputFolder, IdenticalRunsWriteIdenticalReports) {
+    if (!ARBOLAB_FIGURES) GTEST_SKIP() << "this build has no figures library (ARBOLAB_GUI=OFF)";
     Site site;
     const std::time_t when = 981173106;  // 2001-02-03 04:05:06 UTC
     for (const char* name : {"sample.par", "site1950.cli", "sample.crn"})
