@@ -93,7 +93,7 @@ std::optional<ItrdbMetadata> itrdbMetadataBeside(const std::string& rwlPath) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
-        return parseItrdbMetadata(readWholeFile(path));
+        return parseItrdbMetadata(readTextFile(path, METADATA_TEXT));
     } catch (const ArbolabError&) {
         return std::nullopt;  // unreadable metadata takes nothing from the ring widths
     }

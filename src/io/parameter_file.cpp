@@ -159,6 +159,14 @@ void readLayout(std::string_view content, const std::string& fileName, Parameter
 
 void endLine(std::string& out) { out += "\r\n"; }
 
+// A blank between a KC or PC value and its comment, unless the comment kept
+// from the file already starts with the blank that followed the number
+// there: a saved file saved again is the same bytes, not one blank wider.
+void appendComment(std::string& out, const std::string& kept) {
+    if (kept.empty() || (kept.front() != ' ' && kept.front() != '\t')) out += ' ';
+    out += kept;
+}
+
 }  // namespace
 
 
@@ -171,7 +179,7 @@ ParameterSet parseParameterFile(std::string_view content, const std::string& fil
 ParameterSet readParameterFile(const std::string& fileName) {
     std::string content;
     try {
-        content = readWholeFile(fileName);
+        content = readTextFile(fileName, PARAMETER_TEXT);
     } catch (const InputOutputError&) {
         throw ParameterFileError(fileName);
     }
@@ -209,15 +217,13 @@ std::string formatParameterFile(const ARRAY30& P, const INTEGER20& K, const REAL
     endLine(out);
     for (int i = 1; i <= 10; ++i) {
         appendFixed(out, KC[i], 2, 2);
-        out += ' ';
-        out += kept.KC[static_cast<std::size_t>(i - 1)];
+        appendComment(out, kept.KC[static_cast<std::size_t>(i - 1)]);
         endLine(out);
     }
     endLine(out);
     for (int i = 1; i <= 20; ++i) {
         appendFixed(out, PC[i], 2, 2);
-        out += ' ';
-        out += kept.PC[static_cast<std::size_t>(i - 1)];
+        appendComment(out, kept.PC[static_cast<std::size_t>(i - 1)]);
         endLine(out);
     }
     out += "Real array ps(10)";

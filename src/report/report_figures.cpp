@@ -1,7 +1,10 @@
 #include "report/report_figures.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -372,9 +375,29 @@ Figure parametersFigure(const CalibrationResult& c) {
 
 }  // namespace
 
+namespace {
+
+// The date a figure's file carries, from its inputs, so that the same
+// inputs give the same bytes: SOURCE_DATE_EPOCH where set (the convention
+// of reproducible builds), else the last change of the newest input file.
+long long inputsDate(const ReportInputs& in) {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        if (const std::optional<std::int32_t> s = parseIntToken(epoch); s && *s >= 0) return *s;
+    long long newest = -1;
+    for (const InputFileRecord& f : in.provenance.files) {
+        struct stat st {};
+        if (::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) newest = std::max<long long>(newest, st.st_mtime);
+    }
+    return newest;
+}
+
+}  // namespace
+
 std::vector<Figure> reportFigures(const ReportInputs& in, const RunResults& results) {
     std::vector<Figure> figures{chronologyFigure(in, results), scatterFigure(in, results), seasonsFigure(in, results)};
     if (in.calibration) figures.push_back(parametersFigure(*in.calibration));
+    const long long date = inputsDate(in);
+    for (Figure& f : figures) f.createdAt = date;
     return figures;
 }
 

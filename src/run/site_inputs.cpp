@@ -79,7 +79,7 @@ std::string areaOfRecord(const std::string& path) {
 
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt) {
     LoadedChronology out;
-    const std::string content = readWholeFile(path);
+    const std::string content = readTextFile(path, CHRONOLOGY_TEXT);
     const ChronologyKind kind = chronologyKindOf(content, path);
     if (kind == ChronologyKind::YearIndex) {
         out.kind = "year-index chronology";

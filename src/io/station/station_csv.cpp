@@ -5,6 +5,7 @@
 #include "io/calendar.hpp"
 #include "io/csv_table.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -40,13 +41,15 @@ std::string separatorName(char separator) {
     return separator == ';' ? "semicolons" : separator == '\t' ? "tabs" : "commas";
 }
 
-// The header as the file has it, cut where it grows long.
+// The header as the file has it, each name as a message quotes a value,
+// cut where it grows long.
 std::string headerText(const std::vector<std::string>& header, char separator) {
     std::string text;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (i) text += separator == '\t' ? std::string(" ") : std::string(1, separator);
-        text += header[i];
-        if (text.size() > 400) return text + " …";
+        const std::string shown = quotedValue(header[i]);
+        text += shown.substr(1, shown.rfind('"') - 1) + shown.substr(shown.rfind('"') + 1);
+        if (text.size() > 400) return text + " ...";
     }
     return text;
 }
@@ -141,7 +144,7 @@ bool ClimateColumns::empty() const noexcept {
 
 ClimateColumns parseClimateColumns(std::string_view text) {
     ClimateColumns c;
-    const std::string option = "--climate-columns \"" + std::string(text) + "\"";
+    const std::string option = "--climate-columns " + quotedValue(text);
     std::size_t at = 0;
     while (at <= text.size() && !trimmed(text).empty()) {
         std::size_t comma = text.find(',', at);
@@ -155,7 +158,7 @@ ClimateColumns parseClimateColumns(std::string_view text) {
         for (const ColumnKey& candidate : KEYS)
             if (candidate.key == key) k = &candidate;
         if (!k)
-            throw InputError(option + ": \"" + key + "\" is no column Arbolab reads; the keys are " +
+            throw InputError(option + ": " + quotedValue(key) + " is no column Arbolab reads; the keys are " +
                              std::string(CLIMATE_COLUMN_KEYS) + ", each as KEY=NAME");
         const std::string_view column = eq == std::string_view::npos ? std::string_view() : trimmed(item.substr(eq + 1));
         if (column.empty()) throw InputError(option + ": " + key + " names no column; write " + key + "=NAME");
@@ -216,7 +219,7 @@ CsvForm csvFormOf(const std::vector<std::string>& header, char separator, const 
         const std::string& given = fieldOf(named, k);
         if (given.empty()) continue;
         if (col(given) < 0)
-            throw InputError("The climate file \"" + name + "\" has no column \"" + given + "\" (--climate-columns " +
+            throw InputError("The climate file \"" + name + "\" has no column " + quotedValue(given) + " (--climate-columns " +
                              std::string(k.key) + "=" + given + "). Its header, separated by " + separatorName(separator) +
                              ": " + headerText(header, separator));
         fieldOf(c, k) = asInFile(given);
@@ -262,7 +265,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         const int first = columnOf(header, column);
         for (std::size_t i = static_cast<std::size_t>(first) + 1; first >= 0 && i < header.size(); ++i)
             if (lower(trimmed(header[i])) == lower(column))
-                throw InputError(b.where(headerLine) + ": the column \"" + column + "\" is named twice (columns " +
+                throw InputError(b.where(headerLine) + ": the column " + quotedValue(column) + " is named twice (columns " +
                                  std::to_string(first + 1) + " and " + std::to_string(i + 1) +
                                  "), and which one holds the values cannot be told");
         return first;
@@ -301,7 +304,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
             for (const auto& [k, out] : parts) {
                 const std::optional<std::int32_t> v = parseIntToken(field(k));
                 if (!v)
-                    throw InputError(where() + ": \"" + std::string(field(k)) + "\" in column " + header[static_cast<std::size_t>(k)] +
+                    throw InputError(where() + ": " + quotedValue(field(k)) + " in column " + header[static_cast<std::size_t>(k)] +
                                      " is not a whole number");
                 *out = *v;
             }
@@ -320,9 +323,9 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
             const std::string& column = c.element[static_cast<std::size_t>(e)];
             const ExactDecimal v = parseExactDecimal(text);
             if (v.status == DecimalStatus::NotANumber)
-                throw InputError(where() + ": \"" + std::string(text) + "\" in column " + column + " is not a number");
+                throw InputError(where() + ": " + quotedValue(text) + " in column " + column + " is not a number");
             if (v.status == DecimalStatus::TooManyDecimals)
-                throw InputError(where() + ": \"" + std::string(text) + "\" in column " + column + " has more than " +
+                throw InputError(where() + ": " + quotedValue(text) + " in column " + column + " has more than " +
                                  std::to_string(EXACT_DECIMALS) + " decimals");
             if (v.status == DecimalStatus::TooLarge)  // beyond every bound, in either direction
                 b.checkBounds(static_cast<Element>(e), text.front() == '-' ? -exactUnits(1'000'000'000) : exactUnits(1'000'000'000), n,

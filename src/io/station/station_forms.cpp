@@ -83,7 +83,16 @@ private:
 std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, const ClimateReading& reading) {
     FileLines file(path);
     RewoundLines lines(file);
-    if (startsLikeYearFile(lines)) return std::nullopt;
+    if (startsLikeYearFile(lines)) {
+        // Said rather than passed over: the user meant some other file, or
+        // believes these columns are read in other units.
+        if (!reading.columns.empty() || reading.units != ClimateUnits::Unstated)
+            throw InputError("The climate file \"" + path + "\" is a per-year climate file (day, month, year, "
+                             "precipitation, temperature), whose columns and units are fixed: " +
+                             std::string(!reading.columns.empty() ? "--climate-columns" : "--climate-units") +
+                             " applies to CSV files only");
+        return std::nullopt;
+    }
     lines.rewind();
     return parseRecord(lines, path, reading);
 }
