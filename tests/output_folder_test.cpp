@@ -283,12 +283,12 @@ TEST(OutputFolder, EarlyErrorMakesNoFolder) {
     // An output folder that cannot be made is reported with the reason.
     Site fine;
     writeText(fine.dir / "taken", "a file");
-    for (const auto& [out, says] : {std::pair{fine.dir / "taken", "a file of that name is in the way"},
-                                    std::pair{fine.dir / "taken/sub", "Not a directory"}}) {
+    const std::string inTheWay = "\"" + (fine.dir / "taken") + "\" is a file, not a folder";
+    for (const auto& [out, says] : {std::pair{fine.dir / "taken", inTheWay}, std::pair{fine.dir / "taken/sub", inTheWay}}) {
         std::vector<std::string> args = fine.run("run");
         args.insert(args.end(), {"--out", out});
         EXPECT_EQ(runCli(args, fine.dir / "err"), 1);
-        EXPECT_NE(readText(fine.dir / "err").find("Cannot create the folder \"" + out + "\": " + says), std::string::npos)
+        EXPECT_NE(readText(fine.dir / "err").find("Cannot create folder \"" + out + "\": " + says), std::string::npos)
             << readText(fine.dir / "err");
     }
 }

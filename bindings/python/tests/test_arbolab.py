@@ -300,7 +300,7 @@ def test_errors_of_data_in_memory(sample):
     # A NUL in a file name or a value: the whole text in the message, escaped.
     with pytest.raises(ValueError, match=r'The file name ".*sample\.par\\x00tail" holds a NUL byte'):
         arbolab.run(str(par) + "\0tail", sample / "site1950.cli", crn, 1951, latitude=55.0)
-    with pytest.raises(ValueError, match=r'"55\\x00\.5" is an invalid floating point value'):
+    with pytest.raises(ValueError, match=r'latitude "55\\x00\.5" is not a number'):
         arbolab.run(par, sample / "site1950.cli", crn, 1951, latitude="55\0.5")
     with pytest.raises(ValueError, match="lack P31"):
         values = arbolab.read_parameters(par)
