@@ -475,6 +475,70 @@ private slots:
         QCOMPARE(graph_->geometry().x(), 330);
     }
 
+    // Beside the main window where the screen has room, narrowed to the room
+    // when that is still readable, at the designed place otherwise; never
+    // larger than the screen, never past its bottom.
+    void graphWindowStandsBesideTheMainWindow() {
+        const QRect designed(330, 342, 1153, 749), mainFrame(141, 218, 1082, 719);
+        const std::tuple<QRect, QRect, QRect, QRect> cases[] = {
+            {designed, mainFrame, {0, 0, 2560, 1440}, {1223, 218, 1153, 749}},  // right of it
+            {designed, {1300, 218, 1082, 719}, {0, 0, 2560, 1440}, {147, 218, 1153, 749}},  // left of it
+            {designed, mainFrame, {0, 0, 1920, 1080}, {1223, 218, 697, 749}},  // narrowed to the room
+            {designed, mainFrame, {0, 0, 1600, 1000}, {330, 251, 1153, 749}},  // no room: designed place, inside
+            {designed, {0, 400, 1082, 719}, {0, 0, 2560, 1000}, {1082, 251, 1153, 749}},  // moved up from the bottom
+            {designed, mainFrame, {0, 0, 1024, 600}, {0, 0, 1024, 600}},  // a small screen: no larger than it
+        };
+        for (const auto& [frame, main, available, placed] : cases) {
+            QCOMPARE(placedBeside(frame, main, available), placed);
+            QVERIFY(available.contains(placed));
+            QVERIFY(placed.left() > main.right() || placed.right() < main.left() ||
+                    placed.width() == std::min(frame.width(), available.width()));
+        }
+    }
+
+    // "Values" ticked, as the window always was, the points carry their
+    // values; unticked the same plot is drawn without them, and a release
+    // draws as the box says.
+    void valuesBoxHidesThePointLabels() {
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(graph_->ValuesBox->isChecked());
+        QCOMPARE(graph_->CorrelationName->text(), QStringLiteral("r"));
+        QCOMPARE(graph_->SynchronicityName->text(), QStringLiteral("synchronicity"));
+        QVERIFY(graph_->CorrelationName->geometry().right() < graph_->Label1->geometry().left());
+        const auto blackIn = [](const QImage& image, const QRect& area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);  // text's grey edges too, not the series' colours
+                    n += c.red() == c.green() && c.green() == c.blue() && c.red() < 160;
+                }
+            return n;
+        };
+        // Where the value of the simulated series' third point is written.
+        const int N = st_->NUM;
+        double maxY = st_->ANOTHER_GR_MIDDLE[1];
+        for (int k = 1; k <= N; ++k) maxY = std::max({maxY, st_->ANOTHER_GR_MIDDLE[k], st_->GR_INI[k]});
+        const QImage with = graph_->Image1->image();
+        const PlotGeometry g = chronologyGeometry(with.width(), with.height(), N, maxY);
+        const QRect value3(g.x(3), g.y(st_->ANOTHER_GR_MIDDLE[3]) - 20, 30, 12);
+        QVERIFY2(blackIn(with, value3) > 10, qPrintable(QString::number(blackIn(with, value3))));
+
+        QTest::mouseClick(graph_->ValuesBox, Qt::LeftButton, {}, QPoint(4, graph_->ValuesBox->height() / 2));
+        QVERIFY(!graph_->ValuesBox->isChecked());
+        const QImage without = graph_->Image1->image();
+        QVERIFY(blackIn(without, value3) < blackIn(with, value3));
+        QVERIFY(blackIn(without, without.rect()) < blackIn(with, with.rect()));
+
+        releaseMouse(bar(1));  // a recalculation, drawn without values
+        QVERIFY(!graph_->ValuesBox->isChecked());
+        const QImage released = graph_->Image1->image();
+        graph_->ValuesBox->setChecked(true);
+        QVERIFY(blackIn(released, released.rect()) < blackIn(graph_->Image1->image(), released.rect()));
+        graph_->ValuesBox->setChecked(false);
+        QCOMPARE(graph_->Image1->image(), released);
+    }
+
     void failuresShowTheErrorAndLeaveTheWindowUsable() {
         // All fields empty: the tab opens and nothing is computed.
         main_->CheckBox2->setChecked(true);
