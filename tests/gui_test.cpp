@@ -940,6 +940,55 @@ private slots:
     }
 
     // The fields and the two boxes come back in the next session.
+    // The results folder: empty, beside the parameter file, as always; where
+    // that place cannot take files, the error says so before any run and
+    // offers the field; a folder typed there takes the files of CALCULATION
+    // and of every release, and is remembered.
+    void resultsFolderIsChosenOnOpenData() {
+        QVERIFY(main_->Edit11->text().isEmpty());
+        writeFileAtomically(path("blocked.par"), readWholeFile(path("sample.par")));
+        writeFileAtomically(path("blocked result"), "a file where the folder would go\n");
+        fillSample("blocked.par");
+        main_->PageControl1->setCurrentIndex(1);
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        const std::string& error = dialogs_->errors[0];
+        QVERIFY2(error.find("The results folder \"" + path("blocked result") + "\" cannot be written: it is a file") == 0,
+                 error.c_str());
+        QVERIFY2(error.find("\"Results folder\" on \"Open Data\"") != std::string::npos, error.c_str());
+        QCOMPARE(main_->PageControl1->currentWidget(), main_->TabSheet1);
+        QCOMPARE(main_->Edit11->selectedText(), main_->Edit11->text());
+        QCOMPARE(st_->NUM, 0);  // nothing was run
+
+        // Under a file: the same, naming the file in the way.
+        main_->Edit11->setText(toQ(path("blocked result/deeper")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY2(dialogs_->errors[1].find("\"" + path("blocked result") + "\" is a file") != std::string::npos,
+                 dialogs_->errors[1].c_str());
+
+        main_->Edit11->setText(toQ(path("chosen/results")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        const std::string table = path("chosen/results/site 1950 - 1959.dat");
+        QVERIFY(QFileInfo::exists(toQ(table)));
+        QVERIFY(QFileInfo::exists(toQ(path("chosen/results/site rate 1950 - 1959.dat"))));
+        QFile::remove(toQ(table));
+        main_->Edit11->setText(toQ(path("typed/not/pressed")));  // read at CALCULATION only
+        releaseMouse(bar(1));
+        QVERIFY(QFileInfo::exists(toQ(table)));
+        QVERIFY(!QFileInfo::exists(toQ(path("typed"))));
+
+        dialogs_->folderAnswer = path("browsed");
+        main_->Button11->click();
+        QCOMPARE(main_->Edit11->text(), toQ(path("browsed")));
+        main_->close();
+        TMainform next(*st_, *graph_, *dialogs_, [] { return &calibrate; });
+        next.restoreInputs();
+        QCOMPARE(next.Edit11->text(), toQ(path("browsed")));
+        QSettings().remove(QStringLiteral("inputs/resultFolder"));
+    }
+
     void inputsAreRememberedBetweenSessions() {
         fillSample();
         main_->CheckBox2->setChecked(true);

@@ -85,6 +85,10 @@ void storeParameterCopies(RunState& st, const ParameterSet& set) {
     st.FILT = set.FILT;
 }
 
+std::string resultFolderBeside(const std::string& parameterFile) {
+    return (parameterFile.size() >= 4 ? parameterFile.substr(0, parameterFile.size() - 4) : "") + " result";
+}
+
 GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
                    const std::string& FILENAME_4, const std::string& LATITUDE,
                    const std::string& ENDYEAR_STR, const GrowthOptions& options) {
@@ -98,8 +102,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     st.EDIT8TEXT = ENDYEAR_STR;
 
     GrowthFiles files;
-    const std::string base = FILENAME_1.size() >= 4 ? FILENAME_1.substr(0, FILENAME_1.size() - 4) : "";
-    files.resultDirectory = options.resultDirectory.empty() ? base + " result" : options.resultDirectory;
+    files.resultDirectory = options.resultDirectory.empty() ? resultFolderBeside(FILENAME_1) : options.resultDirectory;
     const std::string RESULT_PATH = files.resultDirectory + "/";
     if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
 
