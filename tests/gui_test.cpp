@@ -33,6 +33,7 @@
 #include "io/station/station_forms.hpp"
 #include "calibrate/site_run.hpp"
 #include "ui/mainunit.hpp"
+#include "ui/window_words.hpp"
 #include "run/tuning_rules.hpp"
 
 using namespace arbolab;
@@ -573,7 +574,7 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->boxes.back(),
                  "\u0412\u043d\u0438\u043c\u0430\u043d\u0438\u0435|Error reading! File of Parametres" +
-                     path("missing.par") + " check file please");
+                     path("missing.par") + " check file please\nthe file does not exist");
     }
 
     void saveResultWritesOnlyWhenConfirmed() {
@@ -749,10 +750,43 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->errors.size(), std::size_t(2));
         QVERIFY2(dialogs_->errors[1].find("units are chosen at download") != std::string::npos, dialogs_->errors[1].c_str());
+        // The window's own controls, not the command line's options.
+        QVERIFY2(dialogs_->errors[1].find("choose which in the \"Climate units of a CSV file\" list: \"metric (°C, mm)\"") !=
+                     std::string::npos, dialogs_->errors[1].c_str());
+        QVERIFY2(dialogs_->errors[0].find("Climate columns of a CSV file") != std::string::npos, dialogs_->errors[0].c_str());
+        for (const std::string& e : dialogs_->errors) QVERIFY2(e.find("--") == std::string::npos, e.c_str());
         main_->ComboBox1->setCurrentIndex(1);
         main_->Button7Click();
         QCOMPARE(dialogs_->errors.size(), std::size_t(2));
         QCOMPARE(st_->C_COEF, fromRecord);
+    }
+
+    // The core's messages as the windows show them: each option the window
+    // has a control for named by that control; the others by the command
+    // that offers them.
+    void messagesNameTheWindowsControls() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"Its header: a;b. Name the columns with --climate-columns (in the windows, the \"Climate columns\" field), for "
+             "example date=NAME, and say --climate-units standard for °F and inches",
+             "Its header: a;b. Name the columns in the \"Climate columns of a CSV file\" field, for example date=NAME, and "
+             "choose \"standard (°F, inches)\" in \"Climate units of a CSV file\" for °F and inches"},
+            {"has no column \"T\" (--climate-columns tmax=T). Its header", "has no column \"T\" (\"Climate columns of a CSV file\" tmax=T). Its header"},
+            {"which holds tenths of °C and of mm by its form: --climate-units standard does not apply to it",
+             "which holds tenths of °C and of mm by its form: \"standard (°F, inches)\" in \"Climate units of a CSV file\" does not apply to it"},
+            {"in 2004, the last year of the period: a last year of 2003 (--end-year 2003) avoids it",
+             "in 2004, the last year of the period: a last year of 2003 (\"Year of Ending of Calculation\" 2003) avoids it"},
+            {"the first year of the period: --first-year 1951 avoids it",
+             "the first year of the period: a first year of 1951 (arbolab-cli run --first-year 1951) avoids it"},
+            {"lower the minimum sample depth (--min-depth 2) to build", "lower the minimum sample depth (arbolab-cli import-chronology --min-depth 2, then its chronology file) to build"},
+            {"P7 not fitted: they act only with soil thaw (--soil-melting, the \"Soil Melting\" box)",
+             "P7 not fitted: they act only with soil thaw (the \"Soil Melting\" box)"},
+            {"No latitude: per-year climate files carry none, so give the site's latitude with --latitude; the metadata beside "
+             "the chronology, \"x-rwl-noaa.txt\", gives 42.67 (--latitude 42.67)",
+             "No latitude: per-year climate files carry none, so give the site's latitude in the \"Latitude (**.**)\" field; "
+             "the metadata beside the chronology, \"x-rwl-noaa.txt\", gives 42.67 (type 42.67 in \"Latitude (**.**)\")"},
+            {"A text without options stays as it is - even with a dash", "A text without options stays as it is - even with a dash"},
+        };
+        for (const auto& [core, window] : cases) QCOMPARE(windowWords(core), std::string(window));
     }
 
     // START fits on a worker thread with the trackbars disabled; the result

@@ -99,6 +99,11 @@ std::optional<ItrdbMetadata> itrdbMetadataBeside(const std::string& rwlPath) {
     }
 }
 
+std::optional<double> siteLatitude(const ItrdbMetadata& m) {
+    if (m.north && m.south) return (*m.north + *m.south) / 2;
+    return m.north ? m.north : m.south;
+}
+
 std::vector<std::string> metadataLines(const ItrdbMetadata& m) {
     std::vector<std::string> out;
     if (!m.siteName.empty() || !m.location.empty()) {

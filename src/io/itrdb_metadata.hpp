@@ -27,6 +27,10 @@ std::string itrdbMetadataPath(const std::string& rwlPath);
 // The metadata beside a ring-width file, read when the file is there.
 std::optional<ItrdbMetadata> itrdbMetadataBeside(const std::string& rwlPath);
 
+// The site's latitude: the middle of the northern- and southernmost the
+// template gives (one of them where only one is there); nothing without.
+std::optional<double> siteLatitude(const ItrdbMetadata& metadata);
+
 // Lines for the chronology report: site, species, coordinates and elevation.
 std::vector<std::string> metadataLines(const ItrdbMetadata& metadata);
 

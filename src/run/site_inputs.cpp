@@ -134,6 +134,24 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
     if (!record) gaps = yearFileGaps(firstYear, lastYear, missing);
 }
 
+namespace {
+
+// "No latitude": how to give it, and the latitude the ITRDB metadata beside
+// the chronology holds where there is one (not taken unasked: the
+// metadata's site may not be the climate's).
+InputError noLatitude(const std::string& why, const std::string& chronology) {
+    std::string text = "No latitude: " + why + ", so give the site's latitude with --latitude";
+    if (const std::optional<ItrdbMetadata> m = itrdbMetadataBeside(chronology))
+        if (const std::optional<double> latitude = siteLatitude(*m)) {
+            const std::string typed = shortestRoundTrip(*latitude);
+            text += "; the metadata beside the chronology, \"" + itrdbMetadataPath(chronology) + "\", gives " + typed +
+                    " (--latitude " + typed + ")";
+        }
+    return InputError(text);
+}
+
+}  // namespace
+
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
     PreparedSite site;
     site.typed = typed;
@@ -168,7 +186,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
             site.inputs.climate = yearFileName(PATHCLI, FILECLI.substr(0, FILECLI.size() - 4), *opt.firstYear);
         }
         if (typed.latitude.empty())
-            throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
+            throw noLatitude("per-year climate files carry none", typed.chronology);
         return site;
     }
 
@@ -214,7 +232,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
     site.inputs.climate = yearFileName(dir, area, firstYear);
     if (typed.latitude.empty()) {
         if (!record.latitude)
-            throw InputError("No latitude: the climate file \"" + typed.climate + "\" carries none, so give the site's latitude");
+            throw noLatitude("the climate file \"" + typed.climate + "\" carries none", typed.chronology);
         site.inputs.latitude = shortestRoundTrip(*record.latitude);
         if (site.inputs.latitude.find('.') == std::string::npos) site.inputs.latitude += ".0";
         site.latitudeFromStation = true;

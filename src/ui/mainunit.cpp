@@ -82,7 +82,7 @@ std::string figureFolder(const std::string& chosen, const std::string& runName) 
 
 TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
                      std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
-    : QWidget(parent, Qt::Window), st_(state), graph_(graph), dialogs_(dialogs) {
+    : QWidget(parent, Qt::Window), st_(state), graph_(graph), windowDialogs_(dialogs), dialogs_(windowDialogs_) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
     setGeometry(141, 218, 1082, 719);

@@ -20,6 +20,7 @@
 #include "run/site_inputs.hpp"
 #include "ui/calibration_panel.hpp"
 #include "ui/tuning_panel.hpp"
+#include "ui/window_words.hpp"
 
 namespace arbolab {
 
@@ -92,6 +93,7 @@ private:
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
     std::string resultFolder_;  // as the field said at the last CALCULATION; the releases write there too
     TGraphform& graph_;
+    WindowWordsDialogs windowDialogs_;  // the core's messages in the window's words
     Dialogs& dialogs_;
 };
 
