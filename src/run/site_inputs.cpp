@@ -93,7 +93,9 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
         std::vector<std::string>& notes = out.report->fileNotes;
-        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) notes = metadataLines(*site);
+        const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path);
+        if (site) notes = metadataLines(*site);
+        if (const std::string note = metadataNote(path, site); !note.empty()) notes.push_back("note: " + note);
         for (const std::string& w : read.warnings) notes.push_back("warning: " + w);
         for (const std::string& n : read.notes) notes.push_back("note: " + n);
         out.names = {out.series.name};
