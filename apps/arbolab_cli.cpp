@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -40,13 +41,18 @@
 #include "run/provenance.hpp"
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
+#include "calibrate/site_settings.hpp"
 
 namespace {
 
 using namespace arbolab;
 
-ClimateUnits unitsOf(const std::string& text) {
-    return text == "metric" ? ClimateUnits::Metric : text == "standard" ? ClimateUnits::Standard : ClimateUnits::Unstated;
+// The name of a setting on the command line: --end-year for end_year.
+std::string optionName(const std::string& field) {
+    std::string name = "--" + field;
+    for (char& c : name)
+        if (c == '_') c = '-';
+    return name;
 }
 
 // The table of the 21 parameters after a command's options, for --tuned
@@ -58,66 +64,57 @@ void addParameterFooter(CLI::App* cmd) {
     });
 }
 
-// How a foreign climate file is read.
-void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
-    cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
-                                           "Units of a CSV climate record: metric (°C, mm; the default, but a NOAA Climate "
-                                           "Data Online CSV needs it said) or standard (°F, inches)")
-        ->check(CLI::IsMember({"metric", "standard"}));
-    cmd->add_option_function<std::string>("--climate-columns", [&o](const std::string& v) {
-        try {
-            o.climateColumns = parseClimateColumns(v);
-        } catch (const InputError& e) {
-            throw CLI::ValidationError("--climate-columns", e.what());
+// The front door's settings of `groups` as options of `cmd`, each setting
+// kept as typed: the front door reads them all at once (requestOf).
+void addSettings(CLI::App* cmd, SiteSettings& settings, std::initializer_list<SettingGroup> groups) {
+    for (const SettingField& f : settingFields()) {
+        if (std::find(groups.begin(), groups.end(), f.group) == groups.end()) continue;
+        const std::string name = optionName(f.name);
+        std::string& text = settings.*f.text;
+        CLI::Option* option = nullptr;
+        if (f.kind == SettingKind::Flag)
+            option = cmd->add_flag_callback(name, [&text] { text = "yes"; }, f.help);
+        else if (f.kind == SettingKind::List)
+            option = cmd->add_option_function<std::vector<std::string>>(
+                name, [&text](const std::vector<std::string>& items) { text = listText(items); }, f.help);
+        else
+            option = cmd->add_option(name, text, f.help);
+        if (f.required) option->required();
+    }
+    for (const SettingGroup g : groups)
+        if (g == SettingGroup::Run || g == SettingGroup::Calibration) {
+            addParameterFooter(cmd);
+            break;
         }
-    }, "The columns of a CSV climate record, by their header names: date=NAME,tmax=NAME,tmin=NAME,tmean=NAME,prcp=NAME "
-       "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names)");
 }
 
-// How a chronology file, or ring widths, are read.
-void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
-    cmd->add_option("--chronology-series", o.chronologySeries,
-                    "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
-    cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
-        o.detrending = v == "negexp" ? Detrending::NegativeExponential : Detrending::Spline;
-    }, "Detrending of ring widths: spline (cubic smoothing spline, 50 % response at 2/3 of each series' length; "
-       "the default) or negexp (modified negative exponential)")->check(CLI::IsMember({"spline", "negexp"}));
-    cmd->add_option("--min-depth", o.minDepth, "Years of a ring-width chronology with fewer series are left out")
-        ->capture_default_str()->check(CLI::Range(1, 100000));
+// The request of a command's settings; a setting refused is a usage error
+// naming its option.
+// A site's inputs wrong (a latitude, a year) are input errors, as a file
+// that cannot be read is: exit 1 and one sentence.
+SiteRunRequest requestOfOptions(const SiteSettings& settings) {
+    try {
+        return requestOf(settings);
+    } catch (const SettingError& e) {
+        const SettingField* f = findSettingField(e.field());
+        const std::string said = e.sentence(optionName(e.field()));
+        if (f && f->group == SettingGroup::Inputs) throw InputError(said);
+        throw CLI::ValidationError(said);
+    }
+}
+
+SiteOptions readingOfOptions(const SiteSettings& settings) {
+    try {
+        return readingOf(settings);
+    } catch (const SettingError& e) {
+        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+    }
 }
 
 struct RunArgs {
-    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots, out;
-    bool soilMelting = false, meanRates = false;
-    std::vector<std::string> tuned;
-    SiteOptions site;
+    SiteSettings site;
+    std::string saveParameters, plots;
 };
-
-// The options that name a site's input files and how to read them, shared
-// by every command that runs a site.
-void addSiteOptions(CLI::App* cmd, RunArgs& r) {
-    cmd->add_option("--parameters", r.parameters, "Model parameter file (.par)")->required();
-    cmd->add_option("--climate", r.climate,
-                    "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
-                    "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
-                    "or a CSV of date, prcp and tmean or tmax and tmin, or of the columns --climate-columns names)")->required();
-    cmd->add_option("--chronology", r.chronology,
-                    "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
-                    "or Tucson .rwl ring widths (a chronology is built from them)")->required();
-    cmd->add_option("--latitude", r.latitude, "Site latitude in degrees, north positive, as typed in the window; "
-                    "default: the station file's latitude, where it carries one");
-    cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
-    cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
-    cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
-    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
-                    "parameters below); repeatable");
-    addParameterFooter(cmd);
-    addClimateReadingOptions(cmd, r.site);
-    addChronologyReadingOptions(cmd, r.site);
-    cmd->add_option("--first-year", r.site.firstYear,
-                    "First year of the period; default: the climate file's year, or for a station record its "
-                    "first whole year (not before the chronology, at most 100 years before --end-year)");
-}
 
 // The run's agreement figures as every command prints them, to the last digit.
 std::string agreementLines(const RunState& st, const std::string& label = "correlation") {
@@ -133,28 +130,6 @@ std::string readableAgreement(const RunState& st) {
     const std::string pText = std::isnan(p) ? "p undefined" : p < 0.001 ? "p < 0.001" : "p = " + fixed(p, 0, 3);
     return (std::isnan(st.C_COEF) ? std::string("r undefined") : "r = " + fixed(st.C_COEF, 0, 3)) + " (n = " +
            std::to_string(st.NUM) + " years, " + pText + "), synchronicity " + fixed(st.SYNCH, 0, 1) + " %\n";
-}
-
-// Where run and calibrate write the yearly table and the daily protocol.
-void addOutOption(CLI::App* cmd, RunArgs& r) {
-    cmd->add_option("--out", r.out, "Folder for the yearly result table and the daily protocol (default: "
-                    "\"<parameter file without .par> result\" beside the parameter file)");
-}
-
-// KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
-std::pair<std::string, double> parseTuned(const std::string& item) {
-    std::size_t eq = item.find('=');
-    const Tunable* t = eq == std::string::npos ? nullptr : findTunable(item.substr(0, eq));
-    if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + item + "\"");
-    std::optional<double> v = parseRealToken(item.substr(eq + 1));
-    if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
-    return {item.substr(0, eq), tunedValueOf(item.substr(0, eq), *v)};
-}
-
-std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::string>& items) {
-    std::vector<std::pair<std::string, double>> out;
-    for (const std::string& item : items) out.push_back(parseTuned(item));
-    return out;
 }
 
 void printLines(const std::string& heading, const std::vector<std::string>& lines) {
@@ -174,20 +149,8 @@ void reportSite(const PreparedSite& site) {
     printLines("gap: ", site.gaps);
 }
 
-// The request of a run or calibration command, from its options.
-SiteRunRequest requestOf(const RunArgs& run) {
-    SiteRunRequest r;
-    r.inputs = {run.parameters, run.climate, run.chronology, run.latitude, run.endYear};
-    r.options = run.site;
-    r.settings.tuned = parseTuned(run.tuned);
-    r.settings.soilMelting = run.soilMelting;
-    r.settings.meanRates = run.meanRates;
-    r.resultDirectory = run.out;
-    return r;
-}
-
 int runCommand(const RunArgs& a, RunState& st) {
-    const SiteRun done = runSite(requestOf(a), st);
+    const SiteRun done = runSite(requestOfOptions(a.site), st);
     reportSite(done.site);  // after the run: a failed run says one sentence
     const RunOutcome& run = done.run;
     const GrowthFiles& files = run.files;
@@ -198,7 +161,7 @@ int runCommand(const RunArgs& a, RunState& st) {
     out += files.protocolFile + "\n";
     for (const std::string& f : figures) out += f + "\n";
     if (!a.saveParameters.empty()) {
-        saveParameterFile(st, a.parameters, a.saveParameters);
+        saveParameterFile(st, a.site.parameters, a.saveParameters);
         out += a.saveParameters + "\n";
     }
     out += readableAgreement(st);
@@ -208,13 +171,6 @@ int runCommand(const RunArgs& a, RunState& st) {
         return 1;
     }
     return 0;
-}
-
-std::optional<YearRange> yearRange(const std::string& text, const char* option) {
-    if (text.empty()) return std::nullopt;
-    const std::optional<YearRange> range = parseYearRange(text);
-    if (!range) throw CLI::ValidationError(option, "expected Y1-Y2, got \"" + text + "\"");
-    return range;
 }
 
 std::atomic<bool> interrupted{false};
@@ -227,40 +183,14 @@ Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
 
 struct CalibrateArgs {
     RunArgs run;
-    std::string calibration, verification, report;
-    CalibrationSettings settings;
+    std::string report;
+    CalibrationSettings settings;  // as used, for the JSON report
 };
-
-void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
-    cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
-    cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
-    cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys of the parameters below; "
-                    "default all 21 but the soil-thaw ones without --soil-melting); the others stay at the file's value or --tuned")->delimiter(',');
-    addParameterFooter(cmd);
-    cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
-                    "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
-                    "no restraint), start (no fit: the starting set's figures)");
-    cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
-                    "gives the expected verification r; 0: none")->capture_default_str();
-    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend on each fit (the calibration and each fold)")->capture_default_str();
-    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed gives the same result")->capture_default_str();
-    cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-    cmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
-        ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
-}
 
 // The site calibrated where asked, then run as `run` runs it; what reading
 // it found goes to standard error.
 SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
-    SiteRunRequest r = requestOf(a.run);
-    const std::vector<std::pair<std::string, double>> tuned = r.settings.tuned;
-    r.settings = a.settings;
-    r.settings.tuned = tuned;
-    r.settings.soilMelting = a.run.soilMelting;
-    r.settings.meanRates = a.run.meanRates;
-    r.settings.calibration = yearRange(a.calibration, "--calibration");
-    r.settings.noVerification = a.verification == "none";
-    if (!r.settings.noVerification) r.settings.verification = yearRange(a.verification, "--verification");
+    SiteRunRequest r = requestOfOptions(a.run.site);
     a.settings = r.settings;  // as used, for the JSON report
     r.calibrate = calibrate;
     if (!calibrate) {
@@ -306,7 +236,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
     if (!a.run.saveParameters.empty()) {
-        saveParameterFile(st, a.run.parameters, a.run.saveParameters);
+        saveParameterFile(st, a.run.site.parameters, a.run.saveParameters);
         out += a.run.saveParameters + "\n";
     }
     if (!a.report.empty()) {
@@ -352,7 +282,12 @@ std::string absolute(const std::string& path) { return std::filesystem::absolute
 int batchCommand(BatchArgs& a) {
     BatchSettings s;
     s.calibrate = a.mode == "calibrate";
-    s.calibration = a.cal.settings;
+    s.common = a.cal.run.site;
+    try {  // a usage error before any work
+        checkSettings(s.common, {SettingGroup::Calibration});
+    } catch (const SettingError& e) {
+        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+    }
     s.jobs = a.jobs;
     s.report = a.report;
     if (!a.shard.empty()) {
@@ -363,8 +298,6 @@ int batchCommand(BatchArgs& a) {
         s.shard = *k;
         s.shards = *n;
     }
-    if (s.calibration.threads == 0)  // the cores shared among the sites run at once
-        s.calibration.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / std::max(1, a.jobs));
     const std::vector<BatchSite> sites = readSiteList(a.sites);  // its errors before any work
 
     if (!a.emitSlurm.empty()) {
@@ -373,19 +306,11 @@ int batchCommand(BatchArgs& a) {
             throw InputError("The output folder \"" + dir + "\" holds a blank or a quote, which #SBATCH lines cannot carry");
         std::vector<std::string> command{std::filesystem::read_symlink("/proc/self/exe").string(), "batch", absolute(a.sites),
                                          "--out", dir, "--mode", a.mode};
-        if (s.calibrate) {
-            const CalibrationSettings& c = a.cal.settings;
-            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm,
-                                           "--folds", std::to_string(c.folds)});
-            if (!c.method.empty()) command.insert(command.end(), {"--method", c.method});
-            if (!c.freeKeys.empty()) {
-                std::string keys;
-                for (const std::string& k : c.freeKeys) keys += (keys.empty() ? "" : ",") + k;
-                command.insert(command.end(), {"--free", keys});
-            }
-            if (!a.cal.calibration.empty()) command.insert(command.end(), {"--calibration", a.cal.calibration});
-            if (!a.cal.verification.empty()) command.insert(command.end(), {"--verification", a.cal.verification});
-        }
+        // The command's settings as given; each task's --threads is Slurm's.
+        if (s.calibrate)
+            for (const SettingField& f : settingFields())
+                if (f.group == SettingGroup::Calibration && f.text != &SiteSettings::threads && !(s.common.*f.text).empty())
+                    command.insert(command.end(), {optionName(f.name), s.common.*f.text});
         if (a.report) command.push_back("--report");
         if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
         writeFileAtomically(a.emitSlurm, slurmScript(command, command[0], dir, {a.shards, a.cpusPerTask, a.time, a.partition}));
@@ -393,6 +318,8 @@ int batchCommand(BatchArgs& a) {
         return 0;
     }
 
+    if (s.common.threads.empty())  // the cores shared among the sites run at once
+        s.common.threads = std::to_string(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / std::max(1, a.jobs)));
     const bool terminal = isatty(STDERR_FILENO);
     BatchHooks hooks;
     hooks.calibrate = [] { return loadCalibration(); };
@@ -426,11 +353,12 @@ int batchMergeCommand(const std::string& dir) {
 
 struct ImportArgs {
     std::string file, area, out;
-    SiteOptions site;
+    SiteSettings site;
 };
 
 int importClimateCommand(const ImportArgs& a) {
-    const ClimateRecord record = readClimateRecord(a.file, {a.site.climateUnits, a.site.climateColumns});
+    const SiteOptions reading = readingOfOptions(a.site);
+    const ClimateRecord record = readClimateRecord(a.file, {reading.climateUnits, reading.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
     if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
@@ -452,7 +380,7 @@ int importClimateCommand(const ImportArgs& a) {
 }
 
 int importChronologyCommand(const ImportArgs& a) {
-    const LoadedChronology loaded = loadChronology(a.file, a.site);
+    const LoadedChronology loaded = loadChronology(a.file, readingOfOptions(a.site));
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
     writeFileAtomically(a.out, yearIndexText(loaded.series, true));
     // The chronology's report is what this command is for: standard output,
@@ -482,8 +410,8 @@ int main(int argc, char** argv) {
 
     RunArgs r;
     CLI::App* run = command("run", "Run the calculation over all years and print the agreement figures", [&](CLI::App* c) {
-        addSiteOptions(c, r);
-        addOutOption(c, r);
+        addSettings(c, r.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                SettingGroup::Run, SettingGroup::Output});
         c->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
         c->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
     });
@@ -499,20 +427,19 @@ int main(int argc, char** argv) {
 
     CalibrateArgs cal;
     CLI::App* calibrateCmd = command("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years", [&](CLI::App* c) {
-        addSiteOptions(c, cal.run);
-        addOutOption(c, cal.run);
-        addCalibrationOptions(c, cal);
+        addSettings(c, cal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                      SettingGroup::Run, SettingGroup::Output, SettingGroup::Calibration});
         c->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
     });
 
     ReportArgs rep;
     CLI::App* reportCmd = command("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html", [&](CLI::App* c) {
-        addSiteOptions(c, rep.cal.run);
+        addSettings(c, rep.cal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                          SettingGroup::Run, SettingGroup::Calibration});
         c->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
         c->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
         c->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
-        addCalibrationOptions(c, rep.cal);
     });
 
     BatchArgs batch;
@@ -520,7 +447,7 @@ int main(int argc, char** argv) {
         c->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
         c->add_option("--out", batch.out, "Output folder: DIR/<site>/ per site and DIR/summary.csv")->required();
         c->add_option("--mode", batch.mode, "run or calibrate")->capture_default_str()->check(CLI::IsMember({"run", "calibrate"}));
-        addCalibrationOptions(c, batch.cal);
+        addSettings(c, batch.cal.run.site, {SettingGroup::Calibration});
         c->add_option("--jobs", batch.jobs, "Sites run at once on this machine")->capture_default_str()->check(CLI::Range(1, 1024));
         c->add_option("--shard", batch.shard, "K/N: take only the sites whose index modulo N is K (0-based)");
         c->add_flag("--report", batch.report, "Also write each site's figures and report.html");
@@ -540,13 +467,13 @@ int main(int argc, char** argv) {
         c->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
         c->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
         c->add_option("--out", im.out, "Folder to write into")->required();
-        addClimateReadingOptions(c, im.site);
+        addSettings(c, im.site, {SettingGroup::ClimateReading});
     });
     CLI::App* importChronology = command("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines", [&](CLI::App* c) {
         c->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
         c->add_option("--out", im.out, "The year-index file to write (.crn): year, index and, where the file "
                       "gives it, the sample depth")->required();
-        addChronologyReadingOptions(c, im.site);
+        addSettings(c, im.site, {SettingGroup::ChronologyReading});
     });
 
     commandArgc = argc;
@@ -559,10 +486,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        if (run->parsed()) {
-            (void)parseTuned(r.tuned);  // a usage error before any work
-            return runCommand(r, state);
-        }
+        if (run->parsed()) return runCommand(r, state);
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
         if (batchCmd->parsed()) return batchCommand(batch);

@@ -109,7 +109,7 @@ const Case CASES[] = {
     {"latitude south pole", "sample.par", keep(), "-90", "1952", 0, "correlation: "},
     {"latitude beyond the pole", "sample.par", keep(), "91.5", "1952", 0, "correlation: "},
     {"latitude enormous", "sample.par", keep(), "1e300", "1952", 0, "correlation: "},
-    {"latitude not a number", "sample.par", keep(), "north", "1952", 1, "Latitude: \"north\" is an invalid floating point value"},
+    {"latitude not a number", "sample.par", keep(), "north", "1952", 1, "--latitude \"north\" is not a number"},
     {"end year before start", "sample.par", keep(), "55.0", "1900", 1, "1900"},
     {"end year absurd", "sample.par", keep(), "55.0", "999999", 1, "100"},
     {"end year negative", "sample.par", keep(), "55.0", "-5", 1, "-5"},

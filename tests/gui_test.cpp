@@ -28,6 +28,8 @@
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "calibrate/calibration.hpp"
+#include "calibrate/objective.hpp"
+#include "run/tuning_rules.hpp"
 #include "run/site_inputs.hpp"
 #include "io/calendar.hpp"
 #include "io/station/station_forms.hpp"
@@ -184,6 +186,28 @@ private slots:
         bar(10)->setPosition(99);  // clamped into the range
         QCOMPARE(bar(10)->position(), 37);
         QCOMPARE(st_->P5_TB, 1.2);
+    }
+
+    // The calibration pushes T2..T4 into order as the panel pushes them:
+    // the same targets, moved on the panel T1 to T4 one after the other and
+    // handed to the calibration as one candidate, give the same positions
+    // and the same four temperatures.
+    void temperaturePushAsTheCalibrationPushes() {
+        const PreparedSite site = prepareSite({path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"}, {});
+        CalibrationSettings s;
+        s.freeKeys = {"P1", "P2", "P3", "P4"};
+        const Objective o(site, s);
+        const int targets[][4] = {{12, 10, 15, 10}, {20, 5, 5, 5}, {35, 1, 1, 1}, {3, 8, 2, 30},
+                                  {1, 1, 1, 1},     {30, 30, 12, 31}, {7, 6, 6, 6}, {34, 36, 1, 38}};
+        for (const auto& t : targets) {
+            for (int n = 4; n >= 1; --n) bar(n)->setPosition(trackBarRule(n).max);  // in order, apart
+            for (int n = 1; n <= 4; ++n) bar(n)->setPosition(t[n - 1]);
+            const std::vector<std::pair<std::string, double>> fitted = o.tunedValues({t[0], t[1], t[2], t[3]});
+            const std::vector<std::pair<std::string, double>> panel{
+                {"P1", st_->P1_TB}, {"P2", st_->P2_TB}, {"P3", st_->P3_TB}, {"P4", st_->P4_TB}};
+            QCOMPARE(fitted, panel);
+            for (int n = 1; n <= 4; ++n) QCOMPARE(double(bar(n)->position()), panel[static_cast<std::size_t>(n - 1)].second);
+        }
     }
 
     // Each position's value, as the change handler stores it, positions the
@@ -753,7 +777,7 @@ private slots:
         // The window's own controls, not the command line's options.
         QVERIFY2(dialogs_->errors[1].find("choose which in the \"Climate units of a CSV file\" list: \"metric (°C, mm)\"") !=
                      std::string::npos, dialogs_->errors[1].c_str());
-        QVERIFY2(dialogs_->errors[0].find("Climate columns of a CSV file") != std::string::npos, dialogs_->errors[0].c_str());
+        QVERIFY2(dialogs_->errors[0].rfind("Climate columns \"tavg=tre200d0\": ", 0) == 0, dialogs_->errors[0].c_str());
         for (const std::string& e : dialogs_->errors) QVERIFY2(e.find("--") == std::string::npos, e.c_str());
         main_->ComboBox1->setCurrentIndex(1);
         main_->Button7Click();
@@ -770,6 +794,7 @@ private slots:
              "example date=NAME, and say --climate-units standard for °F and inches",
              "Its header: a;b. Name the columns in the \"Climate columns of a CSV file\" field, for example date=NAME, and "
              "choose \"standard (°F, inches)\" in \"Climate units of a CSV file\" for °F and inches"},
+            {"Climate columns: --climate-columns \"tavg=x\": \"tavg\" is no column", "Climate columns \"tavg=x\": \"tavg\" is no column"},
             {"has no column \"T\" (--climate-columns tmax=T). Its header", "has no column \"T\" (\"Climate columns of a CSV file\" tmax=T). Its header"},
             {"which holds tenths of °C and of mm by its form: --climate-units standard does not apply to it",
              "which holds tenths of °C and of mm by its form: \"standard (°F, inches)\" in \"Climate units of a CSV file\" does not apply to it"},

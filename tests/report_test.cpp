@@ -96,6 +96,7 @@ TEST(Report, CalibrationShadesItsPeriodsAndDrawsTheParameters) {
     c.verification = YearRange{1956, 1961};
     c.best.calibration.r = 0.9, c.best.verification.r = 0.7, c.best.RE = 0.41, c.best.CE = 0.33;
     c.best.calibration.years = c.best.verification.years = 6;
+    c.calibrationN = 6;
     c.parameters.push_back({"P1", 1, 6, 7, 6, 7, 5, 9, 1, 35, 0.1, true, true, 0});
     c.parameters.push_back({"P9", 18, 1, 2, 0.002, 0.003, 0.001, 0.0195, 0.001, 0.0195, 0.001, false, true, 0});
     run.in.calibration = &c;

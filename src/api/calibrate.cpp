@@ -17,11 +17,6 @@
 namespace arbolab::api {
 namespace {
 
-std::optional<YearRange> rangeOf(const std::optional<std::pair<int, int>>& r) {
-    if (!r) return std::nullopt;
-    return YearRange{r->first, r->second};
-}
-
 // The site run under `request`; with `poll`, on a thread of its own while
 // this one calls poll about ten times a second and stops the search when
 // it says so.
@@ -143,23 +138,8 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
 
 CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, const RunOutputs& outputs) {
     return translatingErrors(site, [&] {
-        SiteRunRequest request = requestOf(site);
-        request.calibrate = true;
-        request.writeFiles = outputs.writeFiles;
-        request.resultDirectory = outputs.resultDirectory;
-        request.keepDays = outputs.daily;
-        CalibrationSettings& s = request.settings;
-        s.freeKeys = o.free;
-        s.calibration = rangeOf(o.calibration);
-        s.noVerification = o.noVerification;
-        if (!s.noVerification) s.verification = rangeOf(o.verification);
-        s.method = o.method;
-        s.folds = o.folds;
-        s.budget = o.budget;
-        s.seed = o.seed;
-        if (o.threads < 0) throw InputError("The number of threads must be at least 1, not " + std::to_string(o.threads));
-        s.threads = o.threads;
-        s.algorithm = o.algorithm;
+        const SiteRunRequest request = requestOf(site, outputs, &o);
+        const CalibrationSettings& s = request.settings;
         checkSaveable(site, outputs);
 
         RunState st;

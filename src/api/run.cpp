@@ -9,10 +9,7 @@ namespace arbolab::api {
 
 RunResult run(const Site& site, const RunOutputs& outputs) {
     return translatingErrors(site, [&] {
-        SiteRunRequest request = requestOf(site);
-        request.writeFiles = outputs.writeFiles;
-        request.resultDirectory = outputs.resultDirectory;
-        request.keepDays = outputs.daily;
+        const SiteRunRequest request = requestOf(site, outputs);
         checkSaveable(site, outputs);
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;

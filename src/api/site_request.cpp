@@ -9,17 +9,11 @@
 #include "io/parameter_file.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
+#include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
 #include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
-
-ClimateUnits climateUnitsOf(const std::string& text) {
-    if (text.empty()) return ClimateUnits::Unstated;
-    if (text == "metric") return ClimateUnits::Metric;
-    if (text == "standard") return ClimateUnits::Standard;
-    throw InputError("Unknown climate units \"" + text + "\": metric (°C, mm) or standard (°F, inches)");
-}
 
 namespace {
 
@@ -51,48 +45,58 @@ CalibrateFunction linkedCalibration = nullptr;
 
 bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
 
-Detrending detrendingOf(const std::string& text) {
-    if (text == "spline") return Detrending::Spline;
-    if (text == "negexp") return Detrending::NegativeExponential;
-    throw InputError("Unknown detrending \"" + text + "\": spline or negexp");
+SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* c) {
+    SiteSettings s;
+    const auto named = [](const auto& variant, const char* inMemory) {
+        const std::string* path = std::get_if<std::string>(&variant);
+        return path ? *path : std::string(inMemory);
+    };
+    s.parameters = named(site.parameters, PARAMETERS_IN_MEMORY);
+    s.climate = named(site.climate, CLIMATE_IN_MEMORY);
+    s.chronology = named(site.chronology, CHRONOLOGY_IN_MEMORY);
+    s.latitude = site.latitude;
+    s.end_year = site.endYear;
+    if (site.firstYear) s.first_year = std::to_string(*site.firstYear);
+    std::vector<std::string> tuned;
+    for (const auto& [key, value] : site.tuned) tuned.push_back(key + "=" + shortestRoundTrip(value));
+    s.tuned = listText(tuned);
+    s.soil_melting = flagText(site.soilMelting);
+    s.mean_rates = flagText(site.meanRates);
+    s.climate_units = site.climateUnits;
+    s.climate_columns = site.climateColumns;
+    s.chronology_series = site.chronologySeries;
+    s.detrend = site.detrend;
+    s.min_depth = std::to_string(site.minDepth);
+    s.out = outputs.resultDirectory;
+    s.decimalSeparator = outputs.decimalSeparator;
+    if (!c) return s;
+    const auto period = [](const std::optional<std::pair<int, int>>& r) {
+        return r ? std::to_string(r->first) + "-" + std::to_string(r->second) : std::string();
+    };
+    s.calibration = period(c->calibration);
+    s.verification = c->noVerification ? std::string("none") : period(c->verification);
+    s.free = listText(c->free);
+    s.method = c->method;
+    s.folds = std::to_string(c->folds);
+    s.budget = std::to_string(c->budget);
+    s.seed = std::to_string(c->seed);
+    s.threads = c->threads == 0 ? std::string() : std::to_string(c->threads);  // 0: every core
+    s.algorithm = c->algorithm;
+    return s;
 }
 
-SiteRunRequest requestOf(const Site& site) {
-    SiteRunRequest r;
-    if (const std::string* path = std::get_if<std::string>(&site.parameters)) {
-        r.inputs.parameters = *path;
-    } else {
-        r.inputs.parameters = PARAMETERS_IN_MEMORY;
-        r.given.parameters = parameterSetOf(std::get<NamedValues>(site.parameters));
+SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration) {
+    SiteRunRequest r = arbolab::requestOf(settingsOf(site, outputs, calibration));
+    r.calibrate = calibration != nullptr;
+    r.writeFiles = outputs.writeFiles;
+    r.keepDays = outputs.daily;
+    if (const NamedValues* values = std::get_if<NamedValues>(&site.parameters)) r.given.parameters = parameterSetOf(*values);
+    if (const DailyClimate* d = std::get_if<DailyClimate>(&site.climate)) {
+        r.given.climate = recordOfColumns({d->date, d->tmean, d->tmax, d->tmin, d->prcp}, CLIMATE_IN_MEMORY);
+        r.given.climate->latitude = d->latitude;
     }
-    if (const std::string* path = std::get_if<std::string>(&site.climate)) {
-        r.inputs.climate = *path;
-    } else {
-        const DailyClimate& d = std::get<DailyClimate>(site.climate);
-        r.inputs.climate = CLIMATE_IN_MEMORY;
-        r.given.climate = recordOfColumns({d.date, d.tmean, d.tmax, d.tmin, d.prcp}, CLIMATE_IN_MEMORY);
-        r.given.climate->latitude = d.latitude;
-    }
-    if (const std::string* path = std::get_if<std::string>(&site.chronology)) {
-        r.inputs.chronology = *path;
-    } else {
-        r.inputs.chronology = CHRONOLOGY_IN_MEMORY;
-        r.given.chronology = seriesOf(std::get<YearlyIndex>(site.chronology));
-    }
-    r.inputs.latitude = site.latitude;
-    r.inputs.endYear = site.endYear;
-    r.options.climateUnits = climateUnitsOf(site.climateUnits);
-    if (!site.climateColumns.empty()) r.options.climateColumns = parseClimateColumns(site.climateColumns);
-    r.options.firstYear = site.firstYear;
-    r.options.chronologySeries = site.chronologySeries;
-    r.options.detrending = detrendingOf(site.detrend);
-    if (site.minDepth < 1) throw InputError("The minimum sample depth must be at least 1, not " + std::to_string(site.minDepth));
-    r.options.minDepth = site.minDepth;
-    // As --tuned takes them: a value a trackbar stands for to 15 digits is
-    // that trackbar value exactly (P18 = 0.15 is 6 x 0.025).
-    for (const auto& [key, value] : site.tuned) r.settings.tuned.emplace_back(key, tunedValueOf(key, value));
-    r.settings.soilMelting = site.soilMelting;
-    r.settings.meanRates = site.meanRates;
+    if (const YearlyIndex* chronology = std::get_if<YearlyIndex>(&site.chronology))
+        r.given.chronology = seriesOf(*chronology);
     return r;
 }
 

@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "api/arbolab.hpp"
-#include "calibrate/site_run.hpp"
+#include "calibrate/site_settings.hpp"
 #include "platform/errors.hpp"
 
 namespace arbolab::api {
 
-// The request of a site, its in-memory inputs converted; InputError for
-// options out of their range.
-SiteRunRequest requestOf(const Site& site);
+// The site's settings as the front door takes them (SiteSettings), with a
+// calibration's where given: the errors name the packages' arguments.
+SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
 
-// "", "metric" or "standard"; InputError for any other text.
-ClimateUnits climateUnitsOf(const std::string& text);
-
-// "spline" or "negexp"; InputError for any other text.
-Detrending detrendingOf(const std::string& text);
+// The request of a site through the front door, its in-memory inputs
+// converted; InputError for settings out of their range.
+SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
 
 // The results of a finished run: its state and what runSite kept.
 RunResult runResultOf(const SiteRun& done, const RunState& state);

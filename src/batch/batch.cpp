@@ -116,19 +116,10 @@ private:
     void produce(const BatchSite& s, const std::string& staging, SiteSummary& sum) {
         RunState st;
         st.DECIMAL_SEPARATOR = '.';
-        SiteRunRequest request{s.inputs, s.options, settings_.calibration, settings_.calibrate, staging};
-        CalibrationSettings& cs = request.settings;
-        cs.soilMelting = s.soilMelting;
-        cs.meanRates = s.meanRates;
-        if (!s.calibration.empty()) {
-            cs.calibration = parseYearRange(s.calibration);
-            if (!cs.calibration) throw InputError("calibration: expected Y1-Y2, got \"" + s.calibration + "\"");
-        }
-        cs.noVerification = cs.noVerification || s.verification == "none";
-        if (!s.verification.empty() && s.verification != "none") {
-            cs.verification = parseYearRange(s.verification);
-            if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got \"" + s.verification + "\"");
-        }
+        SiteRunRequest request = requestOf(overlaid(settings_.common, s.settings));
+        request.calibrate = settings_.calibrate;
+        request.resultDirectory = staging;
+        const CalibrationSettings& cs = request.settings;
         const SiteRun done = runSite(request, st, calibrate_);
         const PreparedSite& site = done.site;
         const RunOutcome& run = done.run;

@@ -7,6 +7,13 @@ namespace arbolab {
 SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
                 const std::function<void(const CalibrationProgress&)>& progress) {
     SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}};
+    if (r.chooseSeries && out.site.chronologyNames.size() > 1 && r.options.chronologySeries.empty())
+        if (const std::optional<std::string> chosen = r.chooseSeries(out.site)) {
+            SiteOptions options = r.options;
+            options.chronologySeries = *chosen;
+            out.site = prepareSite(r.inputs, options, r.given);
+        }
+    if (r.prepared) r.prepared(out.site);
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {
         out.calibration = calibrate(out.site, r.settings, stop, progress);

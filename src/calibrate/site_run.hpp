@@ -24,6 +24,11 @@ struct SiteRunRequest {
     bool writeFiles = true;        // the result table and the protocol
     bool keepDays = false;         // the protocol's columns kept in SiteRun::days
     InMemoryInputs given = {};     // inputs handed over in memory instead of files
+    // The window's: which series to take of a chronology file that holds
+    // several, where none is named (nothing: the first); and a look at the
+    // site read, before any run.
+    std::function<std::optional<std::string>(const PreparedSite&)> chooseSeries;
+    std::function<void(const PreparedSite&)> prepared;
 };
 
 struct SiteRun {

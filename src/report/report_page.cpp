@@ -127,7 +127,7 @@ std::string statisticsSection(const ReportInputs& in, int years) {
     h += "</p>\n";
     if (c && !std::isnan(c->expectedVerificationR))
         h += "<p><strong>Expected verification r " + num(c->expectedVerificationR, 3) + "</strong> (n = " +
-             std::to_string(c->calibration.years()) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
+             std::to_string(c->calibrationN) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
              "-fold blocked cross-validation of the method " + escaped(c->method) +
              " over the calibration years, the figure to quote; the calibration r is not." +
              (c->keptStart ? " The fitted sets did not beat the starting set there, so the starting set was kept." : "") + "</p>\n";

@@ -15,6 +15,7 @@
 #include "platform/seconds_left.hpp"
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
+#include "calibrate/site_settings.hpp"
 #include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 #include "ui/window_words.hpp"
@@ -272,14 +273,12 @@ CalibrationSettings CalibrationPanel::settingsFromFields() const {
     s.meanRates = st_.MEAN_RATES == 1;
     const std::string calibration = fromQ(CalibrationYears->text().trimmed());
     const std::string verification = fromQ(VerificationYears->text().trimmed());
-    if (!calibration.empty()) {
-        s.calibration = parseYearRange(calibration);
-        if (!s.calibration) throw InputError("Calibration years: expected Y1-Y2, got \"" + calibration + "\"");
-    }
-    s.noVerification = verification == "none";
-    if (!verification.empty() && !s.noVerification) {
-        s.verification = parseYearRange(verification);
-        if (!s.verification) throw InputError("Verification years: expected Y1-Y2 or none, got \"" + verification + "\"");
+    try {
+        s.calibration = periodOf("calibration", calibration);
+        s.noVerification = verification == "none";
+        if (!s.noVerification) s.verification = periodOf("verification", verification);
+    } catch (const SettingError& e) {
+        throw InputError((e.field() == "calibration" ? "Calibration years:" : "Verification years:") + e.rest());
     }
     s.budget = Budget->value();
     s.folds = Folds->value();

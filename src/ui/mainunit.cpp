@@ -21,6 +21,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
+#include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab {
@@ -76,6 +77,18 @@ std::string figureFolder(const std::string& chosen, const std::string& runName) 
     QString name = base;
     for (int n = 2; dir.exists(name); ++n) name = base + QStringLiteral(" %1").arg(n);
     return fromQ(dir.filePath(name));
+}
+
+// A setting refused, named as the box it was typed in is labelled.
+std::string windowSentence(const SettingError& e) {
+    static const std::pair<const char*, const char*> LABELS[] = {
+        {"parameters", "File of parameters"}, {"climate", "File of climatic data"}, {"chronology", "File of initial tree data"},
+        {"latitude", "Latitude"},            {"end_year", "Last year"},            {"climate_columns", "Climate columns"},
+        {"climate_units", "Climate units"}};
+    std::string label = e.field();
+    for (const auto& [field, caption] : LABELS)
+        if (e.field() == field) label = caption;
+    return label + (e.namesValue() ? ":" : "") + e.rest();
 }
 
 }  // namespace
@@ -240,25 +253,22 @@ void TMainform::Button11Click() {
     });
 }
 
-PreparedSite TMainform::prepareTypedSite(const RunInputs& typed) {
-    SiteOptions options;
-    if (seriesFile_ == typed.chronology) options.chronologySeries = seriesChoice_;
-    options.climateColumns = parseClimateColumns(fromQ(Edit9->text()));
-    const ClimateUnits units[] = {ClimateUnits::Unstated, ClimateUnits::Metric, ClimateUnits::Standard};
-    options.climateUnits = units[std::clamp(ComboBox1->currentIndex(), 0, 2)];
-    PreparedSite site = prepareSite(typed, options);
-    if (site.chronologyNames.size() > 1 && seriesFile_ != typed.chronology) {
-        // Asked once per file; cancelled, the first is taken, as without a choice.
-        const std::optional<int> chosen = dialogs_.chooseItem(
-            this, "Chronology", "\"" + typed.chronology + "\" holds several chronologies. Which one?", site.chronologyNames);
-        seriesFile_ = typed.chronology;
-        seriesChoice_ = std::to_string(chosen.value_or(0) + 1);
-        if (chosen.value_or(0) != 0) {
-            options.chronologySeries = seriesChoice_;
-            site = prepareSite(typed, options);
-        }
-    }
-    return site;
+SiteSettings TMainform::typedSettings() const {
+    SiteSettings s;
+    s.parameters = fromQ(Edit1->text());
+    s.climate = fromQ(Edit2->text());
+    s.chronology = fromQ(Edit5->text());
+    s.latitude = fromQ(Edit7->text());
+    s.end_year = fromQ(Edit8->text());
+    s.climate_columns = fromQ(Edit9->text());
+    static const char* const UNITS[] = {"", "metric", "standard"};
+    s.climate_units = UNITS[std::clamp(ComboBox1->currentIndex(), 0, 2)];
+    s.soil_melting = flagText(CheckBox1->isChecked());
+    s.mean_rates = flagText(CheckBox2->isChecked());
+    s.out = fromQ(Edit11->text().trimmed());
+    if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
+    s.decimalSeparator = st_.DECIMAL_SEPARATOR;
+    return s;
 }
 
 void TMainform::reportSite(const PreparedSite& site) {
@@ -283,41 +293,53 @@ void TMainform::Button7Click() {
         }
         st_.MEAN_RATES = CheckBox2->isChecked() ? 1 : 0;
         Panel2->hide();
-        const RunInputs in{fromQ(Edit1->text()), fromQ(Edit2->text()), fromQ(Edit5->text()),
-                           fromQ(Edit7->text()), fromQ(Edit8->text())};
-        if (in.parameters.empty() && in.climate.empty() && in.chronology.empty() &&
-            in.latitude.empty() && in.endYear.empty())
+        const SiteSettings typed = typedSettings();
+        if (typed.parameters.empty() && typed.climate.empty() && typed.chronology.empty() && typed.latitude.empty() &&
+            typed.end_year.empty())
             return;
-        PreparedSite site = prepareTypedSite(in);
-        // A station file's latitude fills an empty field; a typed one wins.
-        if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
-        // Tuned values belong to the file they were tuned from: another file
-        // starts as the program starts. The same file keeps them, so tuning
-        // survives a change of climate or chronology.
-        if (!st_.EDIT1TEXT.empty() && !sameFile(in.parameters, st_.EDIT1TEXT)) {
-            Tuning->resetToStart();
-            Calibration->forget();
-            calibrationUnsaved_ = false;
+        SiteRunRequest request;
+        try {
+            request = requestOf(typed);
+        } catch (const SettingError& e) {
+            throw InputError(windowSentence(e));
         }
-        // Asked before the run: a folder that cannot take the files is told
-        // as such, with the field that chooses another.
-        const std::string folder = fromQ(Edit11->text().trimmed());
-        const std::string results = folder.empty() ? resultFolderBeside(site.inputs.parameters) : folder;
-        if (const std::string why = folderUnwritableReason(results); !why.empty()) {
-            PageControl1->setCurrentWidget(TabSheet1);
-            Edit11->setFocus();
-            Edit11->selectAll();
-            throw InputOutputError("The results folder \"" + results + "\" cannot be written: " + why +
-                                   ".\nChoose another in \"Results folder\" on \"Open Data\" (Browse), "
-                                   "then press CALCULATION again.");
-        }
-        resultFolder_ = folder;
-        MissingDaysByYear missing;
-        GrowthOptions options = site.options(missing);
-        options.resultDirectory = folder;
-        const RunOutcome out = calculationRun(st_, site.inputs, options);
-        site.takeGapsFromRun(missing, st_.BEGYEAR, st_.ENDYEAR);
-        site_ = std::move(site);
+        request.chooseSeries = [this](const PreparedSite& site) -> std::optional<std::string> {
+            // Asked once per file; cancelled, the first is taken, as without a choice.
+            const std::optional<int> chosen = dialogs_.chooseItem(
+                this, "Chronology", "\"" + site.typed.chronology + "\" holds several chronologies. Which one?",
+                site.chronologyNames);
+            seriesFile_ = site.typed.chronology;
+            seriesChoice_ = std::to_string(chosen.value_or(0) + 1);
+            if (chosen.value_or(0) == 0) return std::nullopt;
+            return seriesChoice_;
+        };
+        request.prepared = [&](const PreparedSite& site) {
+            // A station file's latitude fills an empty field; a typed one wins.
+            if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
+            // Tuned values belong to the file they were tuned from: another file
+            // starts as the program starts. The same file keeps them, so tuning
+            // survives a change of climate or chronology.
+            if (!st_.EDIT1TEXT.empty() && !sameFile(typed.parameters, st_.EDIT1TEXT)) {
+                Tuning->resetToStart();
+                Calibration->forget();
+                calibrationUnsaved_ = false;
+            }
+            // Asked before the run: a folder that cannot take the files is
+            // told as such, with the field that chooses another.
+            const std::string results = typed.out.empty() ? resultFolderBeside(site.inputs.parameters) : typed.out;
+            if (const std::string why = folderUnwritableReason(results); !why.empty()) {
+                PageControl1->setCurrentWidget(TabSheet1);
+                Edit11->setFocus();
+                Edit11->selectAll();
+                throw InputOutputError("The results folder \"" + results + "\" cannot be written: " + why +
+                                       ".\nChoose another in \"Results folder\" on \"Open Data\" (Browse), "
+                                       "then press CALCULATION again.");
+            }
+            resultFolder_ = typed.out;
+        };
+        SiteRun done = runSite(request, st_);
+        const RunOutcome& out = done.run;
+        site_ = std::move(done.site);
         lastFiles_ = out.files;
         appliedCalibration_.reset();
         Tuning->positionTrackBars();

@@ -17,6 +17,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/panel.hpp"
 #include "calibrate/calibration.hpp"
+#include "calibrate/site_settings.hpp"
 #include "run/site_inputs.hpp"
 #include "ui/calibration_panel.hpp"
 #include "ui/tuning_panel.hpp"
@@ -75,9 +76,8 @@ protected:
 
 private:
     void browse(QLineEdit* edit, const FileDialogForm& form);
-    // Reads the typed inputs as a site, asking which series where the
-    // chronology file holds several.
-    PreparedSite prepareTypedSite(const RunInputs& typed);
+    // The boxes of "Open Data" as the front door takes a site's settings.
+    SiteSettings typedSettings() const;
     // What reading the site found that the user should see: the chronology
     // built from ring widths, the gaps of the climate record.
     void reportSite(const PreparedSite& site);

@@ -30,6 +30,8 @@ struct Pattern {
 // Options with a value: the value stays beside the control's name.
 const std::vector<Pattern>& patterns() {
     static const std::vector<Pattern> p{
+        // The window's own label already stands before a setting's sentence.
+        {std::regex(R"(^Climate columns: --climate-columns ("[^"]*"))"), "Climate columns $1"},
         {std::regex(R"(--climate-columns ("[^"]*"|\S+))"), "\"Climate columns of a CSV file\" $1"},
         {std::regex(R"(--climate-columns)"), "the \"Climate columns of a CSV file\" field"},
         {std::regex(R"(\(--latitude (-?[0-9.]+)\))"), "(type $1 in \"Latitude (**.**)\")"},
