@@ -497,7 +497,7 @@ private slots:
         } else {
             QCOMPARE(outer.topLeft(), area.topLeft());
         }
-        QCOMPARE(graph_->geometry().x(), 330);
+        QCOMPARE(graph_->frameGeometry().right(), area.right());  // no room beside the main window: at the far edge
     }
 
     // Beside the main window where the screen has room, narrowed to the room
@@ -509,7 +509,8 @@ private slots:
             {designed, mainFrame, {0, 0, 2560, 1440}, {1223, 218, 1153, 749}},  // right of it
             {designed, {1300, 218, 1082, 719}, {0, 0, 2560, 1440}, {147, 218, 1153, 749}},  // left of it
             {designed, mainFrame, {0, 0, 1920, 1080}, {1223, 218, 697, 749}},  // narrowed to the room
-            {designed, mainFrame, {0, 0, 1600, 1000}, {330, 251, 1153, 749}},  // no room: designed place, inside
+            {designed, mainFrame, {0, 0, 1600, 1000}, {447, 251, 1153, 749}},  // no room: at the far edge, inside
+            {designed, {600, 218, 880, 719}, {0, 0, 1600, 1000}, {0, 251, 1153, 749}},  // the far edge on the left
             {designed, {0, 400, 1082, 719}, {0, 0, 2560, 1000}, {1082, 251, 1153, 749}},  // moved up from the bottom
             {designed, mainFrame, {0, 0, 1024, 600}, {0, 0, 1024, 600}},  // a small screen: no larger than it
         };
@@ -518,6 +519,8 @@ private slots:
             QVERIFY(available.contains(placed));
             QVERIFY(placed.left() > main.right() || placed.right() < main.left() ||
                     placed.width() == std::min(frame.width(), available.width()));
+            QVERIFY(placed.right() == available.right() || placed.left() == available.left() || placed.left() > main.right() ||
+                    placed.right() < main.left());
         }
     }
 

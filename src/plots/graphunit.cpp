@@ -118,6 +118,12 @@ QRect placedBeside(const QRect& designed, const QRect& mainFrame, const QRect& a
     } else if (std::max(left, right) >= READABLE_GRAPH_WIDTH) {
         placed.setWidth(std::max(left, right));
         placed.moveTopLeft({right >= left ? mainFrame.right() + 1 : available.left(), mainFrame.top()});
+    } else if (right >= left) {
+        // No room beside: against the screen's far edge, which leaves the
+        // tuning panel's first column (the temperature bars) in view.
+        placed.moveRight(available.right());
+    } else {
+        placed.moveLeft(available.left());
     }
     return placedInside(placed, available);
 }

@@ -57,8 +57,9 @@ QRect placedInside(const QRect& frame, const QRect& available);
 // Where the graph window's frame goes, of the designed frame `designed`,
 // beside the main window's frame `mainFrame` in the available area: to its
 // right, else to its left, at the designed size; else on the wider side,
-// narrowed to the room there when that is a readable width; else at the
-// designed place. Never larger than the area, and inside it.
+// narrowed to the room there when that is a readable width; else at its
+// designed height against the far edge of the wider side, over as little
+// of the main window as it can. Never larger than the area, and inside it.
 QRect placedBeside(const QRect& designed, const QRect& mainFrame, const QRect& available);
 inline constexpr int READABLE_GRAPH_WIDTH = 640;
 
