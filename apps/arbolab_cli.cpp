@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <cmath>
 #include <csignal>
@@ -42,6 +43,12 @@
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 #include "calibrate/site_settings.hpp"
+#include "scenario/ensemble_file.hpp"
+#include "scenario/future_climate.hpp"
+#include "scenario/scenario_figures.hpp"
+#include "scenario/scenario_run.hpp"
+#include "scenario/scenario_table.hpp"
+#include "scenario/sensitivity.hpp"
 
 namespace {
 
@@ -90,16 +97,22 @@ void addSettings(CLI::App* cmd, SiteSettings& settings, std::initializer_list<Se
 
 // The request of a command's settings; a setting refused is a usage error
 // naming its option.
-// A site's inputs wrong (a latitude, a year) are input errors, as a file
-// that cannot be read is: exit 1 and one sentence.
+// A setting refused, named by its option. An option's text not of its
+// form is a usage error (exit 2, with the help); a value out of its range,
+// or a site's input wrong (a latitude, a year), is an input error, as a
+// file that cannot be read is (exit 1, one sentence).
+[[noreturn]] void refuse(const SettingError& e) {
+    const SettingField* f = findSettingField(e.field());
+    const std::string said = e.sentence(optionName(e.field()));
+    if (e.usage() && !(f && f->group == SettingGroup::Inputs)) throw CLI::ValidationError(said);
+    throw InputError(said);
+}
+
 SiteRunRequest requestOfOptions(const SiteSettings& settings) {
     try {
         return requestOf(settings);
     } catch (const SettingError& e) {
-        const SettingField* f = findSettingField(e.field());
-        const std::string said = e.sentence(optionName(e.field()));
-        if (f && f->group == SettingGroup::Inputs) throw InputError(said);
-        throw CLI::ValidationError(said);
+        refuse(e);
     }
 }
 
@@ -107,7 +120,7 @@ SiteOptions readingOfOptions(const SiteSettings& settings) {
     try {
         return readingOf(settings);
     } catch (const SettingError& e) {
-        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+        refuse(e);
     }
 }
 
@@ -138,6 +151,9 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
     std::fputs(text.c_str(), stderr);
 }
 
+// What looks wrong in the site read: said before the work starts.
+void warnOf(const PreparedSite& site) { printLines("warning: ", site.warnings); }
+
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
 void reportSite(const PreparedSite& site) {
@@ -150,7 +166,11 @@ void reportSite(const PreparedSite& site) {
 }
 
 int runCommand(const RunArgs& a, RunState& st) {
-    const SiteRun done = runSite(requestOfOptions(a.site), st);
+    SiteRunRequest request = requestOfOptions(a.site);
+    if (!a.plots.empty()) request.outputFolders.push_back(a.plots);
+    if (!a.saveParameters.empty()) request.outputFiles.push_back(a.saveParameters);
+    request.prepared = warnOf;
+    const SiteRun done = runSite(request, st);
     reportSite(done.site);  // after the run: a failed run says one sentence
     const RunOutcome& run = done.run;
     const GrowthFiles& files = run.files;
@@ -183,7 +203,8 @@ Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
 
 struct CalibrateArgs {
     RunArgs run;
-    std::string report;
+    std::string report;        // the JSON of the findings
+    std::string reportFolder;  // the report command's figures and page
     CalibrationSettings settings;  // as used, for the JSON report
 };
 
@@ -192,6 +213,10 @@ struct CalibrateArgs {
 SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     SiteRunRequest r = requestOfOptions(a.run.site);
     a.settings = r.settings;  // as used, for the JSON report
+    for (const std::string* file : {&a.run.saveParameters, &a.report})
+        if (!file->empty()) r.outputFiles.push_back(*file);
+    if (!a.reportFolder.empty()) r.outputFolders.push_back(a.reportFolder);
+    r.prepared = warnOf;
     r.calibrate = calibrate;
     if (!calibrate) {
         SiteRun out = runSite(r, st);
@@ -235,20 +260,164 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
-    if (!a.run.saveParameters.empty()) {
-        saveParameterFile(st, a.run.site.parameters, a.run.saveParameters);
-        out += a.run.saveParameters + "\n";
-    }
-    if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation()));
-        out += a.report + "\n";
-    }
+    // The fit is not lost to a save that fails: the table and the tuned
+    // line first, then each file on its own.
     std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::vector<std::string> unsaved;
+    const auto save = [&](const std::string& path, const std::function<void()>& write) {
+        if (path.empty()) return;
+        try {
+            write();
+            std::printf("%s\n", path.c_str());
+        } catch (const ArbolabError& e) {
+            unsaved.push_back(e.what());
+        }
+    };
+    save(a.run.saveParameters, [&] { saveParameterFile(st, a.run.site.parameters, a.run.saveParameters); });
+    save(a.report, [&] { writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation())); });
+    std::fflush(stdout);
+    for (const std::string& e : unsaved) std::fprintf(stderr, "arbolab-cli: %s\n", e.c_str());
+    if (!unsaved.empty())
+        std::fprintf(stderr, "arbolab-cli: the best set is the \"tuned:\" line above: run and calibrate take it as --tuned\n");
     if (!run.unwrittenTable.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
         return 1;
     }
+    if (!unsaved.empty()) return 1;
     return result.stopped ? 130 : 0;
+}
+
+// The settings of a site for the commands that run it many times over
+// (scenarios, sensitivity): the inputs, how they are read, and the run.
+void addSiteSettings(CLI::App* c, SiteSettings& site) {
+    addSettings(c, site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading, SettingGroup::Run});
+}
+
+struct ScenarioArgs {
+    SiteSettings site;
+    std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
+    std::string months, ensemble, shift, future, adjust = "delta", futureYears, out;
+    int threads = 0, ensembleSets = 200;
+    std::uint64_t seed = 1;
+};
+
+// The settings of a scenario grid, checked before the site is read, and
+// the site's request.
+ScenarioSettings scenarioSettings(const ScenarioArgs& a, const SiteRunRequest& request) {
+    ScenarioSettings s;
+    s.deltaT = parseDeltaList(a.deltaT, "--delta-t");
+    s.precipFactor = parseDeltaList(a.precipFactor, "--precip-factor");
+    checkPrecipitationFactors(s.precipFactor);
+    if (!a.months.empty()) s.months = parseMonths(a.months);
+    if (!a.ensemble.empty()) s.ensemble = readEnsemble(a.ensemble, a.ensembleSets, a.seed);
+    s.tuned = request.settings.tuned;
+    s.soilMelting = request.settings.soilMelting;
+    s.meanRates = request.settings.meanRates;
+    s.threads = a.threads;
+    return s;
+}
+
+// The grid's options, for the scenario command and the report's section.
+void addScenarioOptions(CLI::App* c, ScenarioArgs& sc) {
+    c->add_option("--delta-t", sc.deltaT, "Temperature shifts in °C, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--precip-factor", sc.precipFactor, "Precipitation factors above 0, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--months", sc.months, "The months the deltas apply to: 6-8, 12-2 or 7 (default: the whole year)");
+    c->add_option("--shift", sc.shift, "DT:FACTOR: the scenario the month-by-month figure sets beside the baseline "
+                  "(default: the one whose growth departs most)");
+}
+
+// The scenario of --shift DT:FACTOR among the grid's; InputError where it is none of them.
+std::size_t shiftScenario(const ScenarioOutcome& o, const std::string& text) {
+    if (text.empty()) return farthestScenario(o);
+    const std::size_t colon = text.find(':');
+    const std::optional<double> t = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(0, colon));
+    const std::optional<double> f = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(colon + 1));
+    for (std::size_t i = 0; t && f && i < o.scenarios.size(); ++i)
+        if (o.scenarios[i].deltaT == *t && o.scenarios[i].precipFactor == *f) return i;
+    throw InputError("--shift takes DT:FACTOR of a scenario of the grid, such as 2:0.8, not \"" + text + "\"");
+}
+
+// The figures of a grid, SVG and PDF, into `dir`; their paths.
+std::vector<std::string> writeScenarioFigures(const std::string& dir, const ScenarioOutcome& o, std::size_t shift) {
+    const FigureRenderer render = loadFigureRenderer();
+    std::vector<std::string> paths;
+    for (const Figure& f : {responseSurfaceFigure(o), limitationShiftFigure(o, shift)})
+        for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+            writeFileAtomically(dir + "/" + f.name + ext, render(f, format));
+            paths.push_back(dir + "/" + f.name + ext);
+        }
+    return paths;
+}
+
+// The scenario grid, and a future series where one is given.
+int scenarioCommand(const ScenarioArgs& a) {
+    const SiteRunRequest request = requestOfOptions(a.site);
+    const ScenarioSettings s = scenarioSettings(a, request);
+    const FutureAdjustment adjustment = parseAdjustment(a.adjust);
+    std::optional<YearRange> futureYears;
+    try {
+        futureYears = periodOf("future_years", a.futureYears);
+    } catch (const SettingError& e) {
+        throw CLI::ValidationError(e.sentence("--future-years"));
+    }
+    const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
+    reportSite(site);
+    // The future first: its shared years are checked before any run.
+    std::optional<FutureOutcome> future;
+    if (!a.future.empty()) future = runFuture(site, s, a.future, adjustment, futureYears);
+    const ScenarioOutcome o = runScenarios(site, s);
+    const std::size_t shift = shiftScenario(o, a.shift);
+    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const std::string table = a.out + "/scenarios.csv";
+    writeFileAtomically(table, scenarioTable(o));
+    std::string out = scenarioSummary(o) + table + "\n";
+    for (const std::string& p : writeScenarioFigures(a.out, o, shift)) out += p + "\n";
+    if (future) {
+        writeFileAtomically(a.out + "/future.csv", futureTable(*future));
+        out += futureSummary(*future) + a.out + "/future.csv\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+struct SensitivityArgs {
+    SiteSettings site;
+    std::vector<std::string> keys;
+    std::string out;
+    SensitivitySettings settings;
+};
+
+int sensitivityCommand(SensitivityArgs& a) {
+    const SiteRunRequest request = requestOfOptions(a.site);
+    SensitivitySettings& s = a.settings;
+    s.tuned = request.settings.tuned;
+    s.soilMelting = request.settings.soilMelting;
+    s.meanRates = request.settings.meanRates;
+    s.keys = a.keys;
+    const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
+    reportSite(site);
+    const SensitivityResult result = siteSensitivity(site, s);
+    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const std::string table = a.out + "/sensitivity.csv";
+    writeFileAtomically(table, sensitivityTable(result));
+    std::string out = sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n";
+    const FigureRenderer render = loadFigureRenderer();
+    const Figure figure = sensitivityFigure(result);
+    for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+        writeFileAtomically(a.out + "/" + figure.name + ext, render(figure, format));
+        out += a.out + "/" + figure.name + ext + "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+// The report's grid by default: -2 … +4 °C by one degree, factors 0.6 … 1.4 by 0.2.
+ScenarioArgs reportGrid() {
+    ScenarioArgs g;
+    g.deltaT = {"-2", "-1", "0", "1", "2", "3", "4"};
+    g.precipFactor = {"0.6", "0.8", "1", "1.2", "1.4"};
+    return g;
 }
 
 struct ReportArgs {
@@ -256,13 +425,41 @@ struct ReportArgs {
     std::string out;
     int year = 0;
     bool calibrate = false;
+    bool scenarios = false, sensitivity = false;
+    ScenarioArgs grid = reportGrid();
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
+    a.cal.reportFolder = a.out;
+    std::optional<ScenarioSettings> grid;
+    if (a.scenarios) grid = scenarioSettings(a.grid, requestOfOptions(a.cal.run.site));  // its errors before any run
     const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
+    if (grid) {
+        // The set reported: the calibrated one where there was a calibration.
+        if (done.calibration) grid->tuned = done.calibration->bestTuned;
+        const ScenarioOutcome o = runScenarios(done.site, *grid);
+        in.moreFigures = {responseSurfaceFigure(o), limitationShiftFigure(o, shiftScenario(o, a.grid.shift))};
+        std::vector<std::string> lines;
+        const std::string summary = scenarioSummary(o);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Scenarios", lines});
+    }
+    if (a.sensitivity) {
+        const SiteRunRequest request = requestOfOptions(a.cal.run.site);
+        SensitivitySettings s;
+        s.tuned = done.calibration ? done.calibration->bestTuned : request.settings.tuned;
+        s.soilMelting = request.settings.soilMelting;
+        s.meanRates = request.settings.meanRates;
+        const SensitivityResult result = siteSensitivity(done.site, s);
+        in.moreFigures.push_back(sensitivityFigure(result));
+        std::vector<std::string> lines;
+        const std::string summary = sensitivitySummary(result);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Sensitivity to the parameters", lines});
+    }
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
@@ -283,10 +480,10 @@ int batchCommand(BatchArgs& a) {
     BatchSettings s;
     s.calibrate = a.mode == "calibrate";
     s.common = a.cal.run.site;
-    try {  // a usage error before any work
+    try {  // refused before any work
         checkSettings(s.common, {SettingGroup::Calibration});
     } catch (const SettingError& e) {
-        throw CLI::ValidationError(e.sentence(optionName(e.field())));
+        refuse(e);
     }
     s.jobs = a.jobs;
     s.report = a.report;
@@ -440,6 +637,44 @@ int main(int argc, char** argv) {
         c->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
         c->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
         c->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
+        c->add_flag("--scenarios", rep.scenarios, "Add the climate scenarios of the reported set: the response surface, "
+                    "the month-by-month limitation shift and a line per scenario (the grid of the options below)");
+        addScenarioOptions(c, rep.grid);
+        c->add_flag("--sensitivity", rep.sensitivity, "Add the elementary effects of the reported set's parameters over "
+                    "their trackbar spans (20 rows), ranked, as a figure and a table");
+    });
+
+    ScenarioArgs sc;
+    CLI::App* scenarioCmd = command("scenario", "Run the site under climate scenarios (delta change of its own record) and write their figures as a tidy table", [&](CLI::App* c) {
+        addSiteSettings(c, sc.site);
+        addScenarioOptions(c, sc);
+        c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line), "
+                      "or a calibration's JSON report (calibrate --report), whose ranges the sets are drawn within: "
+                      "a band of 5 %, 50 % and 95 % over them for every figure");
+        c->add_option("--ensemble-sets", sc.ensembleSets, "The sets drawn within a calibration report's ranges")
+            ->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--seed", sc.seed, "Seed of the sets drawn within a calibration report's ranges")->capture_default_str();
+        c->add_option("--future", sc.future, "A climate model's daily series (any form --climate reads, its units and columns): "
+                      "adjusted against the station over the years both have (at least 10) and run over the years after them");
+        c->add_option("--adjust", sc.adjust, "How the future series is adjusted: delta (monthly means) or quantile (monthly "
+                      "empirical quantile mapping)")->capture_default_str();
+        c->add_option("--future-years", sc.futureYears, "Y1-Y2: the future years run (default: those after the station's "
+                      "period, at most 100)");
+        c->add_option("--threads", sc.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", sc.out, "Folder for scenarios.csv, future.csv and the figures (SVG and PDF)")->required();
+    });
+
+    SensitivityArgs se;
+    CLI::App* sensitivityCmd = command("sensitivity", "Elementary effects (and Sobol' indices) of r, growth and season length to each parameter over its trackbar span", [&](CLI::App* c) {
+        addSiteSettings(c, se.site);
+        c->add_option("--free", se.keys, "KEY,...: the parameters varied (default all 21)")->delimiter(',');
+        c->add_option("--range", se.settings.range, "Each parameter within this share of its trackbar span on either side of "
+                      "its value (1, the default: the whole trackbar)")->capture_default_str();
+        c->add_option("--trajectories", se.settings.trajectories, "Radial rows of the elementary effects, each of one run more than the parameters")->capture_default_str()->check(CLI::Range(2, 100000));
+        c->add_option("--sobol", se.settings.sobol, "Base rows of the Sobol' indices (runs: rows x (parameters + 2)); 0: none")->capture_default_str()->check(CLI::Range(0, 1000000));
+        c->add_option("--seed", se.settings.seed, "Seed of the design")->capture_default_str();
+        c->add_option("--threads", se.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", se.out, "Folder for sensitivity.csv and the figure (SVG and PDF)")->required();
     });
 
     BatchArgs batch;
@@ -489,6 +724,8 @@ int main(int argc, char** argv) {
         if (run->parsed()) return runCommand(r, state);
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
+        if (scenarioCmd->parsed()) return scenarioCommand(sc);
+        if (sensitivityCmd->parsed()) return sensitivityCommand(se);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);

@@ -107,11 +107,11 @@ const Case CASES[] = {
     // Latitude and year range.
     {"latitude north pole", "sample.par", keep(), "90", "1952", 0, "correlation: "},
     {"latitude south pole", "sample.par", keep(), "-90", "1952", 0, "correlation: "},
-    {"latitude beyond the pole", "sample.par", keep(), "91.5", "1952", 0, "correlation: "},
-    {"latitude enormous", "sample.par", keep(), "1e300", "1952", 0, "correlation: "},
+    {"latitude beyond the pole", "sample.par", keep(), "91.5", "1952", 1, "--latitude \"91.5\" is not a latitude"},
+    {"latitude enormous", "sample.par", keep(), "1e300", "1952", 1, "--latitude \"1e300\" is not a latitude"},
     {"latitude not a number", "sample.par", keep(), "north", "1952", 1, "--latitude \"north\" is not a number"},
     {"end year before start", "sample.par", keep(), "55.0", "1900", 1, "1900"},
-    {"end year absurd", "sample.par", keep(), "55.0", "999999", 1, "100"},
+    {"end year absurd", "sample.par", keep(), "55.0", "999999", 1, "from 1 to 9999"},
     {"end year negative", "sample.par", keep(), "55.0", "-5", 1, "-5"},
     {"end year equal to start", "sample.par", keep(), "55.0", "1950", 1, "at least two"},
     // The chronology.

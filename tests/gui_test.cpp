@@ -31,6 +31,7 @@
 #include "calibrate/objective.hpp"
 #include "run/tuning_rules.hpp"
 #include "run/site_inputs.hpp"
+#include "ui/scenario_panel.hpp"
 #include "io/calendar.hpp"
 #include "io/station/station_forms.hpp"
 #include "calibrate/site_run.hpp"
@@ -985,6 +986,48 @@ private slots:
     }
 
     // Ticks at 1, 2 or 5 times a power of ten, at most as many intervals as asked.
+    // The Scenarios tab: refused before CALCULATION, then the grid run and
+    // drawn, and a click on a cell reruns that scenario into the graph
+    // window with the figures the grid found for it.
+    void scenariosTabRunsTheGridAndShowsACell() {
+        ScenarioPanel* p = main_->Scenarios;
+        QCOMPARE(main_->PageControl1->tabText(3), QStringLiteral("Scenarios"));
+        p->Button1Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+        QVERIFY(dialogs_->errors[0].find("CALCULATION") != std::string::npos);
+        dialogs_->errors.clear();
+
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        const double baseline = st_->C_COEF;
+        p->Edit1->setText(QStringLiteral("0, 2"));
+        p->Edit2->setText(QStringLiteral("0,8"));  // a comma locale's 0.8 is two numbers here: 0 is refused
+        p->Button1Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+        QCOMPARE(dialogs_->errors[0], std::string("The precipitation factor 0 must be above 0: it multiplies each day's precipitation"));
+        dialogs_->errors.clear();
+        p->Edit2->setText(QStringLiteral("0.8,1"));
+        p->Button1Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QVERIFY(p->outcome());
+        QCOMPARE(p->outcome()->scenarios.size(), std::size_t{4});
+        QVERIFY(!p->Image1->pixmap().isNull());
+        QCOMPARE(p->outcome()->figures[p->outcome()->baseline][0].r, baseline);
+
+        // ΔT +2, factor 1: the right column, the top row (cells 56 by 42 mm from 28, 8).
+        graph_->hide();
+        QTest::mouseClick(p->Image1, Qt::LeftButton, {}, QPoint(112 * 4, 29 * 4));
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QVERIFY(graph_->isVisible());
+        std::size_t warm = 0;
+        for (std::size_t i = 0; i < p->outcome()->scenarios.size(); ++i)
+            if (p->outcome()->scenarios[i].deltaT == 2 && p->outcome()->scenarios[i].precipFactor == 1) warm = i;
+        QCOMPARE(st_->C_COEF, p->outcome()->figures[warm][0].r);
+        QVERIFY(st_->C_COEF != baseline);
+        QVERIFY(p->Label4->text().contains(QStringLiteral("ΔT 2 °C, precipitation × 1")));
+    }
+
     void axisTicksAreRoundNumbers() {
         const std::tuple<double, double, int, std::vector<double>> cases[] = {
             {0, 24000, 5, {0, 5000, 10000, 15000, 20000}},
@@ -1015,9 +1058,10 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
         const std::string& error = dialogs_->errors[0];
-        QVERIFY2(error.find("The results folder \"" + path("blocked result") + "\" cannot be written: it is a file") == 0,
+        QVERIFY2(error.find("Cannot create folder \"" + path("blocked result") + "\": \"" + path("blocked result") +
+                            "\" is a file, not a folder\nThe result files cannot go there: choose another folder in "
+                            "\"Results folder\" on \"Open Data\"") == 0,
                  error.c_str());
-        QVERIFY2(error.find("\"Results folder\" on \"Open Data\"") != std::string::npos, error.c_str());
         QCOMPARE(main_->PageControl1->currentWidget(), main_->TabSheet1);
         QCOMPARE(main_->Edit11->selectedText(), main_->Edit11->text());
         QCOMPARE(st_->NUM, 0);  // nothing was run

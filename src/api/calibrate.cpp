@@ -13,6 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
 #include "run/parameter_table.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
 namespace {
@@ -81,7 +82,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
-    out.notes = c.notes;
+    for (const std::string& note : c.notes) out.notes.push_back(argumentsNamed(note));
 
     std::vector<std::string> key, name, unit;
     std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;
@@ -141,15 +142,31 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
         const SiteRunRequest request = requestOf(site, outputs, &o);
         const CalibrationSettings& s = request.settings;
         checkSaveable(site, outputs);
+        checkOutputs(request);  // before the calibration library is loaded
 
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
         const SiteRun done = runWatched(request, st, linkedCalibration ? linkedCalibration : loadCalibration(), o.poll);
         CalibrationOutcome out = outcomeOf(done, st, s);
-        saveIfAsked(site, outputs, st, out.run.written);
-        if (!o.report.empty()) {
-            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
-            out.run.written.push_back(o.report);
+        // Each file written that can be; one that cannot says where the set is.
+        std::string unsaved;
+        const auto attempt = [&](auto&& write) {
+            try {
+                write();
+            } catch (const ArbolabError& e) {
+                unsaved += (unsaved.empty() ? "" : "; ") + std::string(e.what());
+            }
+        };
+        attempt([&] { saveIfAsked(site, outputs, st, out.run.written); });
+        if (!o.report.empty())
+            attempt([&] {
+                writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
+                out.run.written.push_back(o.report);
+            });
+        if (!unsaved.empty()) {
+            std::string set;
+            for (const auto& [key, value] : out.tuned) set += " " + key + "=" + tunedValueText(key, value);
+            throw InputOutputError(unsaved + "; the fit's best set, as tuned values:" + set);
         }
         return out;
     });

@@ -3,6 +3,7 @@
 #include "api/site_request.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "plots/figures_module.hpp"
 
 namespace arbolab::api {
@@ -22,5 +23,7 @@ RunResult run(const Site& site, const RunOutputs& outputs) {
 }
 
 std::string numberText(double value) { return shortestRoundTrip(value); }
+
+double correlationP(double r, int n) { return arbolab::correlationP(r, n); }
 
 }  // namespace arbolab::api

@@ -11,6 +11,7 @@
 #include "io/station/station_forms.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
@@ -42,6 +43,65 @@ ChronologySeries seriesOf(const YearlyIndex& in) {
 }  // namespace
 
 CalibrateFunction linkedCalibration = nullptr;
+
+std::string argumentsNamed(const std::string& text) {
+    // The packages' arguments are the front door's fields; the command line
+    // spells each as --field with dashes.
+    static const std::vector<std::pair<std::string, std::string>> OPTIONS = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const SettingField& f : settingFields()) {
+            std::string option = std::string("--") + f.name;
+            for (char& c : option)
+                if (c == '_') c = '-';
+            if (option != "--out") out.emplace_back(option, f.name);  // no package argument
+        }
+        return out;
+    }();
+    const auto optionChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::pair<std::string, std::string>* hit = nullptr;
+        if (text.compare(i, 2, "--") == 0 && (i == 0 || !optionChar(text[i - 1])))
+            for (const auto& o : OPTIONS)
+                if (text.compare(i, o.first.size(), o.first) == 0 &&
+                    (i + o.first.size() == text.size() || !optionChar(text[i + o.first.size()])))
+                    hit = &o;
+        if (!hit) {
+            out += text[i++];
+            continue;
+        }
+        i += hit->first.size();
+        out += hit->second;
+        // A value typed after the option: a number, a quoted text, or a word
+        // of the units; a word is quoted as an argument's text is.
+        if (i + 1 < text.size() && text[i] == ' ') {
+            std::size_t end = i + 1;
+            std::string value;
+            if (text[end] == '"') {
+                const std::size_t close = text.find('"', end + 1);
+                if (close != std::string::npos) value = text.substr(end, close + 1 - end), end = close + 1;
+            } else if (digit(text[end]) || (text[end] == '-' && end + 1 < text.size() && digit(text[end + 1]))) {
+                std::size_t e = end + 1;
+                while (e < text.size() && (digit(text[e]) || text[e] == '.')) ++e;
+                if (text[e - 1] == '.') --e;  // a full stop ends the sentence
+                value = text.substr(end, e - end), end = e;
+            } else {
+                for (const char* word : {"metric", "standard"}) {
+                    const std::string w = word;
+                    if (text.compare(end, w.size(), w) == 0 && (end + w.size() == text.size() || !optionChar(text[end + w.size()])))
+                        value = "\"" + w + "\"", end += w.size();
+                }
+            }
+            if (!value.empty()) {
+                out += " = " + value;
+                i = end;
+            }
+        }
+    }
+    return out;
+}
 
 bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
 
@@ -89,6 +149,9 @@ SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const Cali
     SiteRunRequest r = arbolab::requestOf(settingsOf(site, outputs, calibration));
     r.calibrate = calibration != nullptr;
     r.writeFiles = outputs.writeFiles;
+    if (!outputs.plots.empty()) r.outputFolders.push_back(outputs.plots);
+    if (!outputs.saveParameters.empty()) r.outputFiles.push_back(outputs.saveParameters);
+    if (calibration && !calibration->report.empty()) r.outputFiles.push_back(calibration->report);
     r.keepDays = outputs.daily;
     if (const NamedValues* values = std::get_if<NamedValues>(&site.parameters)) r.given.parameters = parameterSetOf(*values);
     if (const DailyClimate* d = std::get_if<DailyClimate>(&site.climate)) {
@@ -104,6 +167,8 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     RunResult out;
     out.r = st.C_COEF;
     out.synchronicity = st.SYNCH;
+    out.years = st.NUM;
+    out.p = correlationP(st.C_COEF, st.NUM);
 
     // The yearly table under its file's column names, the first three named
     // for what they hold.
@@ -151,6 +216,7 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     out.site.lastYear = st.ENDYEAR;
     if (s.chronologyReport) out.site.chronology = reportLines(*s.chronologyReport);
     out.site.gaps = s.gaps;
+    out.site.warnings = s.warnings;
     out.resultFile = done.run.files.resultFile;
     out.protocolFile = done.run.files.protocolFile;
     out.unwrittenTable = done.run.unwrittenTable;

@@ -33,6 +33,12 @@ void saveIfAsked(const Site& site, const RunOutputs& outputs, const RunState& st
 // The calibration a program linked in (useLinkedCalibration), else none.
 extern CalibrateFunction linkedCalibration;
 
+// A sentence of the core with the command line's options in it named as the
+// packages' arguments: "say --climate-units standard" becomes
+// `say climate_units = "standard"`, "--first-year 1951" `first_year = 1951`,
+// "(--free)" "(free)". Options that are no argument stay as they are.
+std::string argumentsNamed(const std::string& sentence);
+
 // True when the file exists and can be read.
 bool readableFile(const std::string& path) noexcept;
 
@@ -45,12 +51,12 @@ auto translatingErrors(const Site& site, F&& f) -> decltype(f()) {
         return f();
     } catch (const ParameterFileError& e) {
         const std::string* path = std::get_if<std::string>(&site.parameters);
-        if (path && !readableFile(*path)) throw FileError(e.what());
-        throw InputError(e.what());
+        if (path && !readableFile(*path)) throw FileError(argumentsNamed(e.what()));
+        throw InputError(argumentsNamed(e.what()));
     } catch (const InputOutputError& e) {
-        throw FileError(e.what());
+        throw FileError(argumentsNamed(e.what()));
     } catch (const ArbolabError& e) {
-        throw InputError(e.what());
+        throw InputError(argumentsNamed(e.what()));
     }
 }
 

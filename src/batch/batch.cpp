@@ -198,6 +198,7 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
     if (settings.shards < 1 || settings.shard < 0 || settings.shard >= settings.shards)
         throw InputError("The shard " + std::to_string(settings.shard) + "/" + std::to_string(settings.shards) +
                          " does not exist: K/N needs 0 <= K < N");
+    checkWritableFolder(dir);  // the cause, before any site runs
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
     std::string names;
     for (const BatchSite& s : sites) names += s.name + "\n";

@@ -1,10 +1,15 @@
 #include "calibrate/site_settings.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <thread>
+#include <type_traits>
 #include <climits>
 
 #include "io/station/station_csv.hpp"
 #include "platform/number_text.hpp"
+#include "run/parameter_table.hpp"
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 
@@ -46,27 +51,37 @@ bool flagOf(const std::string& field, const std::string& text) {
     throw SettingError::refused(field, text, "is not yes or no");
 }
 
-// A whole number in [low, high], as typed; nothing for an empty text.
+// A whole number in [low, high], as typed; nothing for an empty text. A
+// text of digits outside the range (a negative seed among them) is refused
+// as out of range, any other text as not of the form.
 template <class T>
 std::optional<T> wholeOf(const std::string& field, const std::string& text, T low, T high, const char* what) {
     const std::string t = trimmedText(text);
     if (t.empty()) return std::nullopt;
-    T v{};
-    const char* begin = t.data() + (t.front() == '+' && t.size() > 1 && t[1] != '-' ? 1 : 0);
-    const auto [ptr, ec] = std::from_chars(begin, t.data() + t.size(), v);
-    if (ec != std::errc{} || ptr != t.data() + t.size() || v < low || v > high)
+    const std::size_t sign = t.front() == '+' || t.front() == '-' ? 1 : 0;
+    if (t.size() == sign || t.find_first_not_of("0123456789", sign) != std::string::npos)
         throw SettingError::refused(field, text, std::string("is not ") + what);
+    if (std::is_unsigned_v<T> && t.front() == '-' && t.find_first_not_of('0', 1) != std::string::npos)
+        throw SettingError::outside(field, text, std::string("is not ") + what);
+    T v{};
+    const char* begin = t.data() + (t.front() == '+' || (std::is_unsigned_v<T> && t.front() == '-') ? 1 : 0);
+    const std::errc ec = std::from_chars(begin, t.data() + t.size(), v).ec;
+    if (ec != std::errc{} || v < low || v > high) throw SettingError::outside(field, text, std::string("is not ") + what);
     return v;
 }
 
 }  // namespace
 
 SettingError SettingError::refused(const std::string& field, const std::string& value, const std::string& problem) {
-    return SettingError(field, " \"" + shown(value) + "\" " + problem, true);
+    return SettingError(field, " \"" + shown(value) + "\" " + problem, true, true);
 }
 
-SettingError SettingError::said(const std::string& field, const std::string& sentence) {
-    return SettingError(field, ": " + sentence, false);
+SettingError SettingError::outside(const std::string& field, const std::string& value, const std::string& problem) {
+    return SettingError(field, " \"" + shown(value) + "\" " + problem, true, false);
+}
+
+SettingError SettingError::said(const std::string& field, const std::string& sentence, bool usage) {
+    return SettingError(field, ": " + sentence, false, usage);
 }
 
 std::vector<std::string> listItems(const std::string& text) {
@@ -94,6 +109,10 @@ std::optional<YearRange> periodOf(const std::string& field, const std::string& t
     if (t.empty()) return std::nullopt;
     const std::optional<YearRange> r = parseYearRange(t);
     if (!r) throw SettingError::refused(field, text, field == "verification" ? "is neither Y1-Y2 nor none" : "is not Y1-Y2");
+    if (!yearOfRecord(r->first) || !yearOfRecord(r->last))
+        throw SettingError::outside(field, text, "is not within the years " + std::to_string(FIRST_YEAR) + " to " +
+                                                     std::to_string(LAST_YEAR));
+    if (r->first > r->last) throw SettingError::outside(field, text, "runs backwards: Y1 must not come after Y2");
     return r;
 }
 
@@ -118,11 +137,23 @@ std::vector<std::pair<std::string, double>> tunedValuesOf(const std::string& tex
     for (const std::string& item : listItems(text)) {
         const std::size_t eq = item.find('=');
         const std::string key = eq == std::string::npos ? std::string() : item.substr(0, eq);
-        if (!findTunable(key))
+        if (eq == std::string::npos)
             throw SettingError::said("tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + shown(item) + "\"");
+        if (!findTunable(key))  // the sentence the run has always given for a key that is none
+            throw SettingError::said("tuned", "Unknown parameter key \"" + shown(key) + "\"; the keys are " + tunableKeys());
         const std::optional<double> v = parseRealToken(item.substr(eq + 1));
         if (!v) throw SettingError::said("tuned", "\"" + shown(item.substr(eq + 1)) + "\" is not a number");
-        out.emplace_back(key, tunedValueOf(key, *v));
+        const double value = tunedValueOf(key, *v);
+        const ParameterDescription& d = describeParameter(key);
+        if (!(value >= d.low && value <= d.high)) {
+            std::string name = d.name;
+            if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            throw SettingError::said("tuned", shown(item) + " is outside the span of " + key + ", the " + name + ": " +
+                                                  shortestRoundTrip(d.low) + " to " + shortestRoundTrip(d.high) +
+                                                  (d.unit == "1" ? std::string() : " " + std::string(d.unit)),
+                                     false);
+        }
+        out.emplace_back(key, value);
     }
     return out;
 }
@@ -136,12 +167,16 @@ ClimateColumns climateColumnsOf(const std::string& text) {
 }
 
 std::optional<int> yearOf(const std::string& field, const std::string& text) {
-    return wholeOf<int>(field, text, INT_MIN, INT_MAX, "a year");
+    static const std::string YEARS = "a year from " + std::to_string(FIRST_YEAR) + " to " + std::to_string(LAST_YEAR);
+    return wholeOf<int>(field, text, FIRST_YEAR, LAST_YEAR, YEARS.c_str());
 }
 
 namespace {
 
 using Request = SiteRunRequest;
+// Far beyond any fit (12000 by default), and a product with the folds that
+// cannot overflow.
+constexpr long MOST_RUNS = 1000000000;
 using S = SiteSettings;
 
 // The rows: how each setting is read into the request.
@@ -163,11 +198,15 @@ const std::vector<SettingField> FIELDS = {
      "where it carries one",
      [](const S& s, const std::string& t, Request& r) {
          if (!trimmedText(t).empty()) {
+             double degrees = 0;
              try {
-                 (void)textToReal(t, s.decimalSeparator);
+                 // A point is read as a point under any locale, as the run reads it.
+                 degrees = textToReal(t, t.find('.') != std::string::npos ? '.' : s.decimalSeparator);
              } catch (const ConversionError&) {
                  throw SettingError::refused("latitude", t, "is not a number");
              }
+             if (!(degrees >= -90 && degrees <= 90))
+                 throw SettingError::outside("latitude", t, "is not a latitude: degrees from -90 (south) to 90 (north)");
          }
          r.inputs.latitude = t;
      }},
@@ -233,12 +272,14 @@ const std::vector<SettingField> FIELDS = {
      "Contiguous folds of the cross-validation over the calibration years that gives the expected verification r; "
      "0: none (default: 5)",
      [](const S&, const std::string& t, Request& r) {
-         if (const std::optional<int> f = wholeOf<int>("folds", t, 0, INT_MAX, "a number of folds from 0")) r.settings.folds = *f;
+         if (const std::optional<int> f = wholeOf<int>("folds", t, 0, LAST_YEAR, "a number of folds from 0 to 9999"))
+             r.settings.folds = *f;
      }},
     {"budget", &S::budget, SettingGroup::Calibration, SettingKind::Text, false,
      "Runs the search may spend on each fit (the calibration and each fold; default: 12000)",
      [](const S&, const std::string& t, Request& r) {
-         if (const std::optional<long> b = wholeOf<long>("budget", t, 0, LONG_MAX, "a number of runs")) r.settings.budget = *b;
+         if (const std::optional<long> b = wholeOf<long>("budget", t, 1, MOST_RUNS, "a number of runs from 1 to 1000000000"))
+             r.settings.budget = *b;
      }},
     {"seed", &S::seed, SettingGroup::Calibration, SettingKind::Text, false,
      "Seed of the search; the same seed gives the same result (default: 1)",
@@ -249,8 +290,13 @@ const std::vector<SettingField> FIELDS = {
      }},
     {"threads", &S::threads, SettingGroup::Calibration, SettingKind::Text, false, "Threads (default: every core)",
      [](const S&, const std::string& t, Request& r) {
-         if (const std::optional<int> n = wholeOf<int>("threads", t, 1, 1024, "a number of threads from 1 to 1024"))
+         if (const std::optional<int> n = wholeOf<int>("threads", t, 1, 1024, "a number of threads from 1 to 1024")) {
              r.settings.threads = *n;
+             const unsigned cores = std::thread::hardware_concurrency();
+             if (cores > 0 && static_cast<unsigned>(*n) > 4 * cores)
+                 r.notes.push_back(std::to_string(*n) + " threads on " + std::to_string(cores) +
+                                   " cores: more than four threads a core only share it, and each takes memory");
+         }
      }},
     {"algorithm", &S::algorithm, SettingGroup::Calibration, SettingKind::Text, false,
      "Optimiser: gaco (extended ant colony; the default), ihs (improved harmony search), sga (genetic), "

@@ -8,11 +8,14 @@
 //
 // To add an option:
 //   1. a member of SiteSettings, as typed (empty: the default);
-//   2. one row of SETTING_FIELDS in site_settings.cpp: its name (the site
-//      list's column and the packages' argument; the command line's option
-//      is --name with dashes), its group (which commands offer it), its
-//      help, and how it is read into the request (one of the parsers below,
-//      or a new one beside them, throwing SettingError).
+//   2. one row of FIELDS in site_settings.cpp: its name (the site list's
+//      column and the packages' argument; the command line's option is
+//      --name with dashes), its group (which commands offer it), its kind,
+//      its help, and how it is read and checked into the request (one of
+//      the parsers below, or a new one beside them): a text not of the
+//      form is SettingError::refused (a usage error), a value out of its
+//      range SettingError::outside; the request (SiteRunRequest, its
+//      SiteOptions or CalibrationSettings) gets a member where it has none.
 // The command line and the site list take it from the table at once; the
 // facade needs a field of api::Site and its line in settingsOf
 // (api/site_request.cpp), the window a control and its line in
@@ -36,21 +39,26 @@ namespace arbolab {
 // `climate_columns: --climate-columns "x": ...`.
 class ARBOLAB_ERROR_TYPE SettingError : public InputError {
 public:
-    // `value` is quoted, at most 80 characters of it, control bytes escaped.
+    // A text not of the setting's form (usage) or a value outside what the
+    // setting allows. `value` is quoted, at most 80 characters of it,
+    // control bytes escaped.
     static SettingError refused(const std::string& field, const std::string& value, const std::string& problem);
-    static SettingError said(const std::string& field, const std::string& sentence);
+    static SettingError outside(const std::string& field, const std::string& value, const std::string& problem);
+    static SettingError said(const std::string& field, const std::string& sentence, bool usage = true);
 
     const std::string& field() const noexcept { return field_; }
     bool namesValue() const noexcept { return namesValue_; }
+    // The text was not of the setting's form, rather than a value out of its range.
+    bool usage() const noexcept { return usage_; }
     // The text after the setting's name: ` "soon" is not a year` or `: ...`.
     const std::string& rest() const noexcept { return rest_; }
     std::string sentence(const std::string& name) const { return name + rest_; }
 
 private:
-    SettingError(std::string field, std::string rest, bool namesValue)
-        : InputError(field + rest), field_(std::move(field)), rest_(std::move(rest)), namesValue_(namesValue) {}
+    SettingError(std::string field, std::string rest, bool namesValue, bool usage)
+        : InputError(field + rest), field_(std::move(field)), rest_(std::move(rest)), namesValue_(namesValue), usage_(usage) {}
     std::string field_, rest_;
-    bool namesValue_;
+    bool namesValue_, usage_;
 };
 
 // Every setting of a site as typed. Empty: the default. Flags: "yes", "no",
@@ -105,18 +113,21 @@ void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGr
 SiteSettings overlaid(SiteSettings base, const SiteSettings& over);
 
 // The parsers, one for each form; each throws SettingError naming `field`.
-// "Y1-Y2"; nothing for an empty text.
+// "Y1-Y2" within the years of a record, the first not after the last;
+// nothing for an empty text.
 std::optional<YearRange> periodOf(const std::string& field, const std::string& text);
 // "", "metric" or "standard".
 ClimateUnits climateUnitsOf(const std::string& text);
 // "spline" (also empty) or "negexp".
 Detrending detrendingOf(const std::string& text);
-// KEY=VALUE items; a value a trackbar stands for to 15 digits is that
-// trackbar value exactly (tunedValueOf).
+// KEY=VALUE items, each value finite and within its trackbar's span; a
+// value a trackbar stands for to 15 digits is that trackbar value exactly
+// (tunedValueOf).
 std::vector<std::pair<std::string, double>> tunedValuesOf(const std::string& text);
 // KEY=NAME items naming a CSV record's columns.
 ClimateColumns climateColumnsOf(const std::string& text);
-// A year as typed (blanks around it allowed); nothing for an empty text.
+// A year as typed (blanks around it allowed) within the years of a record,
+// FIRST_YEAR to LAST_YEAR; nothing for an empty text.
 std::optional<int> yearOf(const std::string& field, const std::string& text);
 // The items of a list setting.
 std::vector<std::string> listItems(const std::string& text);

@@ -98,6 +98,72 @@ bool createDirectories(const std::string& path) noexcept {
     return std::filesystem::is_directory(path, ec);
 }
 
+namespace {
+
+// errno's sentence, as the system says it ("Read-only file system").
+std::string causeOf(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The folder a probe can be made in: `folder` itself, or where it is missing
+// the nearest folder above it that exists. Empty with `why` set when a file
+// stands where a folder is needed.
+std::string existingFolder(const std::filesystem::path& folder, std::string& why) {
+    std::error_code ec;
+    std::filesystem::path p = folder.empty() ? std::filesystem::path(".") : folder;
+    for (;;) {
+        const std::filesystem::file_status st = std::filesystem::status(p, ec);
+        if (std::filesystem::is_directory(st)) return p.string();
+        if (std::filesystem::exists(st)) {
+            why = "\"" + p.string() + "\" is a file, not a folder";
+            return {};
+        }
+        if (!p.has_parent_path() || p.parent_path() == p) return ".";  // a relative name: the working folder
+        p = p.parent_path();
+    }
+}
+
+}  // namespace
+
+void checkWritableFolder(const std::string& folder) {
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(folder, ec);
+    const std::string head = (exists ? "Cannot write in folder \"" : "Cannot create folder \"") + folder + "\": ";
+    std::string why;
+    const std::filesystem::path normal = std::filesystem::path(folder).lexically_normal();
+    const std::string probeIn = existingFolder(normal, why);
+    if (probeIn.empty()) throw InputOutputError(head + why);
+    static std::atomic<unsigned> count{0};
+    const std::string probe = probeIn + "/.arbolab-probe-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        throw InputOutputError(head + (probeIn == normal.string() ? "" : "\"" + probeIn + "\": ") + causeOf(error));
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+void checkWritableFile(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path path(file);
+    if (std::filesystem::is_directory(path, ec)) throw InputOutputError("Cannot write the file \"" + file + "\": it is a folder");
+    if (std::filesystem::exists(path, ec)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENXIO) {  // ENXIO: a pipe without a reader yet
+            const int error = errno;
+            throw InputOutputError("Cannot write the file \"" + file + "\": " + causeOf(error));
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // Written beside itself and renamed: its folder must take a new file.
+    try {
+        checkWritableFolder(path.has_parent_path() ? path.parent_path().string() : std::string("."));
+    } catch (const InputOutputError& e) {
+        std::string why = e.what();
+        why[0] = 'c';  // "cannot create folder ...", after the file's name
+        throw InputOutputError("Cannot write the file \"" + file + "\": " + why);
+    }
+}
+
 void writeFileAtomically(const std::string& path, std::string_view content) {
     StagedFile file(path);
     file.create(content);

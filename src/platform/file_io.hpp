@@ -23,6 +23,15 @@ void writeFileAtomically(const std::string& path, std::string_view content);
 // Creates a directory with its missing parents; false when it cannot.
 bool createDirectories(const std::string& path) noexcept;
 
+// Whether a folder, or a file, can be written where it is named, found
+// before any work by trying: a probe file made and removed in the folder, or
+// in the nearest folder that exists where the folder is still to be made (no
+// folder is made), and an existing file opened for writing without
+// changing it. InputOutputError with the real cause ("Read-only file
+// system", "Permission denied", "... is a file, not a folder").
+void checkWritableFolder(const std::string& folder);
+void checkWritableFile(const std::string& file);
+
 // A file that is written in pieces and appears under its name only when
 // committed; dropped (the old file left as it was) if never committed.
 class StagedFile {

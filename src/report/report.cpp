@@ -26,7 +26,9 @@ std::vector<std::string> writeReport(const std::string& dir, const ReportInputs&
         paths.push_back(base + *name);
     }
     std::vector<PageFigure> figures;
-    for (const Figure& f : reportFigures(in, results)) {
+    std::vector<Figure> all = reportFigures(in, results);
+    all.insert(all.end(), in.moreFigures.begin(), in.moreFigures.end());
+    for (const Figure& f : all) {
         std::string svg = render(f, FigureFormat::Svg);
         writeFileAtomically(base + f.name + ".svg", svg);
         writeFileAtomically(base + f.name + ".pdf", render(f, FigureFormat::Pdf));

@@ -183,6 +183,11 @@ std::string reportHtml(const ReportInputs& in, const RunResults& results, const 
              "</h3>\n" + (start == std::string::npos ? std::string() : f.svg.substr(start)) + "\n<figcaption>" +
              escaped(f.caption) + " Files: " + link(f.name + ".svg") + ", " + link(f.name + ".pdf") + ".</figcaption>\n</figure>\n";
     }
+    for (const auto& [heading, lines] : in.moreSections) {
+        h += "<h2>" + escaped(heading) + "</h2>\n<pre>";
+        for (const std::string& l : lines) h += escaped(l) + "\n";
+        h += "</pre>\n";
+    }
     h += "<h2>Climate gaps</h2>\n";
     if (in.gaps.empty()) {
         h += "<p>No run of 7 or more missing days and no missing year.</p>\n";

@@ -18,6 +18,7 @@
 #include "run/climate_years.hpp"
 #include "platform/run_state.hpp"
 #include "run/tunables.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -85,8 +86,9 @@ void storeParameterCopies(RunState& st, const ParameterSet& set) {
     st.FILT = set.FILT;
 }
 
-std::string resultFolderBeside(const std::string& parameterFile) {
-    return (parameterFile.size() >= 4 ? parameterFile.substr(0, parameterFile.size() - 4) : "") + " result";
+std::string resultDirectoryOf(const std::string& parameterFile, const std::string& chosen) {
+    if (!chosen.empty()) return chosen;
+    return (parameterFile.size() >= 4 ? parameterFile.substr(0, parameterFile.size() - 4) : std::string()) + " result";
 }
 
 GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
@@ -102,7 +104,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     st.EDIT8TEXT = ENDYEAR_STR;
 
     GrowthFiles files;
-    files.resultDirectory = options.resultDirectory.empty() ? resultFolderBeside(FILENAME_1) : options.resultDirectory;
+    files.resultDirectory = resultDirectoryOf(FILENAME_1, options.resultDirectory);
     const std::string RESULT_PATH = files.resultDirectory + "/";
     if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
 
@@ -119,6 +121,10 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
 
     st.BEGYEAR = climateFileYear(PATH);
     st.ENDYEAR = convertingField("Last year", [&] { return textToInt(ENDYEAR_STR); });
+    // The years' loop below skips missing files: it must have an end.
+    if (!yearOfRecord(st.ENDYEAR) || !yearOfRecord(st.BEGYEAR))
+        throw InputError("The years " + std::to_string(st.BEGYEAR) + " to " + std::to_string(st.ENDYEAR) +
+                         " are not within the years " + std::to_string(FIRST_YEAR) + " to " + std::to_string(LAST_YEAR));
     const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
     if (st.ENDYEAR <= st.BEGYEAR)
         throw InputError("The last year " + std::to_string(st.ENDYEAR) +

@@ -24,9 +24,9 @@ void orderTemperatureBreakpoints(ARRAY30& P);
 // Keeps the parameter set a run uses as the copies SAVE RESULT writes.
 void storeParameterCopies(RunState& state, const ParameterSet& set);
 
-// Where a run's files go unless told: the parameter file's name without its
-// four last characters (".par"), and " result".
-std::string resultFolderBeside(const std::string& parameterFile);
+// Where a run's table and protocol go: `chosen`, or "<parameter file
+// without .par> result" beside the parameter file.
+std::string resultDirectoryOf(const std::string& parameterFile, const std::string& chosen);
 
 // Runs the calculation from the five input texts. Fills the run state (NUM,
 // YEARS_ARRAY, GR_INI, GR_MIDDLE, BEGYEAR, ENDYEAR and everything the parts it

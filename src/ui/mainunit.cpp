@@ -13,7 +13,6 @@
 #include "io/parameter_file.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
-#include "platform/writable_folder.hpp"
 #include "plots/figure_render.hpp"
 #include "report/report.hpp"
 #include "platform/errors.hpp"
@@ -111,6 +110,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Calibration"));
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Scenarios"));
     PageControl1->setGeometry(0, 0, 1082, 719);
 
     QWidget* t = TabSheet1;
@@ -214,6 +216,23 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     auto* calibrationGrid = new QGridLayout(TabSheet3);
     calibrationGrid->addWidget(Calibration, 0, 0);
 
+    ScenarioPanel::Hooks scenarioHooks;
+    scenarioHooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
+    scenarioHooks.show = [this](const DeltaChange& d) {
+        // The scenario's climate under the trackbars' set, as a live
+        // recalculation: the run before stays beside it. No files written:
+        // they hold the site's own run.
+        const ScenarioSite scenario(*site_, {});
+        const std::unique_ptr<ScenarioSite::Climate> climate = scenario.climate(d);
+        GrowthOptions o = site_->options(false);
+        o.parameters = &climate->set;
+        o.years = &climate->years();
+        (void)MUP(graph_, st_, o);
+    };
+    Scenarios = new ScenarioPanel(st_, dialogs_, std::move(scenarioHooks));
+    auto* scenarioGrid = new QGridLayout(TabSheet4);
+    scenarioGrid->addWidget(Scenarios, 0, 0);
+
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
@@ -273,6 +292,7 @@ SiteSettings TMainform::typedSettings() const {
 
 void TMainform::reportSite(const PreparedSite& site) {
     std::string text;
+    for (const std::string& warning : site.warnings) text += "Warning: " + warning + "\n\n";
     if (site.chronologyReport) {
         text += "The chronology built from the ring widths of \"" + site.inputs.chronology + "\":\n";
         for (const std::string& line : reportLines(*site.chronologyReport)) text += "  " + line + "\n";
@@ -324,19 +344,20 @@ void TMainform::Button7Click() {
                 Calibration->forget();
                 calibrationUnsaved_ = false;
             }
-            // Asked before the run: a folder that cannot take the files is
-            // told as such, with the field that chooses another.
-            const std::string results = typed.out.empty() ? resultFolderBeside(site.inputs.parameters) : typed.out;
-            if (const std::string why = folderUnwritableReason(results); !why.empty()) {
-                PageControl1->setCurrentWidget(TabSheet1);
-                Edit11->setFocus();
-                Edit11->selectAll();
-                throw InputOutputError("The results folder \"" + results + "\" cannot be written: " + why +
-                                       ".\nChoose another in \"Results folder\" on \"Open Data\" (Browse), "
-                                       "then press CALCULATION again.");
-            }
             resultFolder_ = typed.out;
         };
+        // The run checks its folder before any work; here the same check
+        // also offers the field that chooses another.
+        try {
+            checkWritableFolder(resultDirectoryOf(typed.parameters, typed.out));
+        } catch (const InputOutputError& e) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            Edit11->setFocus();
+            Edit11->selectAll();
+            throw InputOutputError(std::string(e.what()) +
+                                   "\nThe result files cannot go there: choose another folder in \"Results folder\" "
+                                   "on \"Open Data\" (Browse), then press CALCULATION again.");
+        }
         SiteRun done = runSite(request, st_);
         const RunOutcome& out = done.run;
         site_ = std::move(done.site);

@@ -20,6 +20,7 @@
 #include "calibrate/site_settings.hpp"
 #include "run/site_inputs.hpp"
 #include "ui/calibration_panel.hpp"
+#include "ui/scenario_panel.hpp"
 #include "ui/tuning_panel.hpp"
 #include "ui/window_words.hpp"
 
@@ -53,6 +54,8 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;  // "Calibration"
     CalibrationPanel* Calibration;
+    QWidget* TabSheet4;  // "Scenarios"
+    ScenarioPanel* Scenarios;
     QLabel *Label1, *Label2, *Label5, *Label7, *Label8;
     QLineEdit *Edit1, *Edit2, *Edit5, *Edit7, *Edit8;
     // How a CSV climate record is read: its columns and its units.

@@ -136,6 +136,7 @@ py::dict siteReportOf(const api::SiteReport& r) {
     d["last_year"] = r.lastYear;
     d["chronology_report"] = r.chronology;
     d["gaps"] = r.gaps;
+    d["warnings"] = r.warnings;
     return d;
 }
 
@@ -145,6 +146,8 @@ py::dict runOf(const api::RunResult& r) {
     d["daily"] = tableOf(r.daily);
     d["r"] = r.r;
     d["synchronicity"] = r.synchronicity;
+    d["n"] = r.years;
+    d["p"] = r.p;
     d["site"] = siteReportOf(r.site);
     return d;
 }
@@ -253,6 +256,23 @@ py::tuple readRingWidths(const std::string& file) {
 
 }  // namespace
 
+// The scenarios of a site: its figures as a table.
+py::dict scenario(const py::dict& siteDict, const py::dict& o) {
+    const api::Site site = siteOf(siteDict);
+    api::ScenarioOptions options;
+    options.deltaT = o["delta_t"].cast<std::vector<double>>();
+    options.precipFactor = o["precip_factor"].cast<std::vector<double>>();
+    options.months = o["months"].cast<std::string>();
+    for (const py::handle set : o["ensemble"]) options.ensemble.push_back(namedValuesOf(set));
+    options.threads = o["threads"].cast<int>();
+    api::Table table;
+    {
+        py::gil_scoped_release unlocked;
+        table = api::scenario(site, options);
+    }
+    return tableOf(table);
+}
+
 PYBIND11_MODULE(_arbolab, m) {
     api::useLinkedCalibration();
     py::register_exception_translator([](std::exception_ptr p) {
@@ -266,9 +286,11 @@ PYBIND11_MODULE(_arbolab, m) {
     });
     m.def("run", &run);
     m.def("calibrate", &calibrate);
+    m.def("scenario", &scenario);
     m.def("read_climate", &readClimate);
     m.def("build_chronology", &buildChronology);
     m.def("read_rwl", &readRingWidths);
     m.def("read_parameters", &api::readParameters);
     m.def("number_text", &api::numberText);
+    m.def("correlation_p", &api::correlationP);
 }

@@ -132,12 +132,12 @@ class TestRunEqualsCli:
     def test_sample_in_memory(self, sample):
         """Parameters, climate and chronology as data in memory, tuned values, soil melting."""
         expected = cli_run(sample / "sample.par", sample / "site.csv", sample / "sample.crn", 1999,
-                           "--tuned", "P1=4", "--tuned", "PC1=0.45", "--soil-melting")
+                           "--tuned", "P1=4", "--tuned", "PC1=0.15", "--soil-melting")
         climate = arbolab.read_climate(sample / "site.csv")
         years, index = np.loadtxt(sample / "sample.crn", unpack=True)
         crn = {"year": years.astype(int), "index": index}
         result = arbolab.run(arbolab.read_parameters(sample / "sample.par"), climate, crn, 1999,
-                             tuned={"P1": 4, "PC1": 0.45}, soil_melting=True)
+                             tuned={"P1": 4, "PC1": 0.15}, soil_melting=True)
         assert result.site["latitude_from_station"]
         assert_run_equals_cli(result, expected)
 
@@ -232,7 +232,9 @@ def test_calibration_equals_cli(sample, tmp_path, case):
     assert list(result.parameters["key"]) == [p["key"] for p in expected["parameters"]]
     assert list(result.parameters["best"]) == [p["best"] for p in expected["parameters"]]
     assert result.summary["runs"] == expected["search"]["runs"] and not result.stopped
-    assert result.notes == expected["notes"]
+    # The command line's notes, its options named as the arguments here.
+    assert result.notes == [n.replace("--free", "free").replace("--soil-melting", "soil_melting")
+                            for n in expected["notes"]]
     # The tuned set runs again to the same r.
     again = arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
                         latitude=float(site["latitude"]), tuned=result.tuned, daily=False)
@@ -316,3 +318,58 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     assert child.returncode == 0, err
     # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
     assert out.strip() == "True True 18 True ['calibration interrupted: the best set so far']"
+
+
+@pytest.mark.parametrize("arguments, says", [
+    (dict(latitude=1000.0), 'latitude "1000" is not a latitude'),
+    (dict(latitude=float("nan")), 'latitude "nan" is not a number'),
+    (dict(first_year=10**10), "first_year must be a whole number from"),
+    (dict(first_year=1950.5), "first_year must be a whole number (an int), not 1950.5"),
+    (dict(first_year=-100000000), 'first_year "-100000000" is not a year from 1 to 9999'),
+    (dict(tuned={"P1": float("nan")}), '"nan" is not a number'),
+    (dict(tuned={"P13": 10000}), "P13=10000 is outside the span of P13"),
+    (dict(threads=100000), 'threads "100000" is not a number of threads from 1 to 1024'),
+    (dict(threads=2.0), "threads must be a whole number (an int), not 2.0"),
+    (dict(seed=-1), "seed must be a whole number from 0 to 18446744073709551615, not -1"),
+    (dict(budget=0), 'budget "0" is not a number of runs from 1 to 1000000000'),
+    (dict(calibration=(1960, 1950)), 'calibration "1960-1950" runs backwards'),
+])
+def test_bad_settings_are_refused_before_any_work_naming_the_argument(sample, arguments, says):
+    calibrating = any(k in arguments for k in ("threads", "seed", "budget", "calibration"))
+    call = arbolab.calibrate if calibrating else arbolab.run
+    base = dict(latitude=55.0, budget=10, folds=0) if calibrating else dict(latitude=55.0)
+    with pytest.raises(ValueError) as raised:
+        call(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, **{**base, **arguments})
+    assert says in str(raised.value)
+
+
+def test_scenario_equals_the_command_to_the_last_digit(tmp_path):
+    """The table of arbolab.scenario is the command's scenarios.csv, figure for figure."""
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[-1, 0, 2], precip_factor=[0.8, 1], months="6-8",
+                             tuned={"P1": 5})
+    cli("scenario", "--parameters", args[0], "--climate", args[1], "--chronology", args[2], "--end-year", "1999",
+        "--latitude", "55.0", "--delta-t=-1,0,2", "--precip-factor", "0.8,1", "--months", "6-8", "--tuned", "P1=5",
+        "--out", str(tmp_path))
+    with open(tmp_path / "scenarios.csv", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == len(table["figure"]) == 6 * 71
+    for i, row in enumerate(rows):
+        assert row["figure"] == table["figure"][i] and row["months"] == table["months"][i] == "6-8"
+        assert float(row["delta_t"]) == table["delta_t"][i]
+        value = table["value"][i]
+        assert (row["value"] == "NA" and math.isnan(value)) or float(row["value"]) == value
+
+
+def test_scenario_ensemble_bands_and_errors():
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=[{"P1": 5}, {"P1": 7, "P22": 100}])
+    assert list(table.keys())[-4:] == ["sets", "low", "median", "high"]
+    growth = [i for i, f in enumerate(table["figure"]) if f == "relative_growth"]
+    assert [table["low"][i] for i in growth][0] == 1  # each set against its own baseline
+    with pytest.raises(ValueError, match="The precipitation factor 0 must be above 0"):
+        arbolab.scenario(*args, latitude=55.0, precip_factor=[1, 0])
+    with pytest.raises(ValueError, match="The month 13 of --months is not a month"):
+        arbolab.scenario(*args, latitude=55.0, months="6-13")
+    with pytest.raises(ValueError, match='The ensemble names "Q5"'):
+        arbolab.scenario(*args, latitude=55.0, ensemble=[{"Q5": 1}])

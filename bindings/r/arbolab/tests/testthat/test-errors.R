@@ -36,3 +36,30 @@ test_that("data frames that cannot make a run are errors naming what is wrong", 
                            tuned = c(P6 = 1)), 'Unknown parameter key "P6"')
   expect_error(read_climate(tempfile()), "Cannot")
 })
+
+test_that("bad settings are refused before any work, naming the argument", {
+  par <- extdata("sample.par")
+  crn <- extdata("sample.crn")
+  days <- seq(as.Date("1950-01-01"), as.Date("1952-12-31"), by = "day")
+  climate <- data.frame(date = days, tmean = 5, prcp = 1)
+  cases <- list(
+    list(list(latitude = 1000), 'latitude "1000" is not a latitude'),
+    list(list(first_year = 1e10), "first_year must be whole numbers from"),
+    list(list(first_year = factor(1950)), "first_year is a factor"),
+    list(list(first_year = NA), "first_year must be whole numbers, not NA"),
+    list(list(tuned = c(P1 = NaN)), '"nan" is not a number'),
+    list(list(tuned = c(P13 = 10000)), "P13=10000 is outside the span of P13"),
+    list(list(threads = 100000), 'threads "100000" is not a number of threads from 1 to 1024'),
+    list(list(seed = -1), "seed must be whole numbers from 0"),
+    list(list(seed = NaN), "seed must be whole numbers, not NA"),
+    list(list(budget = 0), 'budget "0" is not a number of runs from 1 to 1000000000'),
+    list(list(calibration = c(1952, 1950)), 'calibration "1952-1950" runs backwards'))
+  for (k in cases) {
+    arguments <- k[[1]]
+    calibrating <- any(names(arguments) %in% c("threads", "seed", "budget", "calibration"))
+    base <- if (calibrating) list(latitude = 55, budget = 10, folds = 0) else list(latitude = 55)
+    call <- if (calibrating) arbolab_calibrate else arbolab_run
+    base[names(arguments)] <- arguments
+    expect_error(do.call(call, c(list(par, climate, crn, 1952), base)), k[[2]], fixed = TRUE)
+  }
+})
