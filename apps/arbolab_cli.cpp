@@ -31,6 +31,7 @@
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "platform/seconds_left.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -135,6 +136,16 @@ std::string agreementLines(const RunState& st, const std::string& label = "corre
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
 }
 
+// The same figures to read, last: r to 3 decimals with its n and two-sided
+// p (Student's t, the years taken as independent). The lines above keep
+// every digit for scripts that compare runs.
+std::string readableAgreement(const RunState& st) {
+    const double p = correlationP(st.C_COEF, st.NUM);
+    const std::string pText = std::isnan(p) ? "p undefined" : p < 0.001 ? "p < 0.001" : "p = " + fixed(p, 0, 3);
+    return (std::isnan(st.C_COEF) ? std::string("r undefined") : "r = " + fixed(st.C_COEF, 0, 3)) + " (n = " +
+           std::to_string(st.NUM) + " years, " + pText + "), synchronicity " + fixed(st.SYNCH, 0, 1) + " %\n";
+}
+
 void printLines(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += "arbolab-cli: " + heading + l + "\n";
@@ -174,6 +185,7 @@ int runCommand(const RunArgs& a, RunState& st) {
         saveParameterFile(st, a.site.parameters, a.saveParameters);
         out += a.saveParameters + "\n";
     }
+    out += readableAgreement(st);
     std::fputs(out.c_str(), stdout);
     if (!warning.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", warning.c_str());

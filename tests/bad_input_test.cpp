@@ -75,15 +75,15 @@ std::string longChronology() {
 
 const Case CASES[] = {
     // The parameter file.
-    {"parameters empty", "sample.par", with(""), "55.0", "1952", 1, "Error reading! File of Parametres"},
-    {"parameters cut before the switches", "sample.par", cut("INTEGER ARRAY"), "55.0", "1952", 1, "check file please"},
+    {"parameters empty", "sample.par", with(""), "55.0", "1952", 1, " check file please\nthe file is empty\n"},
+    {"parameters cut before the switches", "sample.par", cut("INTEGER ARRAY"), "55.0", "1952", 1, "check file please\nline "},
     {"parameters cut inside the switches", "sample.par", cut("     0   9"), "55.0", "1952", 1, "check file please"},
-    {"parameters cut before PC", "sample.par", cut("0.10    - Vcr"), "55.0", "1952", 1, "check file please"},
-    {"parameters cut before PS", "sample.par", cut("Real array ps"), "55.0", "1952", 1, "check file please"},
-    {"parameters with junk for T1", "sample.par", swap("  6.0000   1 T1", "  six      1 T1"), "55.0", "1952", 1, "check file please"},
+    {"parameters cut before PC", "sample.par", cut("0.10    - Vcr"), "55.0", "1952", 1, ": the file ends before the value of PC1 ("},
+    {"parameters cut before PS", "sample.par", cut("Real array ps"), "55.0", "1952", 1, ": the file ends before the value of PS1 ("},
+    {"parameters with junk for T1", "sample.par", swap("  6.0000   1 T1", "  six      1 T1"), "55.0", "1952", 1, "check file please\nline 5: \"six\" is not a valid number (P1)\n"},
     {"parameters with a NUL byte in T2", "sample.par", swap(" 14.0000   2", std::string(" 14.0\0\0\0   2", 11)), "55.0", "1952", 1, "line 6, holds a NUL byte"},
     {"parameters with an exponent beyond double", "sample.par", swap("500.0000  13", "1e999     13"), "55.0", "1952", 1, "check file please"},
-    {"parameters with NaN", "sample.par", swap("  0.9000   5", "     nan   5"), "55.0", "1952", 1, "check file please"},
+    {"parameters with NaN", "sample.par", swap("  0.9000   5", "     nan   5"), "55.0", "1952", 1, "\"nan\" is not a valid number (P5)"},
     {"parameters with Inf", "sample.par", swap("  0.9000   5", "     inf   5"), "55.0", "1952", 1, "check file please"},
     {"parameters with a huge comment line", "sample.par", swap("Synthetic site", std::string(1 << 20, 'x')), "55.0", "1952", 0, "correlation: "},
     {"root depth zero", "sample.par", swap("500.0000  13", "  0.0000  13"), "55.0", "1952", 1, "root depth must be positive"},
@@ -161,7 +161,9 @@ TEST_P(BadInput, EndsCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << err << out;
     EXPECT_NE((c.exitCode == 0 ? out : err).find(c.says), std::string::npos) << err << out;
     if (c.exitCode != 0) {
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one sentence: " << err;
+        // One sentence; a parameter file's has its cause on a line of its own.
+        const bool parameterFile = err.find("check file please") != std::string::npos;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), parameterFile ? 2 : 1) << "one sentence: " << err;
         EXPECT_TRUE(out.empty()) << out;
     }
     const fs::path results = fs::path(dir.path()) / "sample result";

@@ -16,7 +16,7 @@ set(base --parameters "${WORK}/site/sample.par" --climate "${WORK}/site/site1990
          --chronology "${WORK}/site/sample.crn" --latitude 55.0)
 
 expect_run(0 run ${base} --end-year 1994 --tuned P1=4 --tuned PC1=0.1 --save-parameters "${WORK}/tuned.par")
-if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\n$")
+if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\nr = -?[0-9]\\.[0-9][0-9][0-9] \\(n = 5 years, p (=|<) [0-9.]+\\), synchronicity [0-9]+\\.[0-9] %\n$")
   message(FATAL_ERROR "unexpected output:\n${OUT}")
 endif()
 file(READ "${WORK}/tuned.par" saved)

@@ -99,7 +99,10 @@ TEST(ParameterFile, BadInputsGiveTheResultOrTheTypedError) {
                 parseParameterFile(c.text, "g.par");
                 ADD_FAILURE() << "no error";
             } catch (const ParameterFileError& e) {
-                EXPECT_STREQ(e.what(), "Error reading! File of Parametresg.par check file please");
+                // The program's own text, then the cause on a line of its own.
+                const std::string what = e.what();
+                EXPECT_EQ(what.substr(0, what.find('\n')), "Error reading! File of Parametresg.par check file please");
+                EXPECT_EQ(what.substr(what.find('\n') + 1).rfind("line ", 0), 0u) << what;
                 EXPECT_EQ(e.caption(), "Внимание");
             }
         }
@@ -115,6 +118,30 @@ TEST(ParameterFile, BadInputsGiveTheResultOrTheTypedError) {
     TempDir dir;
     EXPECT_THROW(readParameterFile(dir / "missing.par"), ParameterFileError);
     EXPECT_THROW(readParameterFile(dir.path()), ParameterFileError);
+
+    // Each cause on the second line, the first kept as it always was.
+    writeText(dir / "blank.par", " \r\n\r\n");
+    writeText(dir / "table.par", "key,value\r\nP1,6\r\n");
+    std::string k3 = good;
+    k3.replace(k3.find("-2", kStart), 2, "-2.0");
+    writeText(dir / "k.par", k3);
+    const std::pair<std::string, std::string> causes[] = {
+        {dir / "missing.par", "the file does not exist"},
+        {dir.path(), "it is a folder, not a file"},
+        {dir / "blank.par", "the file is empty"},
+        {dir / "table.par", "line 3: the file ends before the value of P1 ("},  // its two lines skipped, the third read as the title
+        {dir / "k.par", "line 37: \"-2.0\" is not a valid number (K1, a whole number)"},
+    };
+    for (const auto& [file, cause] : causes) {
+        try {
+            readParameterFile(file);
+            ADD_FAILURE() << file;
+        } catch (const ParameterFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.substr(0, what.find('\n')), "Error reading! File of Parametres" + file + " check file please");
+            EXPECT_NE(what.find('\n' + cause), std::string::npos) << what;
+        }
+    }
 }
 
 TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {

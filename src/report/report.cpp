@@ -8,6 +8,7 @@
 #include "platform/run_state.hpp"
 #include "report/report_figures.hpp"
 #include "report/report_page.hpp"
+#include "report/seasons.hpp"
 
 namespace arbolab {
 
@@ -39,6 +40,10 @@ std::vector<std::string> writeReport(const std::string& dir, const ReportInputs&
         paths.push_back(finalBase + f.name + ".pdf");
         figures.push_back({f.name, f.title, f.caption, std::move(svg)});
     }
+    // The numbers of the seasons figure, for a table or another plot.
+    requireBreakpoints(in);
+    writeFileAtomically(base + SEASONS_CSV, seasonsCsv(seasonDays(results, in.w2, in.w3)));
+    paths.push_back(base + SEASONS_CSV);
     writeFileAtomically(base + "report.html", reportHtml(in, results, figures, tables));
     paths.push_back(finalBase + "report.html");
     staged.commit();

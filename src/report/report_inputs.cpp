@@ -31,6 +31,8 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     }
     in.depthYears = site.depthYears;
     in.depth = site.depth;
+    in.w2 = st.P18_TB;  // as the run took them, tuned or from the file
+    in.w3 = st.P19_TB;
     in.provenance = provenanceOf(site, how);
     return in;
 }
