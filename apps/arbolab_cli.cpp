@@ -77,12 +77,17 @@ void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
 void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
     cmd->add_option("--chronology-series", o.chronologySeries,
                     "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
-    cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
-        o.detrending = v == "negexp" ? Detrending::NegativeExponential : Detrending::Spline;
-    }, "Detrending of ring widths: spline (cubic smoothing spline, 50 % response at 2/3 of each series' length; "
-       "the default) or negexp (modified negative exponential)")->check(CLI::IsMember({"spline", "negexp"}));
-    cmd->add_option("--min-depth", o.minDepth, "Years of a ring-width chronology with fewer series are left out")
-        ->capture_default_str()->check(CLI::Range(1, 100000));
+    // Each chronology setting is an option of its own name, read by the core's one reader of them.
+    for (const ChronologySettingHelp& h : chronologySettingKeys()) {
+        const std::string key = h.key;
+        cmd->add_option_function<std::string>("--" + key, [&o, key](const std::string& v) {
+            try {
+                setChronologySetting(o.chronology, key, v);
+            } catch (const InputError& e) {
+                throw CLI::ValidationError("--" + key, e.what());
+            }
+        }, "Ring-width chronology, " + h.values + ": " + h.meaning);
+    }
 }
 
 struct RunArgs {

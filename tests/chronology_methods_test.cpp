@@ -222,3 +222,26 @@ TEST(ChronologyMethods, EpsAsDplrPublished) {
     EXPECT_NEAR(expressedPopulationSignal(0.315, 12), 0.847, 0.0008);
     EXPECT_TRUE(std::isnan(expressedPopulationSignal(std::nan(""), 12)));
 }
+
+// A series that falls from 3 mm to 0.05 mm halfway: its spline (50 % at
+// 2/3 of 60 years) swings below 0 after the fall, and a ratio to it would
+// be negative or huge. The series is detrended by its mean instead, as
+// dplR's detrend.series() does, and the report names it. Its index is then
+// w / mean(w), mean(w) = (30 * 3 + 30 * 0.05) / 60 = 1.525.
+TEST(ChronologyMethods, SplineNotAllPositiveFallsBackToTheMean) {
+    std::vector<double> w(60, 3.0);
+    for (std::size_t t = 30; t < w.size(); ++t) w[t] = 0.05;
+    const std::vector<double> curve = smoothingSpline(w, 40);
+    ASSERT_LT(*std::min_element(curve.begin(), curve.end()), 0) << "the fixture no longer dips below 0";
+
+    const std::vector<RingWidthSeries> series = {{"DIP01", 1900, w}, {"FLAT01", 1900, std::vector<double>(60, 1.0)}};
+    const BuiltChronology built = buildChronology(series, Detrending::Spline, 1, "dip");
+    ASSERT_EQ(built.report.meanDetrended, std::vector<std::string>{"DIP01"});
+    // Two values a year: the biweight of two is their mean.
+    for (std::size_t t = 0; t < w.size(); ++t)
+        EXPECT_NEAR(built.chronology.index[t], (w[t] / 1.525 + 1.0) / 2, 1e-12) << t;
+    const std::vector<std::string> lines = reportLines(built.report);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "warning: series DIP01: its spline curve is not all positive; detrended by its mean instead"),
+              lines.end());
+}

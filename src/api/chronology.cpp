@@ -81,8 +81,8 @@ ChronologyData buildChronology(const std::variant<std::string, RingWidths>& sour
         }
         const std::string& file = std::get<std::string>(source);
         SiteOptions options;
-        options.detrending = detrending;
-        options.minDepth = minDepth;
+        options.chronology.detrending = detrending;
+        options.chronology.minDepth = minDepth;
         options.chronologySeries = series;
         const LoadedChronology loaded = loadChronology(file, options);
         if (loaded.yearIndex) throw InputError("The chronology file \"" + file + "\" is already year-index lines");

@@ -85,9 +85,9 @@ SiteRunRequest requestOf(const Site& site) {
     if (!site.climateColumns.empty()) r.options.climateColumns = parseClimateColumns(site.climateColumns);
     r.options.firstYear = site.firstYear;
     r.options.chronologySeries = site.chronologySeries;
-    r.options.detrending = detrendingOf(site.detrend);
+    r.options.chronology.detrending = detrendingOf(site.detrend);
     if (site.minDepth < 1) throw InputError("The minimum sample depth must be at least 1, not " + std::to_string(site.minDepth));
-    r.options.minDepth = site.minDepth;
+    r.options.chronology.minDepth = site.minDepth;
     // As --tuned takes them: a value a trackbar stands for to 15 digits is
     // that trackbar value exactly (P18 = 0.15 is 6 x 0.025).
     for (const auto& [key, value] : site.tuned) r.settings.tuned.emplace_back(key, tunedValueOf(key, value));

@@ -64,10 +64,10 @@ Provenance provenanceOf(const PreparedSite& site, const Invocation& how) {
     }
     if (site.chronologyNames.size() > 1) p.chronologySeries = site.chronologySeries;
     if (site.chronologyReport) {
-        p.detrending = site.reading.detrending == Detrending::NegativeExponential
+        p.detrending = site.reading.chronology.detrending == Detrending::NegativeExponential
                            ? "negexp (modified negative exponential, straight line where it fails)"
                            : "spline (cubic smoothing spline, 50 % response at 2/3 of each series' length)";
-        p.minDepth = site.reading.minDepth;
+        p.minDepth = site.reading.chronology.minDepth;
     }
     p.latitude = site.inputs.latitude;
     p.latitudeFromStation = site.latitudeFromStation;

@@ -1,0 +1,111 @@
+#include "chronology/chronology_settings.hpp"
+
+#include <cmath>
+
+#include "platform/errors.hpp"
+#include "platform/number_text.hpp"
+
+namespace arbolab {
+namespace {
+
+[[noreturn]] void refuse(const std::string& key, const std::string& value) {
+    for (const ChronologySettingHelp& h : chronologySettingKeys())
+        if (h.key == key)
+            throw InputError("The chronology setting " + key + " takes " + h.values + ", not \"" + value + "\"");
+    std::string keys;
+    for (const ChronologySettingHelp& h : chronologySettingKeys()) keys += (keys.empty() ? "" : ", ") + h.key;
+    throw InputError("There is no chronology setting \"" + key + "\"; the settings are " + keys);
+}
+
+}  // namespace
+
+const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
+    static const std::vector<ChronologySettingHelp> keys = {
+        {"detrend", "spline or negexp",
+         "spline: cubic smoothing spline (the default); negexp: modified negative exponential, a straight line where "
+         "it does not fit"},
+        {"min-depth", "a whole number from 1", "years with fewer series are left out (default 3)"},
+        {"spline-nyrs", "2/3, a fraction of each series' length (0 to 1), a number of years above 1, or dplr",
+         "the spline's 50 % wavelength: 2/3 of the length, unrounded (the default); dplr: floor(0.67 n) years, as "
+         "dplR's detrend()"},
+        {"rbar", "pearson or spearman", "the correlation of each pair of series in rbar (default pearson)"},
+        {"eps-n", "mean-depth, trees or series",
+         "the number EPS is taken at: the mean sample depth of the years kept (the default); the trees, told apart "
+         "by the series ids, with rbar.eff, as dplR's rwi.stats(ids = autoread.ids(rwl)); every series a tree, as "
+         "rwi.stats(rwi)"},
+        {"zero-rings", "zero or 0.001",
+         "a ring of width 0 gives the index 0 (the default), or is read as 0.001 mm, as dplR's detrend()"},
+    };
+    return keys;
+}
+
+void setChronologySetting(ChronologySettings& s, const std::string& key, const std::string& value) {
+    if (key == "detrend") {
+        if (value == "spline") s.detrending = Detrending::Spline;
+        else if (value == "negexp") s.detrending = Detrending::NegativeExponential;
+        else refuse(key, value);
+    } else if (key == "min-depth") {
+        const std::optional<std::int32_t> n = parseIntToken(value);
+        if (!n || *n < 1) refuse(key, value);
+        s.minDepth = *n;
+    } else if (key == "spline-nyrs") {
+        s.splineFloor067 = false;
+        s.splineYears = 0;
+        if (value == "dplr") {
+            s.splineFloor067 = true;
+        } else if (value == "2/3") {
+            s.splineFraction = 2.0 / 3.0;
+        } else {
+            const std::optional<double> v = parseRealToken(value);
+            if (!v || !(*v > 0) || !std::isfinite(*v)) refuse(key, value);
+            if (*v <= 1) s.splineFraction = *v;
+            else s.splineYears = *v;
+        }
+    } else if (key == "rbar") {
+        if (value == "pearson") s.rbar = RbarCorrelation::Pearson;
+        else if (value == "spearman") s.rbar = RbarCorrelation::Spearman;
+        else refuse(key, value);
+    } else if (key == "eps-n") {
+        if (value == "mean-depth") s.epsCount = EpsCount::MeanDepth;
+        else if (value == "trees") s.epsCount = EpsCount::Trees;
+        else if (value == "series") s.epsCount = EpsCount::Series;
+        else refuse(key, value);
+    } else if (key == "zero-rings") {
+        if (value == "zero") s.zeroRings = ZeroRings::Zero;
+        else if (value == "0.001") s.zeroRings = ZeroRings::Thousandth;
+        else refuse(key, value);
+    } else {
+        refuse(key, value);
+    }
+}
+
+double splineWavelength(const ChronologySettings& s, std::size_t n) {
+    const double len = static_cast<double>(n);
+    if (s.splineFloor067) return std::floor(0.67 * len);
+    if (s.splineYears > 0) return s.splineYears;
+    return s.splineFraction * len;
+}
+
+std::vector<std::string> settingLines(const ChronologySettings& s) {
+    std::vector<std::string> out;
+    if (s.detrending == Detrending::Spline) {
+        std::string nyrs = s.splineFloor067 ? "floor(0.67 n) years (dplR's default)"
+                           : s.splineYears > 0 ? shortestRoundTrip(s.splineYears) + " years"
+                           : std::abs(s.splineFraction - 2.0 / 3.0) < 1e-12
+                               ? "2/3 of each series' length n, unrounded (dplR: floor(0.67 n))"
+                               : shortestRoundTrip(s.splineFraction) + " of each series' length, unrounded";
+        out.push_back("convention: spline with a 50 % response at " + nyrs +
+                      "; a series under 4 rings is detrended by its mean");
+    }
+    out.push_back(std::string("convention: rings of width 0 ") +
+                  (s.zeroRings == ZeroRings::Zero ? "give the index 0 (dplR reads them as 0.001 mm)"
+                                                  : "read as 0.001 mm, as dplR"));
+    out.push_back(std::string("convention: rbar of ") + (s.rbar == RbarCorrelation::Pearson ? "Pearson" : "Spearman") +
+                  " correlations (dplR's rwi.stats: Spearman unless told); EPS " +
+                  (s.epsCount == EpsCount::MeanDepth ? "at the mean sample depth (dplR: at the number of trees)"
+                   : s.epsCount == EpsCount::Trees  ? "at the number of trees, with rbar.eff, as dplR"
+                                                    : "at the number of series, as dplR without tree ids"));
+    return out;
+}
+
+}  // namespace arbolab

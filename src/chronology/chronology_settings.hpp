@@ -1,0 +1,63 @@
+#pragma once
+// How a chronology is built from ring widths, and the one reader of these
+// settings every front end hands its text to ("rbar" = "spearman", ...).
+#include <string>
+#include <vector>
+
+namespace arbolab {
+
+enum class Detrending {
+    Spline,               // cubic smoothing spline, 50 % response at 2/3 of the series length
+    NegativeExponential,  // modified negative exponential, a straight line where it does not fit
+};
+
+// The correlation behind rbar.
+enum class RbarCorrelation { Pearson, Spearman };
+
+// The number of series the EPS is taken at.
+enum class EpsCount {
+    MeanDepth,  // the mean sample depth of the years kept
+    Trees,      // the trees, told apart by the series ids (cores of one tree share its code)
+    Series,     // every series a tree of its own
+};
+
+// What a ring of width 0 (a locally absent ring) gives.
+enum class ZeroRings {
+    Zero,        // index 0
+    Thousandth,  // read as 0.001 mm, as dplR's detrend() recodes it
+};
+
+struct ChronologySettings {
+    Detrending detrending = Detrending::Spline;
+    int minDepth = 3;
+    // The spline's 50 % wavelength: `splineFraction` of each series' length
+    // where `splineYears` is 0; else that many years. `splineFloor067`:
+    // floor(0.67 n) years, dplR's default.
+    double splineFraction = 2.0 / 3.0;
+    double splineYears = 0;
+    bool splineFloor067 = false;
+    RbarCorrelation rbar = RbarCorrelation::Pearson;
+    EpsCount epsCount = EpsCount::MeanDepth;
+    ZeroRings zeroRings = ZeroRings::Zero;
+};
+
+// The setting `key` ("detrend", "min-depth", "spline-nyrs", "rbar",
+// "eps-n", "zero-rings") set from its text. Throws InputError saying what
+// the key takes.
+void setChronologySetting(ChronologySettings& settings, const std::string& key, const std::string& value);
+
+// The keys setChronologySetting takes, each with the values it accepts and
+// what they mean, for a front end's help.
+struct ChronologySettingHelp {
+    std::string key, values, meaning;
+};
+const std::vector<ChronologySettingHelp>& chronologySettingKeys();
+
+// The spline's 50 % wavelength in years for a series of n rings.
+double splineWavelength(const ChronologySettings& settings, std::size_t n);
+
+// The settings as lines of the chronology report: each convention that
+// could differ from another program's, with the choice made.
+std::vector<std::string> settingLines(const ChronologySettings& settings);
+
+}  // namespace arbolab
