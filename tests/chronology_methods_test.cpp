@@ -364,3 +364,18 @@ TEST(ChronologyMethods, SettingsReader) {
         }
     }
 }
+
+// Rings wider than 50 mm and rings after the present year are named in
+// the report with the series and year; a width of exactly 50 mm is not.
+TEST(ChronologyMethods, ImplausibleRingsReported) {
+    const std::vector<RingWidthSeries> series = {{"WIDE", 1990, {1, 50, 61.5, 1, 1}},
+                                                 {"FUTURE", 9990, {1, 1, 1, 1, 1}},
+                                                 {"PLAIN", 1990, {1, 1, 1, 1, 1}}};
+    const std::vector<std::string> lines = reportLines(buildChronology(series, Detrending::Spline, 1, "odd").report);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_NE(all.find("warning: implausible: series WIDE, 1992: a ring of 61.50 mm, wider than 50 mm\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("WIDE, 1991"), std::string::npos) << all;
+    EXPECT_NE(all.find("warning: implausible: series FUTURE: rings up to 9994, after the present year"), std::string::npos) << all;
+    EXPECT_EQ(all.find("PLAIN:"), std::string::npos) << all;
+}

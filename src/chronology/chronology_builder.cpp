@@ -9,6 +9,7 @@
 #include "chronology/biweight.hpp"
 #include "chronology/detrend_negexp.hpp"
 #include "chronology/detrend_spline.hpp"
+#include "chronology/prewhiten.hpp"
 #include "chronology/tree_ids.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -51,6 +52,184 @@ int presentYear() {
 
 }  // namespace
 
+namespace {
+
+// A series as detrended: widths with zero rings as the settings take them.
+struct Prepared {
+    std::string id;
+    int firstYear = 0;
+    std::vector<double> widths;  // NaN for rings not measured
+};
+
+IndexSeries ratios(const Prepared& p, const std::vector<double>& curve) {
+    IndexSeries ix{p.firstYear, {}};
+    for (std::size_t t = 0; t < curve.size(); ++t)
+        ix.index.push_back(curve[t] > 0 && !std::isnan(p.widths[t]) ? p.widths[t] / curve[t]
+                                                                    : std::numeric_limits<double>::quiet_NaN());
+    return ix;
+}
+
+// The curve of one series by the spline or the negative exponential; the
+// mean for a series too short for a curve or whose spline is not all positive.
+std::vector<double> curveOf(const std::vector<double>& widths, const std::string& id, const ChronologySettings& settings,
+                            ChronologyReport* rep) {
+    const std::vector<double> forCurve = bridged(widths);
+    if (widths.size() < 4) {
+        // Too short for a curve (dplR's spline needs 3 rings; ours takes 4).
+        if (rep) rep->shortSeries.push_back(id);
+        return std::vector<double>(widths.size(), meanOfMeasured(widths));
+    }
+    if (settings.detrending == Detrending::NegativeExponential) {
+        bool straight = false;
+        std::vector<double> curve = negativeExponentialCurve(forCurve, straight);
+        if (straight && rep) rep->straightLines.push_back(id);
+        return curve;
+    }
+    std::vector<double> curve = smoothingSpline(forCurve, splineWavelength(settings, widths.size()));
+    // A curve that reaches 0 or below gives no ratio: the series is
+    // detrended by its mean instead, as dplR's detrend.series() does.
+    if (std::any_of(curve.begin(), curve.end(), [](double c) { return !(c > 0); })) {
+        curve.assign(widths.size(), meanOfMeasured(widths));
+        if (rep) rep->meanDetrended.push_back(id);
+    }
+    return curve;
+}
+
+std::map<int, std::vector<double>> valuesByYear(const std::vector<IndexSeries>& indexed) {
+    std::map<int, std::vector<double>> byYear;
+    for (const IndexSeries& ix : indexed)
+        for (std::size_t t = 0; t < ix.index.size(); ++t)
+            if (!std::isnan(ix.index[t])) byYear[ix.firstYear + static_cast<int>(t)].push_back(ix.index[t]);
+    return byYear;
+}
+
+// The biweight mean of every year with at least `minDepth` values.
+ChronologySeries meanByYear(const std::vector<IndexSeries>& indexed, int minDepth) {
+    ChronologySeries c;
+    for (auto& [year, values] : valuesByYear(indexed)) {
+        if (static_cast<int>(values.size()) < minDepth) continue;
+        c.years.push_back(year);
+        c.index.push_back(biweightMean(values));
+        c.depth.push_back(static_cast<int>(values.size()));
+    }
+    return c;
+}
+
+// Regional curve standardisation (Briffa et al. 1992; Esper et al. 2003):
+// every series aligned by cambial age, here counted from its first ring;
+// the biweight mean width of each age, smoothed by a spline of 10 % of the
+// ages (dplR's rcs()); each ring divided by the curve at its age.
+std::vector<IndexSeries> regionalCurveIndices(const std::vector<Prepared>& prepared, ChronologyReport& rep) {
+    std::size_t ages = 0;
+    for (const Prepared& p : prepared) ages = std::max(ages, p.widths.size());
+    std::vector<double> mean(ages, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t a = 0; a < ages; ++a) {
+        std::vector<double> at;
+        for (const Prepared& p : prepared)
+            if (a < p.widths.size() && !std::isnan(p.widths[a])) at.push_back(p.widths[a]);
+        if (!at.empty()) mean[a] = biweightMean(at);
+    }
+    const std::vector<double> filled = bridged(mean);
+    rep.regionalCurve = filled.size() < 4 ? filled
+                                          : smoothingSpline(filled, std::max(2.0, std::floor(0.1 * static_cast<double>(filled.size()))));
+    std::vector<IndexSeries> out;
+    for (const Prepared& p : prepared) {
+        std::vector<double> curve(rep.regionalCurve.begin(), rep.regionalCurve.begin() + static_cast<std::ptrdiff_t>(p.widths.size()));
+        out.push_back(ratios(p, curve));
+    }
+    return out;
+}
+
+double medianOf(std::vector<double> v) { return v.empty() ? 0 : median(std::move(v)); }
+
+// Signal-free detrending (Melvin & Briffa 2008), with the steps of dplR's
+// ssf(): the chronology's signal divided out of the widths, these rescaled
+// to each series' mean width (the widths themselves in years of one
+// series), the curves refitted to them and the widths divided by the new
+// curves, until the high-pass chronology (less a spline of the median
+// series length), weighted by sqrt(depth - 1) / sqrt(max depth - 1),
+// changes by a median of 0.0005 or less.
+std::vector<IndexSeries> signalFreeIndices(const std::vector<Prepared>& prepared, const ChronologySettings& settings,
+                                           ChronologyReport& rep) {
+    std::vector<IndexSeries> indexed;
+    for (const Prepared& p : prepared) indexed.push_back(ratios(p, curveOf(p.widths, p.id, settings, &rep)));
+    ChronologySeries crn = meanByYear(indexed, 1);
+    std::map<int, double> depthOf, weight;
+    int most = 1;
+    for (std::size_t i = 0; i < crn.years.size(); ++i) depthOf[crn.years[i]] = crn.depth[i], most = std::max(most, crn.depth[i]);
+    for (auto [year, d] : depthOf) weight[year] = most > 1 ? std::sqrt(d - 1.0) / std::sqrt(most - 1.0) : 0;
+    std::vector<double> lengths;
+    for (const Prepared& p : prepared) lengths.push_back(static_cast<double>(p.widths.size()));
+    const double highPassYears = std::floor(medianOf(lengths));
+    auto highPass = [&](const ChronologySeries& c) {
+        std::vector<double> hp = c.index;
+        if (hp.size() < 4) return hp;
+        const std::vector<double> smooth = smoothingSpline(c.index, std::max(2.0, highPassYears));
+        for (std::size_t i = 0; i < hp.size(); ++i) hp[i] -= smooth[i];
+        return hp;
+    };
+    std::vector<double> previous;
+    constexpr int MAX_ITERATIONS = 25;
+    constexpr double THRESHOLD = 5e-4;
+    rep.signalFreeSettled = false;
+    for (int k = 1; k <= MAX_ITERATIONS; ++k) {
+        std::map<int, double> signal;
+        for (std::size_t i = 0; i < crn.years.size(); ++i) signal[crn.years[i]] = crn.index[i];
+        indexed.clear();
+        for (const Prepared& p : prepared) {
+            std::vector<double> free(p.widths.size());
+            for (std::size_t t = 0; t < free.size(); ++t) {
+                const auto c = signal.find(p.firstYear + static_cast<int>(t));
+                free[t] = c != signal.end() && c->second != 0 ? p.widths[t] / c->second : std::numeric_limits<double>::quiet_NaN();
+            }
+            const double shift = meanOfMeasured(p.widths) - meanOfMeasured(free);
+            for (std::size_t t = 0; t < free.size(); ++t) {
+                const int year = p.firstYear + static_cast<int>(t);
+                free[t] = depthOf[year] == 1 ? p.widths[t] : free[t] + shift;
+            }
+            indexed.push_back(ratios(p, curveOf(free, p.id, settings, nullptr)));
+        }
+        crn = meanByYear(indexed, 1);
+        std::vector<double> hp = highPass(crn);
+        rep.signalFreeIterations = k;
+        if (!previous.empty() && previous.size() == hp.size()) {
+            std::vector<double> change;
+            for (std::size_t i = 0; i < hp.size(); ++i) change.push_back(std::abs(hp[i] - previous[i]) * weight[crn.years[i]]);
+            if (medianOf(change) <= THRESHOLD) {
+                rep.signalFreeSettled = true;
+                break;
+            }
+        }
+        previous = std::move(hp);
+    }
+    return indexed;
+}
+
+// Each index series prewhitened by its AR model of least AIC, the values
+// it has taken in order (Cook 1985; dplR's chron(prewhiten = TRUE)).
+std::vector<IndexSeries> prewhitened(const std::vector<IndexSeries>& indexed, std::vector<int>& orders) {
+    std::vector<IndexSeries> out;
+    for (const IndexSeries& ix : indexed) {
+        std::vector<double> values;
+        for (double v : ix.index)
+            if (!std::isnan(v)) values.push_back(v);
+        const ArFit fit = fitArByAic(values);
+        orders.push_back(fit.order);
+        IndexSeries r{ix.firstYear, std::vector<double>(ix.index.size(), std::numeric_limits<double>::quiet_NaN())};
+        std::size_t k = 0;
+        for (std::size_t t = 0; t < ix.index.size(); ++t)
+            if (!std::isnan(ix.index[t])) r.index[t] = fit.residuals[k++];
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* chronologyKindName(ChronologyOutput kind) {
+    return kind == ChronologyOutput::Standard ? "standard" : "residual";
+}
+
 // The standard chronology: ratio indices of each series to its curve,
 // averaged per year by the biweight (Cook & Kairiukstis 1990, ch. 3;
 // dplR's chron()). Rings not measured are bridged for the curve only.
@@ -61,20 +240,19 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
     rep.settings = settings;
     rep.minDepth = settings.minDepth;
     const int present = presentYear();
-    std::vector<IndexSeries> indexed;
-    std::vector<std::string> ids;
+    std::vector<Prepared> prepared;
     for (const RingWidthSeries& s : series) {
         if (s.widths.empty()) continue;
-        std::vector<double> widths = s.widths;
-        for (std::size_t t = 0; t < widths.size(); ++t) {
-            const double w = widths[t];
+        Prepared p{s.id, s.firstYear, s.widths};
+        for (std::size_t t = 0; t < p.widths.size(); ++t) {
+            const double w = p.widths[t];
             if (std::isnan(w)) {
                 ++rep.missingRings;
                 continue;
             }
             if (w == 0) {
                 ++rep.zeroRings;
-                if (settings.zeroRings == ZeroRings::Thousandth) widths[t] = 0.001;
+                if (settings.zeroRings == ZeroRings::Thousandth) p.widths[t] = 0.001;
             }
             if (w > WIDEST_PLAUSIBLE_MM)
                 rep.implausible.push_back("series " + s.id + ", " + std::to_string(s.firstYear + static_cast<int>(t)) +
@@ -85,33 +263,9 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
         if (lastYear > present)
             rep.implausible.push_back("series " + s.id + ": rings up to " + std::to_string(lastYear) + ", after the present year " +
                                       std::to_string(present));
-        const std::vector<double> forCurve = bridged(widths);
-        std::vector<double> curve;
-        if (widths.size() < 4) {
-            // Too short for a curve: the mean (dplR's spline needs 3 rings; ours takes 4).
-            curve.assign(widths.size(), meanOfMeasured(widths));
-            rep.shortSeries.push_back(s.id);
-        } else if (settings.detrending == Detrending::Spline) {
-            curve = smoothingSpline(forCurve, splineWavelength(settings, widths.size()));
-            // A curve that reaches 0 or below gives no ratio: the series is
-            // detrended by its mean instead, as dplR's detrend.series() does.
-            if (std::any_of(curve.begin(), curve.end(), [](double c) { return !(c > 0); })) {
-                curve.assign(widths.size(), meanOfMeasured(widths));
-                rep.meanDetrended.push_back(s.id);
-            }
-        } else {
-            bool straight = false;
-            curve = negativeExponentialCurve(forCurve, straight);
-            if (straight) rep.straightLines.push_back(s.id);
-        }
-        IndexSeries ix{s.firstYear, {}};
-        for (std::size_t t = 0; t < curve.size(); ++t)
-            ix.index.push_back(curve[t] > 0 && !std::isnan(widths[t]) ? widths[t] / curve[t]
-                                                                      : std::numeric_limits<double>::quiet_NaN());
-        indexed.push_back(std::move(ix));
-        ids.push_back(s.id);
+        prepared.push_back(std::move(p));
     }
-    rep.series = static_cast<int>(indexed.size());
+    rep.series = static_cast<int>(prepared.size());
     constexpr std::size_t SHOWN = 10;
     if (rep.implausible.size() > SHOWN) {
         const std::size_t more = rep.implausible.size() - SHOWN;
@@ -119,38 +273,47 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
         rep.implausible.push_back("and " + std::to_string(more) + " more");
     }
 
-    std::map<int, std::vector<double>> byYear;
-    for (const IndexSeries& ix : indexed)
-        for (std::size_t t = 0; t < ix.index.size(); ++t)
-            if (!std::isnan(ix.index[t])) byYear[ix.firstYear + static_cast<int>(t)].push_back(ix.index[t]);
+    std::vector<IndexSeries> indexed;
+    if (settings.detrending == Detrending::RegionalCurve) {
+        indexed = regionalCurveIndices(prepared, rep);
+    } else if (settings.detrending == Detrending::SignalFree) {
+        indexed = signalFreeIndices(prepared, settings, rep);
+    } else {
+        for (const Prepared& p : prepared) indexed.push_back(ratios(p, curveOf(p.widths, p.id, settings, &rep)));
+    }
 
     const int minDepth = settings.minDepth;
-    double depthSum = 0;
-    for (auto& [year, values] : byYear) {
+    for (auto& [year, values] : valuesByYear(indexed)) {
         rep.depthYears.push_back(year);
         rep.depth.push_back(static_cast<int>(values.size()));
-        if (static_cast<int>(values.size()) < minDepth) {
-            if (!rep.droppedYears.empty() && rep.droppedYears.back().second == year - 1)
-                rep.droppedYears.back().second = year;
-            else
-                rep.droppedYears.push_back({year, year});
-            continue;
-        }
-        out.chronology.years.push_back(year);
-        out.chronology.index.push_back(biweightMean(values));
-        out.chronology.depth.push_back(static_cast<int>(values.size()));
-        depthSum += static_cast<double>(values.size());
+        if (static_cast<int>(values.size()) >= minDepth) continue;
+        if (!rep.droppedYears.empty() && rep.droppedYears.back().second == year - 1)
+            rep.droppedYears.back().second = year;
+        else
+            rep.droppedYears.push_back({year, year});
     }
-    if (out.chronology.years.empty()) {
+    ChronologySeries standard = meanByYear(indexed, minDepth);
+    if (standard.years.empty()) {
         const int most = rep.depth.empty() ? 0 : *std::max_element(rep.depth.begin(), rep.depth.end());
         throw InputError("The ring-width file \"" + name + "\" has no year with at least " + std::to_string(minDepth) +
                          " series (at most " + std::to_string(most) + " overlap); lower the minimum sample depth" +
                          (most > 0 ? " (--min-depth " + std::to_string(most) + ")" : std::string()) +
                          " to build a chronology from it");
     }
+    ChronologySeries residual = meanByYear(prewhitened(indexed, rep.arOrders), minDepth);
+    if (settings.kind == ChronologyOutput::Residual && residual.years.empty())
+        throw InputError("The ring-width file \"" + name + "\" has no year with at least " + std::to_string(minDepth) +
+                         " prewhitened series; lower the minimum sample depth or build the standard chronology");
+    const bool residualWanted = settings.kind == ChronologyOutput::Residual;
+    out.chronology = residualWanted ? std::move(residual) : std::move(standard);
+    rep.sideBySide = residualWanted ? std::move(standard) : std::move(residual);
     out.chronology.name = name;
+    rep.sideBySide.name = std::string(chronologyKindName(residualWanted ? ChronologyOutput::Standard : ChronologyOutput::Residual)) +
+                          " chronology of " + name;
     rep.firstYear = out.chronology.years.front();
     rep.lastYear = out.chronology.years.back();
+    double depthSum = 0;
+    for (int d : out.chronology.depth) depthSum += d;
     rep.meanDepth = depthSum / static_cast<double>(out.chronology.years.size());
 
     const Rbar rbar = meanInterSeriesCorrelation(indexed, RBAR_MIN_OVERLAP, settings.rbar);
@@ -160,6 +323,8 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
         rep.epsN = rep.meanDepth;
         rep.eps = expressedPopulationSignal(rep.rbar, rep.epsN);
     } else {
+        std::vector<std::string> ids;
+        for (const Prepared& p : prepared) ids.push_back(p.id);
         std::vector<int> trees(ids.size());
         if (settings.epsCount == EpsCount::Trees) trees = treesOfIds(ids);
         else for (std::size_t i = 0; i < trees.size(); ++i) trees[i] = static_cast<int>(i);
@@ -215,6 +380,24 @@ std::vector<std::string> reportLines(const ChronologyReport& r) {
     }
     for (const std::string& id : r.straightLines)
         lines.push_back("series " + id + ": no negative exponential fits, detrended by a straight line");
+    if (!r.arOrders.empty()) {
+        std::map<int, int> count;
+        for (int o : r.arOrders) ++count[o];
+        std::string orders;
+        for (auto [o, c] : count) orders += (orders.empty() ? "" : ", ") + std::to_string(c) + " of order " + std::to_string(o);
+        const bool residual = r.settings.kind == ChronologyOutput::Residual;
+        lines.push_back(std::string("chronology: ") + (residual ? "residual (Cook 1985), the standard beside it"
+                                                               : "standard, the residual (Cook 1985) beside it") +
+                        "; AR models by AIC: " + orders);
+    }
+    if (!r.regionalCurve.empty())
+        lines.push_back("regional curve: " + std::to_string(r.regionalCurve.size()) + " cambial ages, " +
+                        fixed(r.regionalCurve.front(), 0, 3) + " mm at age 1, " + fixed(r.regionalCurve.back(), 0, 3) +
+                        " mm at age " + std::to_string(r.regionalCurve.size()));
+    if (r.settings.detrending == Detrending::SignalFree)
+        lines.push_back(r.signalFreeSettled ? "signal-free: settled after " + std::to_string(r.signalFreeIterations) + " iterations"
+                                            : "warning: signal-free: not settled after " + std::to_string(r.signalFreeIterations) +
+                                                  " iterations; the last is used");
     for (const std::string& l : settingLines(r.settings)) lines.push_back(l);
     std::string depth = "sample depth:";
     for (std::size_t i = 0; i < r.depthYears.size(); ++i)

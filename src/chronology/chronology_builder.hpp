@@ -30,6 +30,13 @@ struct ChronologyReport {
     std::vector<std::string> implausible;            // rings wider than 50 mm, years after the present
     int missingRings = 0;                            // rings marked not measured
     std::vector<std::string> fileNotes;              // the site, and what the reader found odd in the file
+    // The other chronology, reported beside the one built: the residual
+    // one beside the standard, or the standard beside the residual.
+    ChronologySeries sideBySide;
+    std::vector<int> arOrders;                       // of each series prewhitened, by AIC
+    std::vector<double> regionalCurve;               // RCS: width (mm) at cambial age 1, 2, ...
+    int signalFreeIterations = 0;                    // signal-free: the iterations it took
+    bool signalFreeSettled = true;                   // false where 25 iterations did not settle it
 };
 
 struct BuiltChronology {
@@ -37,8 +44,12 @@ struct BuiltChronology {
     ChronologyReport report;
 };
 
+// Is a chronology of the kind asked for: its name for the report.
+const char* chronologyKindName(ChronologyOutput kind);
+
 // Detrends every series, takes ratio indices and their biweight mean per
-// year, and leaves out the years with fewer than `minDepth` series. Throws
+// year, and leaves out the years with fewer than `minDepth` series; also
+// the residual chronology of the indices prewhitened. Throws
 // InputError when no year keeps enough series.
 BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, const ChronologySettings& settings,
                                 const std::string& name);

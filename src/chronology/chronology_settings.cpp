@@ -21,9 +21,13 @@ namespace {
 
 const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
     static const std::vector<ChronologySettingHelp> keys = {
-        {"detrend", "spline or negexp",
+        {"detrend", "spline, negexp, rcs or signal-free",
          "spline: cubic smoothing spline (the default); negexp: modified negative exponential, a straight line where "
-         "it does not fit"},
+         "it does not fit; rcs: regional curve standardisation, one curve of width by cambial age (counted from each "
+         "series' first ring); signal-free: the spline refitted to signal-free widths until the chronology settles"},
+        {"chronology-type", "standard or residual",
+         "the chronology written and compared with: standard (ratio indices, the default) or residual (each series "
+         "prewhitened by its AR model of least AIC); the other is reported beside it"},
         {"min-depth", "a whole number from 1", "years with fewer series are left out (default 3)"},
         {"spline-nyrs", "2/3, a fraction of each series' length (0 to 1), a number of years above 1, or dplr",
          "the spline's 50 % wavelength: 2/3 of the length, unrounded (the default); dplr: floor(0.67 n) years, as "
@@ -43,6 +47,12 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
     if (key == "detrend") {
         if (value == "spline") s.detrending = Detrending::Spline;
         else if (value == "negexp") s.detrending = Detrending::NegativeExponential;
+        else if (value == "rcs") s.detrending = Detrending::RegionalCurve;
+        else if (value == "signal-free") s.detrending = Detrending::SignalFree;
+        else refuse(key, value);
+    } else if (key == "chronology-type") {
+        if (value == "standard") s.kind = ChronologyOutput::Standard;
+        else if (value == "residual") s.kind = ChronologyOutput::Residual;
         else refuse(key, value);
     } else if (key == "min-depth") {
         const std::optional<std::int32_t> n = parseIntToken(value);
@@ -88,7 +98,14 @@ double splineWavelength(const ChronologySettings& s, std::size_t n) {
 
 std::vector<std::string> settingLines(const ChronologySettings& s) {
     std::vector<std::string> out;
-    if (s.detrending == Detrending::Spline) {
+    if (s.detrending == Detrending::RegionalCurve)
+        out.push_back("convention: RCS with cambial age counted from each series' first ring (pith offset 1, as "
+                      "dplR's rcs() with po = 1), the regional curve the biweight mean of each age smoothed by a "
+                      "spline of floor(0.1 n) years");
+    if (s.detrending == Detrending::SignalFree)
+        out.push_back("convention: signal-free detrending stops when the median absolute change of the high-pass "
+                      "chronology, weighted by sample depth, is at most 0.0005, or after 25 iterations, as dplR's ssf()");
+    if (s.detrending == Detrending::Spline || s.detrending == Detrending::SignalFree) {
         std::string nyrs = s.splineFloor067 ? "floor(0.67 n) years (dplR's default)"
                            : s.splineYears > 0 ? shortestRoundTrip(s.splineYears) + " years"
                            : std::abs(s.splineFraction - 2.0 / 3.0) < 1e-12

@@ -9,7 +9,13 @@ namespace arbolab {
 enum class Detrending {
     Spline,               // cubic smoothing spline, 50 % response at 2/3 of the series length
     NegativeExponential,  // modified negative exponential, a straight line where it does not fit
+    RegionalCurve,        // RCS: one curve of width by cambial age for every series
+    SignalFree,           // the spline refitted to signal-free widths until the chronology settles
 };
+
+// Which chronology is the result: the standard one (of ratio indices) or
+// the residual one (of prewhitened indices); the other is kept beside it.
+enum class ChronologyOutput { Standard, Residual };
 
 // The correlation behind rbar.
 enum class RbarCorrelation { Pearson, Spearman };
@@ -39,10 +45,11 @@ struct ChronologySettings {
     RbarCorrelation rbar = RbarCorrelation::Pearson;
     EpsCount epsCount = EpsCount::MeanDepth;
     ZeroRings zeroRings = ZeroRings::Zero;
+    ChronologyOutput kind = ChronologyOutput::Standard;
 };
 
-// The setting `key` ("detrend", "min-depth", "spline-nyrs", "rbar",
-// "eps-n", "zero-rings") set from its text. Throws InputError saying what
+// The setting `key` ("detrend", "chronology-type", "min-depth", "spline-nyrs",
+// "rbar", "eps-n", "zero-rings") set from its text. Throws InputError saying what
 // the key takes.
 void setChronologySetting(ChronologySettings& settings, const std::string& key, const std::string& value);
 
