@@ -86,7 +86,7 @@ void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
             } catch (const InputError& e) {
                 throw CLI::ValidationError("--" + key, e.what());
             }
-        }, "Ring-width chronology, " + h.values + ": " + h.meaning);
+        }, "Ring-width chronology (" + h.values + "): " + h.meaning);
     }
 }
 
