@@ -9,6 +9,7 @@
 #include <random>
 
 #include "chronology/chronology_builder.hpp"
+#include "chronology/detrend_spline.hpp"
 #include "chronology/prewhiten.hpp"
 #include "platform/sample_statistics.hpp"
 
@@ -139,4 +140,30 @@ TEST(Standardisation, SignalFreeRecoversTheCommonSignalBetterThanOnePass) {
     EXPECT_GT(free.report.signalFreeIterations, 1);
     EXPECT_LT(error(free.chronology), 0.75 * error(standard.chronology))
         << error(free.chronology) << " against " << error(standard.chronology);
+}
+
+// The age-dependent spline (Melvin et al. 2007) leaves a straight line as it
+// is (its second differences are 0), and its response to a wave of 150
+// years changes along the series as its own wavelength grows: at ring t it
+// is near the fixed spline's response at 50 + t years, 1 / (1 + lambda 12
+// (1 - cos w)^2 / (2 + cos w)), w = 2 pi / 150, lambda of that wavelength.
+TEST(Standardisation, AgeDependentSplineStiffensWithAge) {
+    std::vector<double> line(300), wave(600);
+    for (std::size_t t = 0; t < line.size(); ++t) line[t] = 2 + 0.01 * static_cast<double>(t);
+    const std::vector<double> fitted = ageDependentSpline(line, 50);
+    for (std::size_t t = 0; t < line.size(); ++t) EXPECT_NEAR(fitted[t], line[t], 1e-9) << t;
+
+    const double w = 2 * std::numbers::pi / 150;
+    for (std::size_t t = 0; t < wave.size(); ++t) wave[t] = 1 + 0.1 * std::sin(w * static_cast<double>(t));
+    const std::vector<double> g = ageDependentSpline(wave, 50);
+    auto response = [&](double period) {
+        const double c = std::cos(2 * std::numbers::pi / period), lambda = (c + 2) / (12 * (c - 1) * (c - 1));
+        return 1 / (1 + lambda * 12 * (1 - std::cos(w)) * (1 - std::cos(w)) / (2 + std::cos(w)));
+    };
+    // Crests and troughs of the wave at t = 37.5 + 75 k: the fitted amplitude there.
+    for (std::size_t crest : {38u, 112u, 188u}) {
+        const double expected = response(50.0 + static_cast<double>(crest));
+        EXPECT_NEAR((g[crest] - 1) / (wave[crest] - 1), expected, 0.08) << crest;  // the wavelength changes within one wave: near, not at
+    }
+    EXPECT_GT(response(50 + 38.0), response(50 + 188.0) + 0.5);  // the stiffening is visible
 }

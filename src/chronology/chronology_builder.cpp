@@ -85,7 +85,20 @@ std::vector<double> curveOf(const std::vector<double>& widths, const std::string
         if (straight && rep) rep->straightLines.push_back(id);
         return curve;
     }
-    std::vector<double> curve = smoothingSpline(forCurve, splineWavelength(settings, widths.size()));
+    std::vector<double> curve;
+    if (settings.detrending == Detrending::AgeDependentSpline) {
+        // Not allowed to rise at the end: level from the last ring where it
+        // falls or stays, then smoothed again (dplR's ads(pos.slope = FALSE)).
+        const double first = settings.splineYears > 0 ? settings.splineYears : 50;
+        curve = ageDependentSpline(forCurve, first);
+        std::size_t cut = 0;
+        for (std::size_t t = 1; t < curve.size(); ++t)
+            if (curve[t] - curve[t - 1] <= 0) cut = t;
+        for (std::size_t t = cut; t < curve.size(); ++t) curve[t] = curve[cut];
+        curve = ageDependentSpline(curve, first);
+    } else {
+        curve = smoothingSpline(forCurve, splineWavelength(settings, widths.size()));
+    }
     // A curve that reaches 0 or below gives no ratio: the series is
     // detrended by its mean instead, as dplR's detrend.series() does.
     if (std::any_of(curve.begin(), curve.end(), [](double c) { return !(c > 0); })) {

@@ -21,9 +21,10 @@ namespace {
 
 const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
     static const std::vector<ChronologySettingHelp> keys = {
-        {"detrend", "spline, negexp, rcs or signal-free",
+        {"detrend", "spline, negexp, ads, rcs or signal-free",
          "spline: cubic smoothing spline (the default); negexp: modified negative exponential, a straight line where "
-         "it does not fit; rcs: regional curve standardisation, one curve of width by cambial age (counted from each "
+         "it does not fit; ads: age-dependent spline, its wavelength 50 years at the first ring (or --spline-nyrs "
+         "years) growing a year a ring, held level after its last fall, as dplR's detrend(method = \"AgeDepSpline\"); rcs: regional curve standardisation, one curve of width by cambial age (counted from each "
          "series' first ring); signal-free: the spline refitted to signal-free widths until the chronology settles"},
         {"chronology-type", "standard or residual",
          "the chronology written and compared with: standard (ratio indices, the default) or residual (each series "
@@ -47,6 +48,7 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
     if (key == "detrend") {
         if (value == "spline") s.detrending = Detrending::Spline;
         else if (value == "negexp") s.detrending = Detrending::NegativeExponential;
+        else if (value == "ads") s.detrending = Detrending::AgeDependentSpline;
         else if (value == "rcs") s.detrending = Detrending::RegionalCurve;
         else if (value == "signal-free") s.detrending = Detrending::SignalFree;
         else refuse(key, value);
@@ -102,6 +104,10 @@ std::vector<std::string> settingLines(const ChronologySettings& s) {
         out.push_back("convention: RCS with cambial age counted from each series' first ring (pith offset 1, as "
                       "dplR's rcs() with po = 1), the regional curve the biweight mean of each age smoothed by a "
                       "spline of floor(0.1 n) years");
+    if (s.detrending == Detrending::AgeDependentSpline)
+        out.push_back("convention: age-dependent spline of " + shortestRoundTrip(s.splineYears > 0 ? s.splineYears : 50) +
+                      " years at the first ring, one more each ring; from its last fall on it is held level and "
+                      "smoothed once more, as dplR's ads(pos.slope = FALSE)");
     if (s.detrending == Detrending::SignalFree)
         out.push_back("convention: signal-free detrending stops when the median absolute change of the high-pass "
                       "chronology, weighted by sample depth, is at most 0.0005, or after 25 iterations, as dplR's ssf()");

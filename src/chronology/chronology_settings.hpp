@@ -9,6 +9,7 @@ namespace arbolab {
 enum class Detrending {
     Spline,               // cubic smoothing spline, 50 % response at 2/3 of the series length
     NegativeExponential,  // modified negative exponential, a straight line where it does not fit
+    AgeDependentSpline,   // a spline stiffening with age, 50 years at the first ring (Melvin et al. 2007)
     RegionalCurve,        // RCS: one curve of width by cambial age for every series
     SignalFree,           // the spline refitted to signal-free widths until the chronology settles
 };
