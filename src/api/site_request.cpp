@@ -51,10 +51,11 @@ CalibrateFunction linkedCalibration = nullptr;
 
 bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
 
+// The packages' detrend takes what --detrend takes, by the one reader.
 Detrending detrendingOf(const std::string& text) {
-    if (text == "spline") return Detrending::Spline;
-    if (text == "negexp") return Detrending::NegativeExponential;
-    throw InputError("Unknown detrending \"" + text + "\": spline or negexp");
+    ChronologySettings s;
+    setChronologySetting(s, "detrend", text);
+    return s.detrending;
 }
 
 SiteRunRequest requestOf(const Site& site) {
