@@ -131,6 +131,18 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     ComboBox1 = place(t, "ComboBox1", 20, 548, 181, 22, new QComboBox);
     ComboBox1->addItems({QStringLiteral("as the file says"), QStringLiteral("metric (°C, mm)"),
                          QStringLiteral("standard (°F, inches)")});
+    Label11 = label(t, "Label11", "Chronology of ring widths", 20, 584);
+    ComboBox2 = place(t, "ComboBox2", 20, 608, 181, 22, new QComboBox);
+    // The values the core's --detrend reader takes, as item data.
+    for (const auto& [text, value] : {std::pair{"spline", "spline"}, {"negative exponential", "negexp"},
+                                      {"age-dependent spline", "ads"}, {"RCS (regional curve)", "rcs"},
+                                      {"signal-free", "signal-free"}})
+        ComboBox2->addItem(QString::fromUtf8(text), QString::fromUtf8(value));
+    ComboBox3 = place(t, "ComboBox3", 210, 608, 120, 22, new QComboBox);
+    ComboBox3->addItem(QStringLiteral("standard"), QStringLiteral("standard"));
+    ComboBox3->addItem(QStringLiteral("residual"), QStringLiteral("residual"));
+    ComboBox3->setToolTip(QStringLiteral("residual: each series prewhitened by its AR model of least AIC (Cook 1985); "
+                                         "the better target where the standard chronology carries much persistence"));
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -229,6 +241,8 @@ PreparedSite TMainform::prepareTypedSite(const RunInputs& typed) {
     options.climateColumns = parseClimateColumns(fromQ(Edit9->text()));
     const ClimateUnits units[] = {ClimateUnits::Unstated, ClimateUnits::Metric, ClimateUnits::Standard};
     options.climateUnits = units[std::clamp(ComboBox1->currentIndex(), 0, 2)];
+    setChronologySetting(options.chronology, "detrend", fromQ(ComboBox2->currentData().toString()));
+    setChronologySetting(options.chronology, "chronology-type", fromQ(ComboBox3->currentData().toString()));
     PreparedSite site = prepareSite(typed, options);
     if (site.chronologyNames.size() > 1 && seriesFile_ != typed.chronology) {
         // Asked once per file; cancelled, the first is taken, as without a choice.
@@ -343,6 +357,8 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/meanRates"), CheckBox2->isChecked());
     settings.setValue(QStringLiteral("inputs/climateColumns"), Edit9->text());
     settings.setValue(QStringLiteral("inputs/climateUnits"), ComboBox1->currentIndex());
+    settings.setValue(QStringLiteral("inputs/detrend"), ComboBox2->currentIndex());
+    settings.setValue(QStringLiteral("inputs/chronologyType"), ComboBox3->currentIndex());
 }
 
 void TMainform::restoreInputs() {
@@ -356,6 +372,8 @@ void TMainform::restoreInputs() {
     CheckBox2->setChecked(settings.value(QStringLiteral("inputs/meanRates"), false).toBool());
     Edit9->setText(settings.value(QStringLiteral("inputs/climateColumns")).toString());
     ComboBox1->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/climateUnits"), 0).toInt(), 0, 2));
+    ComboBox2->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/detrend"), 0).toInt(), 0, ComboBox2->count() - 1));
+    ComboBox3->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/chronologyType"), 0).toInt(), 0, 1));
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

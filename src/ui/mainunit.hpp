@@ -56,6 +56,10 @@ public:
     QLabel *Label9, *Label10;
     QLineEdit* Edit9;       // "date=DATE,tmax=TMAX,...", as --climate-columns
     QComboBox* ComboBox1;   // units: not said, metric, standard
+    // How a chronology is built from ring widths: its detrending and
+    // whether the standard or the residual chronology is compared.
+    QLabel* Label11;
+    QComboBox *ComboBox2, *ComboBox3;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;
