@@ -11,7 +11,9 @@
 #include "chronology/chronology_builder.hpp"
 #include "chronology/detrend_spline.hpp"
 #include "chronology/prewhiten.hpp"
+#include "platform/file_io.hpp"
 #include "platform/sample_statistics.hpp"
+#include "test_support.hpp"
 
 using namespace arbolab;
 
@@ -166,4 +168,41 @@ TEST(Standardisation, AgeDependentSplineStiffensWithAge) {
         EXPECT_NEAR((g[crest] - 1) / (wave[crest] - 1), expected, 0.08) << crest;  // the wavelength changes within one wave: near, not at
     }
     EXPECT_GT(response(50 + 38.0), response(50 + 188.0) + 0.5);  // the stiffening is visible
+}
+
+// Cores that miss the pith: each series of the case above without its
+// first 1 to 15 rings. With their pith offsets (the age of the first ring
+// kept, as dplR's po) RCS still finds g where 20 series reach the age;
+// counted from the first ring instead, the curve is shifted and misses it.
+TEST(Standardisation, RegionalCurveTakesPithOffsets) {
+    Normal e(7);
+    auto g = [](double age) { return 2 * std::exp(-0.03 * age) + 0.4; };
+    std::vector<RingWidthSeries> series;
+    std::string offsets = "series,pith.offset\n";
+    std::vector<int> reaching(220, 0);
+    for (int i = 0; i < 60; ++i) {
+        const int missed = 1 + (i * 7) % 15, length = 80 + (i * 53) % 121;
+        RingWidthSeries s{"S" + std::to_string(i), 1 + (i * 37) % 300 + missed, {}};
+        for (int a = missed + 1; a <= length; ++a) {
+            s.widths.push_back(g(a) * (1 + 0.05 * e()));
+            ++reaching[static_cast<std::size_t>(a)];
+        }
+        offsets += s.id + "," + std::to_string(missed + 1) + "\n";
+        series.push_back(std::move(s));
+    }
+    test::TempDir dir;
+    writeFileAtomically(dir / "po.csv", offsets);
+    ChronologySettings s = withDetrending(Detrending::RegionalCurve);
+    const std::vector<double> counted = buildChronology(series, s, "rcs").report.regionalCurve;
+    setChronologySetting(s, "pith-offsets", dir / "po.csv");
+    const std::vector<double> rc = buildChronology(series, s, "rcs").report.regionalCurve;
+    EXPECT_TRUE(std::isnan(rc[0]));  // no series keeps its first ring
+    double worst = 0, worstCounted = 0;
+    for (std::size_t a = 1; a <= rc.size(); ++a)
+        if (reaching[a] >= 20) {
+            worst = std::max(worst, std::abs(rc[a - 1] / g(static_cast<double>(a)) - 1));
+            worstCounted = std::max(worstCounted, std::abs(counted[a - 1] / g(static_cast<double>(a)) - 1));
+        }
+    EXPECT_LT(worst, 0.05);
+    EXPECT_GT(worstCounted, 0.1);
 }

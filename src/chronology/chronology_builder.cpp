@@ -132,23 +132,34 @@ ChronologySeries meanByYear(const std::vector<IndexSeries>& indexed, int minDept
 // every series aligned by cambial age, here counted from its first ring;
 // the biweight mean width of each age, smoothed by a spline of 10 % of the
 // ages (dplR's rcs()); each ring divided by the curve at its age.
-std::vector<IndexSeries> regionalCurveIndices(const std::vector<Prepared>& prepared, ChronologyReport& rep) {
+std::vector<IndexSeries> regionalCurveIndices(const std::vector<Prepared>& prepared, const ChronologySettings& settings,
+                                              ChronologyReport& rep) {
+    // The age of each series' first ring, less 1: where it sits on the curve.
+    std::vector<std::size_t> shift;
     std::size_t ages = 0;
-    for (const Prepared& p : prepared) ages = std::max(ages, p.widths.size());
-    std::vector<double> mean(ages, std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t a = 0; a < ages; ++a) {
-        std::vector<double> at;
-        for (const Prepared& p : prepared)
-            if (a < p.widths.size() && !std::isnan(p.widths[a])) at.push_back(p.widths[a]);
-        if (!at.empty()) mean[a] = biweightMean(at);
+    for (const Prepared& p : prepared) {
+        const auto found = settings.pithOffsets.find(p.id);
+        shift.push_back(found == settings.pithOffsets.end() ? 0 : static_cast<std::size_t>(found->second - 1));
+        ages = std::max(ages, shift.back() + p.widths.size());
     }
+    std::vector<std::vector<double>> atAge(ages);
+    for (std::size_t i = 0; i < prepared.size(); ++i)
+        for (std::size_t t = 0; t < prepared[i].widths.size(); ++t)
+            if (!std::isnan(prepared[i].widths[t])) atAge[shift[i] + t].push_back(prepared[i].widths[t]);
+    // The ages before any series' first ring have no mean and no curve.
+    std::size_t firstAge = 0;
+    while (firstAge < ages && atAge[firstAge].empty()) ++firstAge;
+    std::vector<double> mean;
+    for (std::size_t a = firstAge; a < ages; ++a)
+        mean.push_back(atAge[a].empty() ? std::numeric_limits<double>::quiet_NaN() : biweightMean(atAge[a]));
     const std::vector<double> filled = bridged(mean);
     rep.regionalCurve = filled.size() < 4 ? filled
                                           : smoothingSpline(filled, std::max(2.0, std::floor(0.1 * static_cast<double>(filled.size()))));
+    rep.regionalCurve.insert(rep.regionalCurve.begin(), firstAge, std::numeric_limits<double>::quiet_NaN());
     std::vector<IndexSeries> out;
-    for (const Prepared& p : prepared) {
-        std::vector<double> curve(rep.regionalCurve.begin(), rep.regionalCurve.begin() + static_cast<std::ptrdiff_t>(p.widths.size()));
-        out.push_back(ratios(p, curve));
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const auto from = rep.regionalCurve.begin() + static_cast<std::ptrdiff_t>(shift[i]);
+        out.push_back(ratios(prepared[i], std::vector<double>(from, from + static_cast<std::ptrdiff_t>(prepared[i].widths.size()))));
     }
     return out;
 }
@@ -288,7 +299,7 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
 
     std::vector<IndexSeries> indexed;
     if (settings.detrending == Detrending::RegionalCurve) {
-        indexed = regionalCurveIndices(prepared, rep);
+        indexed = regionalCurveIndices(prepared, settings, rep);
     } else if (settings.detrending == Detrending::SignalFree) {
         indexed = signalFreeIndices(prepared, settings, rep);
     } else {
@@ -403,10 +414,13 @@ std::vector<std::string> reportLines(const ChronologyReport& r) {
                                                                : "standard, the residual (Cook 1985) beside it") +
                         "; AR models by AIC: " + orders);
     }
-    if (!r.regionalCurve.empty())
-        lines.push_back("regional curve: " + std::to_string(r.regionalCurve.size()) + " cambial ages, " +
-                        fixed(r.regionalCurve.front(), 0, 3) + " mm at age 1, " + fixed(r.regionalCurve.back(), 0, 3) +
-                        " mm at age " + std::to_string(r.regionalCurve.size()));
+    if (!r.regionalCurve.empty()) {
+        std::size_t first = 0;
+        while (first + 1 < r.regionalCurve.size() && std::isnan(r.regionalCurve[first])) ++first;
+        lines.push_back("regional curve: cambial ages " + std::to_string(first + 1) + "-" + std::to_string(r.regionalCurve.size()) +
+                        ", " + fixed(r.regionalCurve[first], 0, 3) + " mm at age " + std::to_string(first + 1) + ", " +
+                        fixed(r.regionalCurve.back(), 0, 3) + " mm at age " + std::to_string(r.regionalCurve.size()));
+    }
     if (r.settings.detrending == Detrending::SignalFree)
         lines.push_back(r.signalFreeSettled ? "signal-free: settled after " + std::to_string(r.signalFreeIterations) + " iterations"
                                             : "warning: signal-free: not settled after " + std::to_string(r.signalFreeIterations) +

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/errors.hpp"
+#include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -15,6 +16,44 @@ namespace {
     std::string keys;
     for (const ChronologySettingHelp& h : chronologySettingKeys()) keys += (keys.empty() ? "" : ", ") + h.key;
     throw InputError("There is no chronology setting \"" + key + "\"; the settings are " + keys);
+}
+
+// "SERIES OFFSET" lines, the first one perhaps a header ("series,pith.offset").
+std::map<std::string, int> readPithOffsets(const std::string& path) {
+    const std::string text = readWholeFile(path);
+    std::map<std::string, int> out;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        for (char& c : line)
+            if (c == ',' || c == ';' || c == '\t' || c == '"') c = ' ';
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < line.size();) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            std::size_t stop = line.find(' ', at);
+            if (stop == std::string::npos) stop = line.size();
+            if (stop > at) fields.push_back(line.substr(at, stop - at));
+            at = stop;
+        }
+        if (fields.empty()) continue;
+        const std::optional<std::int32_t> offset = fields.size() == 2 ? parseIntToken(fields[1]) : std::nullopt;
+        if (!offset) {
+            if (out.empty() && number == 1) continue;  // a header
+            throw InputError("The pith-offset file \"" + path + "\", line " + std::to_string(number) +
+                             ": expected a series id and a whole number, not \"" + line + "\"");
+        }
+        if (*offset < 1)
+            throw InputError("The pith-offset file \"" + path + "\", line " + std::to_string(number) +
+                             ": the offset of " + fields[0] + " is " + std::to_string(*offset) +
+                             "; 1 means the first ring is the pith, so it is at least 1");
+        out[fields[0]] = *offset;
+    }
+    return out;
 }
 
 }  // namespace
@@ -38,6 +77,9 @@ const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
          "the number EPS is taken at: the mean sample depth of the years kept (the default); the trees, told apart "
          "by the series ids, with rbar.eff, as dplR's rwi.stats(ids = autoread.ids(rwl)); every series a tree, as "
          "rwi.stats(rwi)"},
+        {"pith-offsets", "a file of lines \"SERIES OFFSET\" (blanks, commas or semicolons between; a header line allowed)",
+         "for rcs: the cambial age of each series' first ring, 1 where it is the pith (dplR's po); a series not "
+         "named starts at 1"},
         {"zero-rings", "zero or 0.001",
          "a ring of width 0 gives the index 0 (the default), or is read as 0.001 mm, as dplR's detrend()"},
     };
@@ -82,6 +124,9 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
         else if (value == "trees") s.epsCount = EpsCount::Trees;
         else if (value == "series") s.epsCount = EpsCount::Series;
         else refuse(key, value);
+    } else if (key == "pith-offsets") {
+        s.pithOffsets = readPithOffsets(value);
+        s.pithOffsetsFile = value;
     } else if (key == "zero-rings") {
         if (value == "zero") s.zeroRings = ZeroRings::Zero;
         else if (value == "0.001") s.zeroRings = ZeroRings::Thousandth;
@@ -101,9 +146,10 @@ double splineWavelength(const ChronologySettings& s, std::size_t n) {
 std::vector<std::string> settingLines(const ChronologySettings& s) {
     std::vector<std::string> out;
     if (s.detrending == Detrending::RegionalCurve)
-        out.push_back("convention: RCS with cambial age counted from each series' first ring (pith offset 1, as "
-                      "dplR's rcs() with po = 1), the regional curve the biweight mean of each age smoothed by a "
-                      "spline of floor(0.1 n) years");
+        out.push_back("convention: RCS with cambial age " +
+                      (s.pithOffsetsFile.empty() ? std::string("counted from each series' first ring (pith offset 1, as dplR's rcs() with po = 1)")
+                                                 : "from the pith offsets of \"" + s.pithOffsetsFile + "\" (1 where a series is not named)") +
+                      ", the regional curve the biweight mean of each age smoothed by a spline of floor(0.1 n) years");
     if (s.detrending == Detrending::AgeDependentSpline)
         out.push_back("convention: age-dependent spline of " + shortestRoundTrip(s.splineYears > 0 ? s.splineYears : 50) +
                       " years at the first ring, one more each ring; from its last fall on it is held level and "

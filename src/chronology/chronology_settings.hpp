@@ -1,6 +1,7 @@
 #pragma once
 // How a chronology is built from ring widths, and the one reader of these
 // settings every front end hands its text to ("rbar" = "spearman", ...).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,15 @@ struct ChronologySettings {
     EpsCount epsCount = EpsCount::MeanDepth;
     ZeroRings zeroRings = ZeroRings::Zero;
     ChronologyOutput kind = ChronologyOutput::Standard;
+    // RCS: the cambial age of each series' first ring (1: it is the pith),
+    // by series id, as dplR's rcs() takes po; a series not named starts at 1.
+    std::map<std::string, int> pithOffsets;
+    std::string pithOffsetsFile;
 };
 
 // The setting `key` ("detrend", "chronology-type", "min-depth", "spline-nyrs",
-// "rbar", "eps-n", "zero-rings") set from its text. Throws InputError saying what
+// "rbar", "eps-n", "zero-rings", "pith-offsets") set from its text;
+// "pith-offsets" names a file and reads it. Throws InputError saying what
 // the key takes.
 void setChronologySetting(ChronologySettings& settings, const std::string& key, const std::string& value);
 
