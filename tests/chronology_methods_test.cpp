@@ -287,9 +287,12 @@ TEST(ChronologyMethods, TreesOfSeriesIds) {
         {{"641114", "641121", "642114", "642211"}, {0, 0, 1, 2}},
         {{"1RD11A", "1RD11B", "1RD12A", "1RD15Z"}, {0, 0, 1, 2}},
         {{"CAM011a", "CAM011b", "CAM012a"}, {0, 0, 1}},
+        {{"ARP 02B", "ARP 03A", "ARP 03B"}, {0, 1, 1}},  // ita067
         {{"CNG01", "CNG02", "DOIK06"}, {0, 1, 2}},
     };
     for (const auto& c : cases) EXPECT_EQ(treesOfIds(c.ids), c.trees) << c.ids.front();
+    // A mask as read.ids(stc = c(3, 2, 3)): site 712, tree 01, core 1.
+    EXPECT_EQ(treesOfIdsByMask({"712011", "712012", "712021", "713011"}, 3, 2), (std::vector<int>{0, 0, 1, 2}));
 }
 
 // With dplR's conventions asked for (spline of floor(0.67 n) years, zero

@@ -350,7 +350,8 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
         std::vector<std::string> ids;
         for (const Prepared& p : prepared) ids.push_back(p.id);
         std::vector<int> trees(ids.size());
-        if (settings.epsCount == EpsCount::Trees) trees = treesOfIds(ids);
+        if (settings.epsCount == EpsCount::Trees)
+            trees = settings.treeMaskTree > 0 ? treesOfIdsByMask(ids, settings.treeMaskSite, settings.treeMaskTree) : treesOfIds(ids);
         else for (std::size_t i = 0; i < trees.size(); ++i) trees[i] = static_cast<int>(i);
         rep.trees = treeSignal(indexed, trees, RBAR_MIN_OVERLAP, settings.rbar);
         rep.epsN = rep.trees.trees;

@@ -80,6 +80,10 @@ const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
         {"pith-offsets", "a file of lines \"SERIES OFFSET\" (blanks, commas or semicolons between; a header line allowed)",
          "for rcs: the cambial age of each series' first ring, 1 where it is the pith (dplR's po); a series not "
          "named starts at 1"},
+        {"tree-ids", "auto or S,T,C (three whole numbers)",
+         "with eps-n trees: how trees are told apart by the series ids: auto (site letters, tree digits, core "
+         "letters; or digits after the shared site prefix) or a site-tree-core mask of S, T and C characters, as "
+         "dplR's read.ids(stc = c(S, T, C))"},
         {"zero-rings", "zero or 0.001",
          "a ring of width 0 gives the index 0 (the default), or is read as 0.001 mm, as dplR's detrend()"},
     };
@@ -124,6 +128,23 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
         else if (value == "trees") s.epsCount = EpsCount::Trees;
         else if (value == "series") s.epsCount = EpsCount::Series;
         else refuse(key, value);
+    } else if (key == "tree-ids") {
+        if (value == "auto") {
+            s.treeMaskSite = s.treeMaskTree = 0;
+        } else {
+            std::vector<int> parts;
+            std::size_t at = 0;
+            while (at <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', at), value.size());
+                const std::optional<std::int32_t> v = parseIntToken(value.substr(at, comma - at));
+                if (!v || *v < 0) refuse(key, value);
+                parts.push_back(*v);
+                at = comma + 1;
+            }
+            if (parts.size() != 3 || parts[1] < 1) refuse(key, value);
+            s.treeMaskSite = parts[0];
+            s.treeMaskTree = parts[1];
+        }
     } else if (key == "pith-offsets") {
         s.pithOffsets = readPithOffsets(value);
         s.pithOffsetsFile = value;

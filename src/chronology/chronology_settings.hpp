@@ -46,6 +46,9 @@ struct ChronologySettings {
     bool splineFloor067 = false;
     RbarCorrelation rbar = RbarCorrelation::Pearson;
     EpsCount epsCount = EpsCount::MeanDepth;
+    // Trees told apart by a site-tree-core mask (dplR's read.ids(stc)):
+    // the site's and the tree's characters; 0, 0 for the rule of treesOfIds.
+    int treeMaskSite = 0, treeMaskTree = 0;
     ZeroRings zeroRings = ZeroRings::Zero;
     ChronologyOutput kind = ChronologyOutput::Standard;
     // RCS: the cambial age of each series' first ring (1: it is the pith),

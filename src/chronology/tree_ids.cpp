@@ -34,7 +34,11 @@ std::vector<int> treesOfIds(const std::vector<std::string>& ids) {
             numeric.push_back(i);
             continue;
         }
-        const std::string t = lettersDigitsLetters(id);
+        // Blanks inside an id ("ARP 02B") do not part site from tree.
+        std::string packed;
+        for (char c : id)
+            if (c != ' ') packed += c;
+        const std::string t = lettersDigitsLetters(packed);
         tree[i] = t.empty() ? "\x01" + id : t;
     }
     if (!numeric.empty()) {
@@ -54,6 +58,17 @@ std::vector<int> treesOfIds(const std::vector<std::string>& ids) {
     std::map<std::string, int> number;
     std::vector<int> out;
     for (const std::string& t : tree) out.push_back(number.emplace(t, static_cast<int>(number.size())).first->second);
+    return out;
+}
+
+std::vector<int> treesOfIdsByMask(const std::vector<std::string>& ids, int site, int tree) {
+    std::map<std::string, int> number;
+    std::vector<int> out;
+    const std::size_t length = static_cast<std::size_t>(site + tree);
+    for (const std::string& id : ids) {
+        const std::string key = id.substr(0, std::min(id.size(), length));
+        out.push_back(number.emplace(key, static_cast<int>(number.size())).first->second);
+    }
     return out;
 }
 
