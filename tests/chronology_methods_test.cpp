@@ -262,7 +262,7 @@ TEST(ChronologyMethods, SplineNotAllPositiveFallsBackToTheMean) {
         EXPECT_NEAR(built.chronology.index[t], (w[t] / 1.525 + 1.0) / 2, 1e-12) << t;
     const std::vector<std::string> lines = reportLines(built.report);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "warning: series DIP01: its spline curve is not all positive; detrended by its mean instead"),
+                        "warning: series whose spline curve is not all positive, detrended by their mean instead: DIP01"),
               lines.end());
 }
 

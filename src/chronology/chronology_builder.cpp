@@ -371,8 +371,13 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detr
 std::vector<std::string> reportLines(const ChronologyReport& r) {
     auto text = [](double v) { return std::isnan(v) ? std::string("undefined") : fixed(v, 0, 3); };
     std::vector<std::string> lines = r.fileNotes;
-    for (const std::string& id : r.meanDetrended)
-        lines.push_back("warning: series " + id + ": its spline curve is not all positive; detrended by its mean instead");
+    if (!r.meanDetrended.empty()) {
+        // One line however many: the first ten named.
+        std::string s = "warning: series whose spline curve is not all positive, detrended by their mean instead:";
+        for (std::size_t i = 0; i < r.meanDetrended.size() && i < 10; ++i) s += " " + r.meanDetrended[i];
+        if (r.meanDetrended.size() > 10) s += " and " + std::to_string(r.meanDetrended.size() - 10) + " more";
+        lines.push_back(s);
+    }
     for (const std::string& s : r.implausible) lines.push_back("warning: implausible: " + s);
     lines.push_back("series: " + std::to_string(r.series));
     lines.push_back("span: " + std::to_string(r.firstYear) + "-" + std::to_string(r.lastYear));
