@@ -349,6 +349,8 @@ TEST(ChronologyMethods, SettingsReader) {
     setChronologySetting(s, "spline-nyrs", "dplr");
     EXPECT_EQ(splineWavelength(s, 100), 67);
     EXPECT_EQ(splineWavelength(s, 101), 67);  // floor(67.67)
+    setChronologySetting(s, "spline-nyrs", "floor(0.6667)");
+    EXPECT_EQ(splineWavelength(s, 100), 66);
     setChronologySetting(s, "spline-nyrs", "2/3");
     EXPECT_NEAR(splineWavelength(s, 100), 200.0 / 3, 1e-12);
     setChronologySetting(s, "min-depth", "5");

@@ -69,9 +69,10 @@ const std::vector<ChronologySettingHelp>& chronologySettingKeys() {
          "the chronology written and compared with: standard (ratio indices, the default) or residual (each series "
          "prewhitened by its AR model of least AIC); the other is reported beside it"},
         {"min-depth", "a whole number from 1", "years with fewer series are left out (default 3)"},
-        {"spline-nyrs", "2/3, a fraction of each series' length (0 to 1), a number of years above 1, or dplr",
-         "the spline's 50 % wavelength: 2/3 of the length, unrounded (the default); dplr: floor(0.67 n) years, as "
-         "dplR's detrend()"},
+        {"spline-nyrs", "2/3, a fraction of each series' length (0 to 1), floor(F), a number of years above 1, or dplr",
+         "the spline's 50 % wavelength: 2/3 of the length n, unrounded (the default); floor(F): F n truncated to "
+         "whole years, as dplR's spline takes a fraction; dplr: floor(0.67 n) years, dplR's detrend() default "
+         "(floor(0.6667) is ssf()'s)"},
         {"rbar", "pearson or spearman", "the correlation of each pair of series in rbar (default pearson)"},
         {"eps-n", "mean-depth, trees or series",
          "the number EPS is taken at: the mean sample depth of the years kept (the default); the trees, told apart "
@@ -107,12 +108,18 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
         if (!n || *n < 1) refuse(key, value);
         s.minDepth = *n;
     } else if (key == "spline-nyrs") {
-        s.splineFloor067 = false;
+        s.splineFloor = false;
         s.splineYears = 0;
         if (value == "dplr") {
-            s.splineFloor067 = true;
+            s.splineFloor = true;
+            s.splineFraction = 0.67;
         } else if (value == "2/3") {
             s.splineFraction = 2.0 / 3.0;
+        } else if (value.size() > 7 && value.compare(0, 6, "floor(") == 0 && value.back() == ')') {
+            const std::optional<double> v = parseRealToken(value.substr(6, value.size() - 7));
+            if (!v || !(*v > 0) || !(*v <= 1)) refuse(key, value);
+            s.splineFloor = true;
+            s.splineFraction = *v;
         } else {
             const std::optional<double> v = parseRealToken(value);
             if (!v || !(*v > 0) || !std::isfinite(*v)) refuse(key, value);
@@ -159,7 +166,7 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
 
 double splineWavelength(const ChronologySettings& s, std::size_t n) {
     const double len = static_cast<double>(n);
-    if (s.splineFloor067) return std::floor(0.67 * len);
+    if (s.splineFloor) return std::floor(s.splineFraction * len);
     if (s.splineYears > 0) return s.splineYears;
     return s.splineFraction * len;
 }
@@ -179,7 +186,7 @@ std::vector<std::string> settingLines(const ChronologySettings& s) {
         out.push_back("convention: signal-free detrending stops when the median absolute change of the high-pass "
                       "chronology, weighted by sample depth, is at most 0.0005, or after 25 iterations, as dplR's ssf()");
     if (s.detrending == Detrending::Spline || s.detrending == Detrending::SignalFree) {
-        std::string nyrs = s.splineFloor067 ? "floor(0.67 n) years (dplR's default)"
+        std::string nyrs = s.splineFloor ? "floor(" + shortestRoundTrip(s.splineFraction) + " n) years (as dplR truncates them)"
                            : s.splineYears > 0 ? shortestRoundTrip(s.splineYears) + " years"
                            : std::abs(s.splineFraction - 2.0 / 3.0) < 1e-12
                                ? "2/3 of each series' length n, unrounded (dplR: floor(0.67 n))"

@@ -39,11 +39,12 @@ struct ChronologySettings {
     Detrending detrending = Detrending::Spline;
     int minDepth = 3;
     // The spline's 50 % wavelength: `splineFraction` of each series' length
-    // where `splineYears` is 0; else that many years. `splineFloor067`:
-    // floor(0.67 n) years, dplR's default.
+    // where `splineYears` is 0; else that many years. `splineFloor`: the
+    // fraction's years truncated to whole years, as dplR's spline takes
+    // them (its default floor(0.67 n)).
     double splineFraction = 2.0 / 3.0;
     double splineYears = 0;
-    bool splineFloor067 = false;
+    bool splineFloor = false;
     RbarCorrelation rbar = RbarCorrelation::Pearson;
     EpsCount epsCount = EpsCount::MeanDepth;
     // Trees told apart by a site-tree-core mask (dplR's read.ids(stc)):
