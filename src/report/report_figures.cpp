@@ -153,11 +153,11 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
         double cLo = 0, cHi = 0;
         for (double v : in.regionalCurve)
             if (!std::isnan(v)) cLo = std::min(cLo, v), cHi = std::max(cHi, v);
-        const Range ax{0.5, in.regionalCurve.size() + 0.5}, ay = padded(std::min(0.0, cLo), cHi);
+        const Range ax{0.5, static_cast<double>(in.regionalCurve.size()) + 0.5}, ay = padded(std::min(0.0, cLo), cHi);
         axes(f, rc, ax, ay, "cambial age (years)", "width (mm)", 8, 3);
         Points curve;
         for (std::size_t a = 0; a < in.regionalCurve.size(); ++a)
-            if (!std::isnan(in.regionalCurve[a])) curve.emplace_back(mapX(rc, ax, a + 1.0), mapY(rc, ay, in.regionalCurve[a]));
+            if (!std::isnan(in.regionalCurve[a])) curve.emplace_back(mapX(rc, ax, static_cast<double>(a) + 1.0), mapY(rc, ay, in.regionalCurve[a]));
         line(f, curve, OBSERVED, 0.45);
         text(f, rc.right, rc.top - 1.5, "regional curve (RCS)", 6.5, Figure::Anchor::Right);
     }
