@@ -98,7 +98,7 @@ void setChronologySetting(ChronologySettings& s, const std::string& key, const s
         else if (value == "ads") s.detrending = Detrending::AgeDependentSpline;
         else if (value == "rcs") s.detrending = Detrending::RegionalCurve;
         else if (value == "signal-free") s.detrending = Detrending::SignalFree;
-        else refuse(key, value);
+        else throw InputError("Unknown detrending \"" + value + "\": spline, negexp, ads, rcs or signal-free");
     } else if (key == "chronology-type") {
         if (value == "standard") s.kind = ChronologyOutput::Standard;
         else if (value == "residual") s.kind = ChronologyOutput::Residual;

@@ -51,6 +51,7 @@ struct PreparedSite {
     std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
+    std::vector<std::string> warnings;                // what looks wrong but does not stop the run
 
     // The parameter set: the one given, or the file's.
     ParameterSet parameterSet() const;
@@ -70,6 +71,7 @@ struct LoadedChronology {
     ChronologySeries series;          // the chosen one
     std::vector<std::string> names;   // every series the file holds
     std::optional<ChronologyReport> report;  // for ring widths
+    std::optional<double> metadataLatitude;  // of the ITRDB metadata beside ring widths
 };
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& options);
 
@@ -78,6 +80,8 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opti
 // first and last year of a station record's period must be years it has
 // (ClimateRecord::hasYear): the error says which year to take instead.
 // Missing years between them are skipped, as missing per-year files are.
+// A latitude more than half a degree from the ITRDB metadata's beside ring
+// widths is warned of.
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options, InMemoryInputs given = {});
 
 }  // namespace arbolab
