@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "chronology/biweight.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "chronology/detrend_negexp.hpp"
 #include "chronology/detrend_spline.hpp"
 #include "chronology/signal_statistics.hpp"
+#include "chronology/tree_ids.hpp"
+#include "platform/errors.hpp"
 #include "io/tucson_rwl.hpp"
 #include "test_support.hpp"
 
@@ -184,6 +187,23 @@ TEST(ChronologyMethods, Wa082SplineChronologyAsDplrPublished) {
     // rwi.stats() found all 253 pairs of the 23 series overlapping 30 years or more.
     EXPECT_EQ(built.report.series, 23);
     EXPECT_EQ(built.report.rbarPairs, 253);
+
+    // Asked for dplR's spline length and zero rings (the ring not measured a
+    // 0, as in dplR's data set), the builder gives the printed digits too.
+    ChronologySettings dplr;
+    dplr.minDepth = 1;
+    setChronologySetting(dplr, "spline-nyrs", "dplr");
+    setChronologySetting(dplr, "zero-rings", "0.001");
+    std::vector<RingWidthSeries> zeroed = series;
+    for (RingWidthSeries& s : zeroed)
+        for (double& w : s.widths)
+            if (std::isnan(w)) w = 0;
+    const ChronologySeries d = buildChronology(zeroed, dplr, "wa082.rwl").chronology;
+    for (const auto& p : published) {
+        const auto i = static_cast<std::size_t>(std::find(d.years.begin(), d.years.end(), p.year) - d.years.begin());
+        ASSERT_LT(i, d.years.size()) << p.year;
+        EXPECT_NEAR(d.index[i], p.index, p.tolerance) << p.year;
+    }
 }
 
 // Pearson correlations of dplR's spline indices of co021, published as the
@@ -247,4 +267,146 @@ TEST(ChronologyMethods, BuilderEpsAtTheMeanSampleDepth) {
     ASSERT_LT(r.rbar, 0.9);
     EXPECT_DOUBLE_EQ(r.eps, 2.5 * r.rbar / (1 + 1.5 * r.rbar));
     EXPECT_GT(std::abs(r.eps - 3 * r.rbar / (1 + 2 * r.rbar)), 0.01);
+}
+
+// A series that falls from 3 mm to 0.05 mm halfway: its spline (50 % at
+// 2/3 of 60 years) swings below 0 after the fall, and a ratio to it would
+// be negative or huge. The series is detrended by its mean instead, as
+// dplR's detrend.series() does, and the report names it. Its index is then
+// w / mean(w), mean(w) = (30 * 3 + 30 * 0.05) / 60 = 1.525.
+TEST(ChronologyMethods, SplineNotAllPositiveFallsBackToTheMean) {
+    std::vector<double> w(60, 3.0);
+    for (std::size_t t = 30; t < w.size(); ++t) w[t] = 0.05;
+    const std::vector<double> curve = smoothingSpline(w, 40);
+    ASSERT_LT(*std::min_element(curve.begin(), curve.end()), 0) << "the fixture no longer dips below 0";
+
+    const std::vector<RingWidthSeries> series = {{"DIP01", 1900, w}, {"FLAT01", 1900, std::vector<double>(60, 1.0)}};
+    const BuiltChronology built = buildChronology(series, Detrending::Spline, 1, "dip");
+    ASSERT_EQ(built.report.meanDetrended, std::vector<std::string>{"DIP01"});
+    // Two values a year: the biweight of two is their mean.
+    for (std::size_t t = 0; t < w.size(); ++t)
+        EXPECT_NEAR(built.chronology.index[t], (w[t] / 1.525 + 1.0) / 2, 1e-12) << t;
+    const std::vector<std::string> lines = reportLines(built.report);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "warning: series whose spline curve is not all positive, detrended by their mean instead: DIP01"),
+              lines.end());
+}
+
+// Spearman's correlation by hand: x = 1 2 2 4 ranks 1 2.5 2.5 4 (the tie
+// takes the mean rank), y = 10 30 20 40 ranks 1 3 2 4. Rank deviations
+// -1.5 0 0 1.5 and -1.5 0.5 -0.5 1.5: Sxy 4.5, Sxx 4.5, Syy 5, r = 4.5 / sqrt(22.5).
+TEST(ChronologyMethods, SpearmanRanksTiesByTheirMean) {
+    EXPECT_NEAR(spearmanCorrelation({1, 2, 2, 4}, {10, 30, 20, 40}), 4.5 / std::sqrt(22.5), 1e-15);
+    EXPECT_NEAR(spearmanCorrelation({1, 2, 3, 4}, {1, 8, 27, 64}), 1.0, 1e-15);  // monotone, not linear
+}
+
+// The trees of ids as dplR's autoread.ids() told them apart in these files
+// (dplR 1.7.7): wa082 712011 712012 712021 (tree 01, cores 1 and 2, then
+// tree 02); co021 641114 641121 642114 (trees 11, 11, 21); swit321 1RD11A
+// 1RD11B 1RD12A (trees 11, 11, 12); th001 CNG01 CNG02 (a tree each).
+TEST(ChronologyMethods, TreesOfSeriesIds) {
+    const struct {
+        std::vector<std::string> ids;
+        std::vector<int> trees;
+    } cases[] = {
+        {{"712011", "712012", "712021", "712022", "712031"}, {0, 0, 1, 1, 2}},
+        {{"641114", "641121", "642114", "642211"}, {0, 0, 1, 2}},
+        {{"1RD11A", "1RD11B", "1RD12A", "1RD15Z"}, {0, 0, 1, 2}},
+        {{"CAM011a", "CAM011b", "CAM012a"}, {0, 0, 1}},
+        {{"ARP 02B", "ARP 03A", "ARP 03B"}, {0, 1, 1}},  // ita067
+        {{"CNG01", "CNG02", "DOIK06"}, {0, 1, 2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(treesOfIds(c.ids), c.trees) << c.ids.front();
+    // A mask as read.ids(stc = c(3, 2, 3)): site 712, tree 01, core 1.
+    EXPECT_EQ(treesOfIdsByMask({"712011", "712012", "712021", "713011"}, 3, 2), (std::vector<int>{0, 0, 1, 2}));
+}
+
+// With dplR's conventions asked for (spline of floor(0.67 n) years, zero
+// rings as 0.001 mm, Spearman, EPS at the trees), rwi.stats(detrend(rwl,
+// method = "Spline"), ids = autoread.ids(rwl)) to its printed digits.
+// wa082: n 12, rbar.eff 0.315, eps 0.847 as published (tests/data/README.md);
+// the other figures, and co021's and swit321's, as dplR 1.7.7 printed them
+// for these files. wa082's ring marked not measured is 0 in dplR's data set,
+// and is so here.
+TEST(ChronologyMethods, RwiStatsAsDplrGivesThem) {
+    ChronologySettings dplr;
+    dplr.minDepth = 1;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"spline-nyrs", "dplr"}, {"zero-rings", "0.001"}, {"rbar", "spearman"}, {"eps-n", "trees"}})
+        setChronologySetting(dplr, key, value);
+    const struct {
+        const char* file;
+        int trees, nTot, nWt, nBt;
+        double rbarTot, rbarWt, rbarBt, cEff, rbarEff, eps;
+    } cases[] = {
+        {"wa082.rwl", 12, 253, 11, 242, 0.253, 0.493, 0.242, 1.846, 0.315, 0.847},
+        {"co021.rwl", 11, 578, 44, 534, 0.737, 0.843, 0.728, 2.640, 0.806, 0.979},
+        {"swit321.rwl", 16, 351, 11, 340, 0.457, 0.736, 0.448, 1.524, 0.493, 0.940},
+    };
+    for (const auto& c : cases) {
+        std::vector<RingWidthSeries> series = realSeries(c.file);
+        for (RingWidthSeries& s : series)
+            for (double& w : s.widths)
+                if (std::isnan(w)) w = 0;
+        const ChronologyReport r = buildChronology(series, dplr, c.file).report;
+        const TreeSignal& t = r.trees;
+        EXPECT_EQ(t.trees, c.trees) << c.file;
+        EXPECT_EQ(t.nTot, c.nTot) << c.file;
+        EXPECT_EQ(t.nWt, c.nWt) << c.file;
+        EXPECT_EQ(t.nBt, c.nBt) << c.file;
+        const double half = 0.0005 + 1e-9;  // printed to 3 decimals
+        EXPECT_NEAR(t.rbarTot, c.rbarTot, half) << c.file;
+        EXPECT_NEAR(r.rbar, c.rbarTot, half) << c.file;
+        EXPECT_NEAR(t.rbarWt, c.rbarWt, half) << c.file;
+        EXPECT_NEAR(t.rbarBt, c.rbarBt, half) << c.file;
+        EXPECT_NEAR(t.cEff, c.cEff, half) << c.file;
+        EXPECT_NEAR(t.rbarEff, c.rbarEff, half) << c.file;
+        EXPECT_NEAR(r.eps, c.eps, half) << c.file;
+    }
+}
+
+// The settings' one reader: each key and a value it refuses.
+TEST(ChronologyMethods, SettingsReader) {
+    ChronologySettings s;
+    setChronologySetting(s, "spline-nyrs", "32");
+    EXPECT_EQ(splineWavelength(s, 100), 32);
+    setChronologySetting(s, "spline-nyrs", "0.5");
+    EXPECT_EQ(splineWavelength(s, 100), 50);
+    setChronologySetting(s, "spline-nyrs", "dplr");
+    EXPECT_EQ(splineWavelength(s, 100), 67);
+    EXPECT_EQ(splineWavelength(s, 101), 67);  // floor(67.67)
+    setChronologySetting(s, "spline-nyrs", "floor(0.6667)");
+    EXPECT_EQ(splineWavelength(s, 100), 66);
+    setChronologySetting(s, "spline-nyrs", "2/3");
+    EXPECT_NEAR(splineWavelength(s, 100), 200.0 / 3, 1e-12);
+    setChronologySetting(s, "min-depth", "5");
+    EXPECT_EQ(s.minDepth, 5);
+    for (const auto& [key, value, said] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"rbar", "kendall", "rbar takes pearson or spearman, not \"kendall\""},
+             {"spline-nyrs", "-3", "spline-nyrs takes"},
+             {"min-depth", "0", "min-depth takes"},
+             {"eps-n", "cores", "eps-n takes"},
+             {"colour", "red", "no chronology setting \"colour\""}}) {
+        try {
+            setChronologySetting(s, key, value);
+            ADD_FAILURE() << key << " " << value;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Rings wider than 50 mm and rings after the present year are named in
+// the report with the series and year; a width of exactly 50 mm is not.
+TEST(ChronologyMethods, ImplausibleRingsReported) {
+    const std::vector<RingWidthSeries> series = {{"WIDE", 1990, {1, 50, 61.5, 1, 1}},
+                                                 {"FUTURE", 9990, {1, 1, 1, 1, 1}},
+                                                 {"PLAIN", 1990, {1, 1, 1, 1, 1}}};
+    const std::vector<std::string> lines = reportLines(buildChronology(series, Detrending::Spline, 1, "odd").report);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_NE(all.find("warning: implausible: series WIDE, 1992: a ring of 61.50 mm, wider than 50 mm\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("WIDE, 1991"), std::string::npos) << all;
+    EXPECT_NE(all.find("warning: implausible: series FUTURE: rings up to 9994, after the present year"), std::string::npos) << all;
+    EXPECT_EQ(all.find("PLAIN:"), std::string::npos) << all;
 }

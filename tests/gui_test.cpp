@@ -719,6 +719,17 @@ private slots:
         QCOMPARE(dialogs_->reports.size(), std::size_t(1));
         for (const char* part : {"Site report|", "series", "rbar", "EPS"})
             QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
+        // The window's chronology choice: RCS, the residual chronology compared.
+        main_->ComboBox2->setCurrentIndex(3);
+        main_->ComboBox3->setCurrentIndex(1);
+        dialogs_->reports.clear();
+        main_->Button7Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        for (const char* part : {"regional curve: ", "chronology: residual (Cook 1985)"})
+            QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
+        main_->ComboBox2->setCurrentIndex(0);
+        main_->ComboBox3->setCurrentIndex(0);
 
         // A live recalculation reads the site as CALCULATION prepared it.
         releaseMouse(bar(7));

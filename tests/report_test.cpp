@@ -316,3 +316,30 @@ TEST(Seasons, SplitWaterLimitAndNoSeasonWithoutAStart) {
     in.w3 = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(reportFigures(in, res), InputError);
 }
+
+// The chronology beside the one compared (the residual beside the
+// standard) is drawn in grey over the run's years, said in the legend, and
+// an RCS's regional curve gets a panel of its own, by cambial age.
+TEST(Report, SideBySideChronologyAndRegionalCurve) {
+    SampleRun run;
+    for (int year = 1940; year <= 1970; ++year) {  // wider than the run's 1950-1961
+        run.in.sideBySide.years.push_back(year);
+        run.in.sideBySide.index.push_back(1 + 0.01 * (year - 1950));
+    }
+    run.in.observedKind = "standard, RCS";
+    run.in.regionalCurve = {3, 2.5, 2.1, 1.8, 1.6};
+    const std::vector<Figure> figures = reportFigures(run.in, readRunResults(run.in.tableText, run.in.protocolText));
+    const Figure& f = figures[0];
+    int grey12 = 0, curve5 = 0;
+    for (const Figure::Line& l : f.lines) {
+        grey12 += l.points.size() == 12 && l.colour.r == 150 && l.colour.g == 150;
+        curve5 += l.points.size() == 5;
+    }
+    EXPECT_EQ(grey12, 1);
+    EXPECT_EQ(curve5, 1);
+    std::string all;
+    for (const Figure::Text& t : f.texts) all += t.text + "\n";
+    EXPECT_NE(all.find("residual chronology of the same ring widths, not compared; the observed one: standard, RCS"), std::string::npos) << all;
+    EXPECT_NE(all.find("cambial age (years)"), std::string::npos) << all;
+    EXPECT_NE(f.caption.find("regional curve"), std::string::npos);
+}

@@ -76,9 +76,8 @@ ChronologyData buildChronology(const std::variant<std::string, RingWidths>& sour
         settings.min_depth = std::to_string(minDepth);
         settings.chronology_series = series;
         const SiteOptions options = readingOf(settings);
-        const Detrending detrending = options.detrending;
         if (const RingWidths* widths = std::get_if<RingWidths>(&source)) {
-            const BuiltChronology built = arbolab::buildChronology(seriesOf(*widths), detrending, minDepth, RING_WIDTHS_IN_MEMORY);
+            const BuiltChronology built = arbolab::buildChronology(seriesOf(*widths), options.chronology, RING_WIDTHS_IN_MEMORY);
             ChronologyData out = dataOf(built.chronology, "ring widths in memory");
             takeReport(out, built.report);
             return out;

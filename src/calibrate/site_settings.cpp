@@ -125,11 +125,33 @@ ClimateUnits climateUnitsOf(const std::string& text) {
                                                   "\", neither metric nor standard: metric is °C and mm, standard °F and inches");
 }
 
-Detrending detrendingOf(const std::string& text) {
+// A chronology setting read by the core's one reader of them; `field` with
+// dashes is its key there.
+void chronologySettingOf(const char* field, const std::string& text, ChronologySettings& into) {
     const std::string t = trimmedText(text);
-    if (t.empty() || t == "spline") return Detrending::Spline;
-    if (t == "negexp") return Detrending::NegativeExponential;
-    throw SettingError::said("detrend", "Unknown detrending \"" + shown(text) + "\": spline or negexp");
+    if (t.empty()) return;
+    std::string key = field;
+    for (char& c : key)
+        if (c == '_') c = '-';
+    try {
+        setChronologySetting(into, key, t);
+    } catch (const InputOutputError&) {
+        throw;
+    } catch (const InputError& e) {
+        throw SettingError::said(field, e.what());
+    }
+}
+
+// The help of a chronology setting, from the core's table.
+const char* chronologyHelp(const char* key) {
+    static std::vector<std::string> texts(chronologySettingKeys().size());
+    const std::vector<ChronologySettingHelp>& keys = chronologySettingKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].key == key) {
+            if (texts[i].empty()) texts[i] = "Ring-width chronology (" + keys[i].values + "): " + keys[i].meaning;
+            return texts[i].c_str();
+        }
+    return "";
 }
 
 std::vector<std::pair<std::string, double>> tunedValuesOf(const std::string& text) {
@@ -231,16 +253,28 @@ const std::vector<SettingField> FIELDS = {
     {"chronology_series", &S::chronology_series, SettingGroup::ChronologyReading, SettingKind::Text, false,
      "Which chronology of a file that holds several: its number from 1 or its name (default: the first)",
      [](const S&, const std::string& t, Request& r) { r.options.chronologySeries = trimmedText(t); }},
-    {"detrend", &S::detrend, SettingGroup::ChronologyReading, SettingKind::Text, false,
-     "Detrending of ring widths: spline (cubic smoothing spline, 50 % response at 2/3 of each series' length; "
-     "the default) or negexp (modified negative exponential)",
-     [](const S&, const std::string& t, Request& r) { r.options.detrending = detrendingOf(t); }},
+    {"detrend", &S::detrend, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("detrend"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("detrend", t, r.options.chronology); }},
     {"min_depth", &S::min_depth, SettingGroup::ChronologyReading, SettingKind::Text, false,
      "Years of a ring-width chronology with fewer series are left out (default: 3)",
      [](const S&, const std::string& t, Request& r) {
          if (const std::optional<int> d = wholeOf<int>("min_depth", t, 1, 100000, "a number of series from 1 to 100000"))
-             r.options.minDepth = *d;
+             r.options.chronology.minDepth = *d;
      }},
+    {"chronology_type", &S::chronology_type, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("chronology-type"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("chronology_type", t, r.options.chronology); }},
+    {"spline_nyrs", &S::spline_nyrs, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("spline-nyrs"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("spline_nyrs", t, r.options.chronology); }},
+    {"rbar", &S::rbar, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("rbar"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("rbar", t, r.options.chronology); }},
+    {"eps_n", &S::eps_n, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("eps-n"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("eps_n", t, r.options.chronology); }},
+    {"tree_ids", &S::tree_ids, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("tree-ids"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("tree_ids", t, r.options.chronology); }},
+    {"zero_rings", &S::zero_rings, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("zero-rings"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("zero_rings", t, r.options.chronology); }},
+    {"pith_offsets", &S::pith_offsets, SettingGroup::ChronologyReading, SettingKind::Text, false, chronologyHelp("pith-offsets"),
+     [](const S&, const std::string& t, Request& r) { chronologySettingOf("pith_offsets", t, r.options.chronology); }},
     {"soil_melting", &S::soil_melting, SettingGroup::Run, SettingKind::Flag, false,
      "Simulate soil thawing (the \"Soil Melting\" box)",
      [](const S&, const std::string& t, Request& r) { r.settings.soilMelting = flagOf("soil_melting", t); }},

@@ -69,6 +69,8 @@ struct SiteSettings {
     std::string parameters, climate, chronology, latitude, end_year, first_year;
     // How the climate and the chronology are read.
     std::string climate_units, climate_columns, chronology_series, detrend, min_depth;
+    // How a chronology is built from ring widths (the core's chronology settings).
+    std::string chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets;
     // Every run.
     std::string soil_melting, mean_rates, tuned;
     // A calibration.
@@ -118,8 +120,6 @@ SiteSettings overlaid(SiteSettings base, const SiteSettings& over);
 std::optional<YearRange> periodOf(const std::string& field, const std::string& text);
 // "", "metric" or "standard".
 ClimateUnits climateUnitsOf(const std::string& text);
-// "spline" (also empty) or "negexp".
-Detrending detrendingOf(const std::string& text);
 // KEY=VALUE items, each value finite and within its trackbar's span; a
 // value a trackbar stands for to 15 digits is that trackbar value exactly
 // (tunedValueOf).

@@ -126,9 +126,16 @@ std::optional<DataLine> dataLine(std::string_view line) {
     if (line.size() <= VALUES_COLUMN) return std::nullopt;
     DataLine out;
     std::optional<int> year;
-    if (line[YEAR_COLUMN - 2] == ' ' && line[YEAR_COLUMN - 1] == '-' && line[YEAR_COLUMN] >= '0' &&
-        line[YEAR_COLUMN] <= '9') {
-        // A BC year before -999 takes the id's last column for its sign.
+    auto digits = [&](std::size_t from, std::size_t count) {
+        for (std::size_t k = from; k < from + count; ++k)
+            if (line[k] < '0' || line[k] > '9') return false;
+        return true;
+    };
+    // A BC year before -999 takes the id's last column for its sign: after
+    // a blank ("HLL569 -1017"), or after a 7-character id that fills the
+    // other columns ("MNP147M-1230"), when four digits follow the sign.
+    if (line[YEAR_COLUMN - 1] == '-' &&
+        (line[YEAR_COLUMN - 2] == ' ' ? digits(YEAR_COLUMN, 1) : digits(YEAR_COLUMN, 4))) {
         year = intField(line.substr(YEAR_COLUMN - 1, 5));
         out.id = std::string(trimmed(line.substr(0, YEAR_COLUMN - 1)));
     } else {

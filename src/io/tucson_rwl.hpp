@@ -15,7 +15,8 @@
 //   filling their whole field ("35100117400" is 35100 and 117400);
 // - values separated by blanks that do not keep to the columns;
 // - BC years as negative numbers, the sign in column 8 for years before
-//   -999. Years are kept as the file writes them, decades beginning at
+//   -999, also after a 7-character id that fills columns 1-7
+//   ("MNP147M-1230": the id MNP147M, the year -1230). Years are kept as the file writes them, decades beginning at
 //   multiples of ten on both sides of 0. A file that steps from -1 straight
 //   to 1 counts as historians do, without a year 0: its BC years are then
 //   renumbered with a year 0 for 1 BC (-1 becomes 0, -10 becomes -9), so

@@ -53,12 +53,23 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
     for (std::size_t i = 0; i < in.depthYears.size() && i < in.depth.size(); ++i)
         if (in.depthYears[i] >= ys.front().year && in.depthYears[i] <= ys.back().year) depth.emplace_back(in.depthYears[i], in.depth[i]);
     const bool depthPanel = !depth.empty();
+    // The other chronology of the same ring widths, over the run's years.
+    std::vector<std::pair<int, double>> beside;
+    for (std::size_t i = 0; i < in.sideBySide.years.size(); ++i)
+        if (in.sideBySide.years[i] >= ys.front().year && in.sideBySide.years[i] <= ys.back().year)
+            beside.emplace_back(in.sideBySide.years[i], in.sideBySide.index[i]);
+    const bool curvePanel = in.regionalCurve.size() >= 2;
+    const std::string besideKind = in.observedKind.rfind("residual", 0) == 0 ? "standard" : "residual";
 
     std::string caption = "Observed chronology (maroon) and simulated index (navy), " + std::to_string(ys.front().year) + "\u2013" +
                           std::to_string(ys.back().year) + ". r: Pearson correlation over the years named, with its two-sided p "
                           "(Student's t, years taken as independent); synchronicity: the share of year-to-year steps in which both "
                           "series move the same way.";
     if (c) caption += " Shading: calibration and verification years. RE and CE of the index rescaled over the calibration years.";
+    if (!beside.empty())
+        caption += " Grey: the " + besideKind + " chronology of the same ring widths, beside the " + in.observedKind +
+                   " one the run is compared with (the residual: each series prewhitened by its AR model of least AIC, "
+                   "Cook 1985).";
     if (depthPanel) {
         caption += " Lower panel: the number of series in each year";
         if (!std::isnan(in.rbar))
@@ -66,7 +77,11 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
                        ", falls below 0.85 (Wigley, Briffa & Jones 1984)";
         caption += ".";
     }
-    Figure f = titled("chronology", depthPanel ? 124 : 104,
+    if (curvePanel)
+        caption += " Bottom panel: the regional curve of the RCS (Briffa et al. 1992; Esper et al. 2003), the width every "
+                   "series is divided by at each cambial age.";
+    const double height = (depthPanel ? 124 : 104) + (curvePanel ? 40 : 0);
+    Figure f = titled("chronology", height,
                       "Observed and simulated tree-ring index, " + std::to_string(ys.front().year) + "\u2013" + std::to_string(ys.back().year),
                       caption);
 
@@ -89,10 +104,16 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
             statLine("verification " + period(*c->verification) + ": " + rText(c->best.verification.r, c->best.verification.years) +
                      ", RE = " + chartNumber(c->best.RE, 2) + ", CE = " + chartNumber(c->best.CE, 2));
     }
+    if (!beside.empty()) {
+        legendLine(f, 22, sy, GREY, besideKind + " chronology of the same ring widths, not compared; the observed one: " +
+                                        in.observedKind);
+        sy += 4.3;
+    }
 
     const Frame fr{22, sy + 3, 164, depthPanel ? 84.0 : 90.0};
     double lo = ys.front().crn, hi = lo;
     for (const YearRow& y : ys) lo = std::min({lo, y.crn, y.model}), hi = std::max({hi, y.crn, y.model});
+    for (const auto& [year, v] : beside) lo = std::min(lo, v), hi = std::max(hi, v);
     const Range x{ys.front().year - 0.5, ys.back().year + 0.5}, y = padded(lo, hi);
     auto shade = [&](const Frame& panel, YearRange r, Rgb colour) {
         const double a = mapX(panel, x, std::max(x.lo, r.first - 0.5)), b = mapX(panel, x, std::min(x.hi, r.last + 0.5));
@@ -107,6 +128,11 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
     for (const YearRow& r : ys) {
         observed.emplace_back(mapX(fr, x, r.year), mapY(fr, y, r.crn));
         simulated.emplace_back(mapX(fr, x, r.year), mapY(fr, y, r.model));
+    }
+    if (!beside.empty()) {
+        Points other;
+        for (const auto& [year, v] : beside) other.emplace_back(mapX(fr, x, year), mapY(fr, y, v));
+        line(f, other, GREY, 0.3);
     }
     line(f, observed, OBSERVED, 0.45);
     line(f, simulated, SIMULATED, 0.45);
@@ -124,6 +150,20 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
         axes(f, d, x, dy, "year", "series", 8, 2);
         text(f, d.right, d.top - 1.5, "sample depth" + std::string(std::isnan(in.rbar) ? "" : "; red: EPS < 0.85"), 6.5,
              Figure::Anchor::Right);
+    }
+    if (curvePanel) {
+        const double top = (depthPanel ? 124 : 104) + 2;
+        const Frame rc{22, top, 164, top + 26};
+        double cLo = 0, cHi = 0;
+        for (double v : in.regionalCurve)
+            if (!std::isnan(v)) cLo = std::min(cLo, v), cHi = std::max(cHi, v);
+        const Range ax{0.5, static_cast<double>(in.regionalCurve.size()) + 0.5}, ay = padded(std::min(0.0, cLo), cHi);
+        axes(f, rc, ax, ay, "cambial age (years)", "width (mm)", 8, 3);
+        Points curve;
+        for (std::size_t a = 0; a < in.regionalCurve.size(); ++a)
+            if (!std::isnan(in.regionalCurve[a])) curve.emplace_back(mapX(rc, ax, static_cast<double>(a) + 1.0), mapY(rc, ay, in.regionalCurve[a]));
+        line(f, curve, OBSERVED, 0.45);
+        text(f, rc.right, rc.top - 1.5, "regional curve (RCS)", 6.5, Figure::Anchor::Right);
     }
     return f;
 }

@@ -28,6 +28,12 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     if (site.chronologyReport) {
         in.chronologyReport = reportLines(*site.chronologyReport);
         in.rbar = site.chronologyReport->rbar;
+        const ChronologyReport& c = *site.chronologyReport;
+        in.sideBySide = c.sideBySide;
+        in.regionalCurve = c.regionalCurve;
+        const Detrending d = c.settings.detrending;
+        in.observedKind = std::string(chronologyKindName(c.settings.kind)) +
+                          (d == Detrending::RegionalCurve ? ", RCS" : d == Detrending::SignalFree ? ", signal-free" : "");
     }
     in.depthYears = site.depthYears;
     in.depth = site.depth;

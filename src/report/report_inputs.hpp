@@ -27,6 +27,9 @@ struct ReportInputs {
     std::vector<std::string> chronologyReport;  // for ring widths
     std::vector<int> depthYears, depth;         // the chronology's sample depth, where known
     double rbar = std::numeric_limits<double>::quiet_NaN();  // of ring widths: for EPS by depth
+    ChronologySeries sideBySide;                // of ring widths: the residual beside the standard, or the reverse
+    std::string observedKind;                   // of ring widths: "standard", "residual", with its detrending
+    std::vector<double> regionalCurve;          // RCS: width (mm) by cambial age from 1
     std::optional<int> year;                    // the seasons' single year; default the largest misfit
     // The run's soil-water breakpoints W2 and W3 (P18, P19): below the one
     // the soil is too dry for full growth, above the other too wet.

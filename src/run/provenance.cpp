@@ -64,10 +64,21 @@ Provenance provenanceOf(const PreparedSite& site, const Invocation& how) {
     }
     if (site.chronologyNames.size() > 1) p.chronologySeries = site.chronologySeries;
     if (site.chronologyReport) {
-        p.detrending = site.reading.detrending == Detrending::NegativeExponential
-                           ? "negexp (modified negative exponential, straight line where it fails)"
-                           : "spline (cubic smoothing spline, 50 % response at 2/3 of each series' length)";
-        p.minDepth = site.reading.minDepth;
+        const ChronologySettings& c = site.reading.chronology;
+        switch (c.detrending) {
+            case Detrending::NegativeExponential: p.detrending = "negexp (modified negative exponential, straight line where it fails)"; break;
+            case Detrending::AgeDependentSpline: p.detrending = "ads (age-dependent spline)"; break;
+            case Detrending::RegionalCurve: p.detrending = "rcs (regional curve standardisation)"; break;
+            case Detrending::SignalFree: p.detrending = "signal-free (spline refitted to signal-free widths)"; break;
+            case Detrending::Spline:
+                p.detrending = "spline (cubic smoothing spline, 50 % response at " +
+                               std::string(c.splineFloor || c.splineYears > 0 || c.splineFraction != 2.0 / 3.0
+                                               ? "--spline-nyrs as given"
+                                               : "2/3 of each series' length") + ")";
+                break;
+        }
+        if (c.kind == ChronologyOutput::Residual) p.detrending += "; the residual chronology (prewhitened, AR by AIC)";
+        p.minDepth = site.reading.chronology.minDepth;
     }
     p.latitude = site.inputs.latitude;
     p.latitudeFromStation = site.latitudeFromStation;

@@ -92,7 +92,7 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
     if (kind == ChronologyKind::TucsonRwl) {
         out.kind = "Tucson ring widths";
         const TucsonRwl read = readTucsonRwl(content, path);
-        BuiltChronology built = buildChronology(read.series, opt.detrending, opt.minDepth, path);
+        BuiltChronology built = buildChronology(read.series, opt.chronology, path);
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
         std::vector<std::string>& notes = out.report->fileNotes;

@@ -25,8 +25,7 @@ struct SiteOptions {
     ClimateColumns climateColumns;  // a CSV record's columns, where its header does not name them
     std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year with values
     std::string chronologySeries;   // a name or a number from 1; empty: the first
-    Detrending detrending = Detrending::Spline;
-    int minDepth = 3;
+    ChronologySettings chronology;  // how a chronology is built from ring widths
 };
 
 // Inputs given in memory rather than as files (a package's data frames):

@@ -153,6 +153,18 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     Edit11->setToolTip(QStringLiteral("The folder of the yearly table and the daily protocol; "
                                       "empty: a folder named after the parameter file, beside it"));
     Button11 = button(t, "Button11", "Browse", 228, 606, 75, 25);
+    Label12 = label(t, "Label12", "Chronology of ring widths", 20, 644);
+    ComboBox2 = place(t, "ComboBox2", 20, 668, 181, 22, new QComboBox);
+    // The values the core's --detrend reader takes, as item data.
+    for (const auto& [text, value] : {std::pair{"spline", "spline"}, {"negative exponential", "negexp"},
+                                      {"age-dependent spline", "ads"}, {"RCS (regional curve)", "rcs"},
+                                      {"signal-free", "signal-free"}})
+        ComboBox2->addItem(QString::fromUtf8(text), QString::fromUtf8(value));
+    ComboBox3 = place(t, "ComboBox3", 210, 668, 120, 22, new QComboBox);
+    ComboBox3->addItem(QStringLiteral("standard"), QStringLiteral("standard"));
+    ComboBox3->addItem(QStringLiteral("residual"), QStringLiteral("residual"));
+    ComboBox3->setToolTip(QStringLiteral("residual: each series prewhitened by its AR model of least AIC (Cook 1985); "
+                                         "the better target where the standard chronology carries much persistence"));
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -285,6 +297,8 @@ SiteSettings TMainform::typedSettings() const {
     s.soil_melting = flagText(CheckBox1->isChecked());
     s.mean_rates = flagText(CheckBox2->isChecked());
     s.out = fromQ(Edit11->text().trimmed());
+    s.detrend = fromQ(ComboBox2->currentData().toString());
+    s.chronology_type = fromQ(ComboBox3->currentData().toString());
     if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
     s.decimalSeparator = st_.DECIMAL_SEPARATOR;
     return s;
@@ -419,6 +433,8 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/climateColumns"), Edit9->text());
     settings.setValue(QStringLiteral("inputs/climateUnits"), ComboBox1->currentIndex());
     settings.setValue(QStringLiteral("inputs/resultFolder"), Edit11->text());
+    settings.setValue(QStringLiteral("inputs/detrend"), ComboBox2->currentIndex());
+    settings.setValue(QStringLiteral("inputs/chronologyType"), ComboBox3->currentIndex());
 }
 
 void TMainform::restoreInputs() {
@@ -433,6 +449,8 @@ void TMainform::restoreInputs() {
     Edit9->setText(settings.value(QStringLiteral("inputs/climateColumns")).toString());
     ComboBox1->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/climateUnits"), 0).toInt(), 0, 2));
     Edit11->setText(settings.value(QStringLiteral("inputs/resultFolder")).toString());
+    ComboBox2->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/detrend"), 0).toInt(), 0, ComboBox2->count() - 1));
+    ComboBox3->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/chronologyType"), 0).toInt(), 0, 1));
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

@@ -66,6 +66,10 @@ public:
     QLabel* Label11;
     QLineEdit* Edit11;
     QPushButton* Button11;  // Browse: a folder
+    // How a chronology is built from ring widths: its detrending and
+    // whether the standard or the residual chronology is compared.
+    QLabel* Label12;
+    QComboBox *ComboBox2, *ComboBox3;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;

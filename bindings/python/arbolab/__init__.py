@@ -508,8 +508,8 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
         The "Soil Melting" and "Mean of total integral growth rates" boxes.
     chronology_series : str or int, optional
         Which chronology of a file that holds several.
-    detrend : {"spline", "negexp"}
-        Detrending of ring widths.
+    detrend : {"spline", "negexp", "ads", "rcs", "signal-free"}
+        Detrending of ring widths (as ``import-chronology --detrend``).
     min_depth : int
         Years of a ring-width chronology with fewer series are left out.
     daily : bool
@@ -793,10 +793,13 @@ def build_chronology(rwl, detrend="spline", min_depth=3):
         reads it), or ring widths as dplR keeps them: the years as the
         DataFrame's index (or a ``year`` column), one column per series,
         NaN outside a series.
-    detrend : {"spline", "negexp"}
+    detrend : {"spline", "negexp", "ads", "rcs", "signal-free"}
         A cubic smoothing spline with a 50 % response at two thirds of each
-        series' length, or a modified negative exponential that falls back
-        to a straight line.
+        series' length, a modified negative exponential that falls back
+        to a straight line, the age-dependent spline (Melvin et al. 2007),
+        regional curve standardisation with cambial age counted from each
+        series' first ring (Briffa et al. 1992), or signal-free detrending
+        (Melvin & Briffa 2008).
     min_depth : int
         The fewest series a year must have.
 

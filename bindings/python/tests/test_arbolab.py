@@ -242,7 +242,7 @@ def test_calibration_equals_cli(sample, tmp_path, case):
 
 
 @pytest.mark.parametrize("name", ["co021.rwl", "wa082.rwl"])
-@pytest.mark.parametrize("detrend", ["spline", "negexp"])
+@pytest.mark.parametrize("detrend", ["spline", "negexp", "ads", "rcs", "signal-free"])
 def test_chronology_from_ring_widths_in_memory_equals_import(tmp_path, name, detrend):
     out = tmp_path / "chronology.crn"
     cli("import-chronology", os.path.join(RWL, name), "--out", str(out), "--detrend", detrend)

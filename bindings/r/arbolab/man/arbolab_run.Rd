@@ -49,7 +49,7 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     total integral growth rates} switches.}
   \item{chronology_series}{which chronology of a file that holds several: its
     number from 1 or its name.}
-  \item{detrend}{\code{"spline"} or \code{"negexp"}: the detrending of ring
+  \item{detrend}{\code{"spline"}, \code{"negexp"}, \code{"ads"}, \code{"rcs"} or \code{"signal-free"}: the detrending of ring
     widths (see \code{\link{build_chronology}}).}
   \item{min_depth}{years of a ring-width chronology with fewer series are left out.}
   \item{daily}{keep the daily protocol (about 18,000 rows for 50 years).}

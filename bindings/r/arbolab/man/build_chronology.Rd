@@ -15,7 +15,11 @@ build_chronology(rwl, detrend = "spline", min_depth = 3)
   \item{detrend}{\code{"spline"}: a cubic smoothing spline with a 50 \%
     frequency response at two thirds of each series' length; or
     \code{"negexp"}: a modified negative exponential that falls back to a
-    straight line.}
+    straight line; \code{"ads"}: the age-dependent spline (Melvin et al.
+    2007); \code{"rcs"}: regional curve standardisation, cambial age
+    counted from each series' first ring (Briffa et al. 1992); or
+    \code{"signal-free"}: the spline refitted to signal-free widths until
+    the chronology settles (Melvin & Briffa 2008).}
   \item{min_depth}{years with fewer series are left out.}
 }
 \value{

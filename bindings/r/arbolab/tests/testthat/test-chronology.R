@@ -1,6 +1,6 @@
 test_that("a chronology built from a ring-width data.frame equals what import-chronology writes from the file", {
   skip_without_cli()
-  for (name in c("co021.rwl", "wa082.rwl")) for (detrend in c("spline", "negexp")) {
+  for (name in c("co021.rwl", "wa082.rwl")) for (detrend in c("spline", "negexp", "ads", "rcs", "signal-free")) {
     file <- file.path(source_dir, "tests", "data", "rwl", name)
     out <- tempfile(fileext = ".crn")
     expect_equal(cli("import-chronology", file, "--out", out, "--detrend", detrend)$status, 0L)
