@@ -103,8 +103,11 @@ TEST(Standardisation, RegionalCurveRecoversTheSharedAgeCurve) {
     const BuiltChronology b = buildChronology(series, withDetrending(Detrending::RegionalCurve), "rcs");
     const std::vector<double>& rc = b.report.regionalCurve;
     ASSERT_EQ(rc.size(), longest);
-    for (std::size_t a = 1; a <= rc.size(); ++a)
-        if (reaching[a] >= 20) EXPECT_NEAR(rc[a - 1] / g(static_cast<double>(a)), 1, 0.05) << a;
+    for (std::size_t a = 1; a <= rc.size(); ++a) {
+        if (reaching[a] >= 20) {
+            EXPECT_NEAR(rc[a - 1] / g(static_cast<double>(a)), 1, 0.05) << a;
+        }
+    }
     std::vector<double> truth;
     for (int year : b.chronology.years) truth.push_back(signal(year));
     EXPECT_GT(pearsonCorrelation(b.chronology.index, truth), 0.97);
