@@ -15,7 +15,7 @@ Table scenario(const Site& site, const ScenarioOptions& options) {
         s.deltaT = options.deltaT;
         s.precipFactor = options.precipFactor;
         checkPrecipitationFactors(s.precipFactor);  // before the site is read
-        if (!options.months.empty()) s.months = parseMonths(options.months);
+        if (!options.months.empty()) s.months = parseMonths(options.months, "months");
         s.ensemble = options.ensemble;
         for (const NamedValues& set : s.ensemble)
             for (const auto& [key, value] : set)

@@ -70,10 +70,10 @@ void ScenarioPanel::Button1Click() {
     }
     try {
         ScenarioSettings s;
-        s.deltaT = parseDeltaList(listItems(Edit1->text().toStdString()), "Temperature shifts");
-        s.precipFactor = parseDeltaList(listItems(Edit2->text().toStdString()), "Precipitation factors");
+        s.deltaT = parseDeltaList(listItems(Edit1->text().toStdString()), "The field \"Temperature shifts (°C)\"");
+        s.precipFactor = parseDeltaList(listItems(Edit2->text().toStdString()), "The field \"Precipitation factors\"");
         checkPrecipitationFactors(s.precipFactor);
-        if (!Edit3->text().trimmed().isEmpty()) s.months = parseMonths(Edit3->text().trimmed().toStdString());
+        if (!Edit3->text().trimmed().isEmpty()) s.months = parseMonths(Edit3->text().trimmed().toStdString(), "the field \"Months\"");
         // The set the trackbars stand at.
         for (const Tunable& t : TUNABLES)
             if (st_.*t.mark) s.tuned.emplace_back(std::string(t.key), st_.*t.value);
