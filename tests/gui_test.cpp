@@ -959,6 +959,7 @@ private slots:
         const ScenarioOutcome& o = *p->outcome();
         QCOMPARE(o.scenarios.size(), std::size_t{4});
         for (const DeltaChange& d : o.scenarios) QCOMPARE(d.months.text(), std::string("6-8"));
+        QVERIFY(p->Label4->text().contains(QStringLiteral("4 scenarios of months 6-8 run")));
         std::size_t warm = 0;
         for (std::size_t i = 0; i < o.scenarios.size(); ++i)
             if (o.scenarios[i].deltaT == 2 && o.scenarios[i].precipFactor == 1) warm = i;

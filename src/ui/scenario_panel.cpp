@@ -93,8 +93,10 @@ void ScenarioPanel::Button1Click() {
     renderer.render(&painter);
     painter.end();
     Image1->setPixmap(QPixmap::fromImage(image));
-    Label4->setText(QString::fromStdString(std::to_string(outcome_->scenarios.size()) +
-                                           " scenarios run; click a cell to show its run in the graph window"));
+    const MonthSet& months = outcome_->scenarios.front().months;
+    Label4->setText(QString::fromStdString(std::to_string(outcome_->scenarios.size()) + " scenarios" +
+                                           (months.wholeYear() ? "" : " of months " + months.text()) +
+                                           " run; click a cell to show its run in the graph window"));
 }
 
 void ScenarioPanel::surfaceClick(double x, double y) {
