@@ -419,7 +419,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     if (result.verification && !std::isnan(result.best.verification.r))
         result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
                                                            result.best.verification.r, result.best.verification.years);
-    result.runs = runs.runs() + 2;  // and the two plain runs
+    // The candidates' runs, and the two of the plain model (runPlain) that
+    // give the starting set's and the answer's statistics.
+    result.runs = runs.runs() + 2;
     result.seconds = seconds();
     return result;
 }
