@@ -243,19 +243,13 @@ arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude
 # One whole number within low..high for the argument `what`.
 .bounded <- function(x, what, low, high) {
   v <- .whole(x, what, one = TRUE)
-  if (v < low || v > high) stop(what, " must be from ", low, " to ", high, ", not ", v, call. = FALSE)
+  if (v < low || v > high)
+    stop(what, " must be from ", format(low, scientific = FALSE), " to ", format(high, scientific = FALSE), ", not ",
+         format(v, scientific = FALSE), call. = FALSE)
   v
 }
 
 .threads <- function(threads) if (is.null(threads)) 0L else .bounded(threads, "threads", 1, 1024)
-
-# A seed as a double: whole, 0 to 2^53, where a double holds every whole number.
-.seed <- function(seed) {
-  .no_factor(seed, "seed")
-  if (length(seed) != 1 || !is.numeric(seed) || !is.finite(seed) || seed != round(seed) || seed < 0 || seed > 2^53)
-    stop("seed must be one whole number from 0 to 2^53", call. = FALSE)
-  as.double(seed)
-}
 
 arbolab_sensitivity <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                                 tuned = NULL, climate_units = NULL, free = NULL, range = 1, trajectories = 20,
