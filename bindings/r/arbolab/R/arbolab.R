@@ -244,7 +244,7 @@ arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude
   options <- list(delta_t = as.double(delta_t), precip_factor = as.double(precip_factor),
                   months = if (is.null(months)) "" else as.character(months), ensemble = sets,
                   ensemble_file = file, ensemble_sets = .bounded(ensemble_sets, "ensemble_sets", 1, 100000),
-                  seed = .seed(seed), threads = .threads(threads))
+                  seed = .seed(seed), threads = .threads_or_all(threads))
   .core("arbolab_scenario_", site, options)
 }
 
@@ -257,7 +257,8 @@ arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude
   v
 }
 
-.threads <- function(threads) if (is.null(threads)) 0L else .bounded(threads, "threads", 1, 1024)
+# NULL: every core (0 for the core).
+.threads_or_all <- function(threads) if (is.null(threads)) 0L else .threads(threads)
 
 arbolab_sensitivity <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                                 tuned = NULL, climate_units = NULL, free = NULL, range = 1, trajectories = 20,
@@ -273,7 +274,7 @@ arbolab_sensitivity <- function(parameters, climate, chronology, end_year, latit
     stop("range must be one number above 0 and at most 1", call. = FALSE)
   options <- list(free = as.character(free), range = as.double(range),
                   trajectories = .bounded(trajectories, "trajectories", 2, 100000),
-                  sobol = .bounded(sobol, "sobol", 0, 1000000), seed = .seed(seed), threads = .threads(threads))
+                  sobol = .bounded(sobol, "sobol", 0, 1000000), seed = .seed(seed), threads = .threads_or_all(threads))
   .core("arbolab_sensitivity_", site, options)
 }
 

@@ -84,7 +84,7 @@ test_that("arbolab_sensitivity gives the command's sensitivity.csv to the last d
   for (case in list(list(list(free = "Q5"), 'free names "Q5", which is not a parameter key'),
                     list(list(trajectories = 1), "trajectories must be from 2 to 100000, not 1"),
                     list(list(range = 0), "range must be above 0 and at most 1"),
-                    list(list(threads = 100000), "threads must be from 1 to 1024, not 100000")))
+                    list(list(threads = 100000), "threads must be a whole number from 1 to 1024, not 100000")))
     expect_error(do.call(arbolab_sensitivity, c(list(a$par, a$cli, a$crn, end_year = 1999, latitude = 55), case[[1]])),
                  case[[2]], fixed = TRUE)
 })
