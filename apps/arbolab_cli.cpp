@@ -531,11 +531,13 @@ int batchCommand(BatchArgs& a) {
     };
     const std::vector<SiteSummary> rows = runBatch(sites, a.out, s, hooks);
     int failed = 0;
-    for (const SiteSummary& r : rows)
+    for (const SiteSummary& r : rows) {
+        for (const std::string& w : r.warnings) std::fprintf(stderr, "arbolab-cli: site %s: warning: %s\n", r.site.c_str(), w.c_str());
         if (r.status != "ok") {
             ++failed;
             std::fprintf(stderr, "arbolab-cli: site %s failed: %s\n", r.site.c_str(), r.error.c_str());
         }
+    }
     std::printf("%zu sites, %d failed: %s\n", rows.size(), failed,
                 (a.out + (s.shards == 1 ? std::string("/summary.csv") : "/summary-" + std::to_string(s.shard) + "-of-" + std::to_string(s.shards) + ".csv")).c_str());
     return failed ? 1 : 0;

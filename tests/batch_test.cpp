@@ -107,6 +107,37 @@ TEST(Batch, SitesRunResumeShardAndMerge) {
     EXPECT_EQ(missing, std::vector<std::string>{"b"});
 }
 
+// A latitude more than half a degree from the ITRDB metadata beside a
+// site's ring widths (swit321's: 46.15 N) is in the summary, as a single
+// run warns of it; a near one is not.
+TEST(Batch, TheSummaryCarriesALatitudeFarFromTheMetadatas) {
+    TempDir dir;
+    SampleOptions o;
+    o.years = 24;
+    writeSampleData(dir / "site", o);
+    const std::string rwl = std::string(ARBOLAB_TEST_DATA) + "/rwl/swit321.rwl";
+    writeText(dir / "site/sites.csv", "site,parameters,climate,chronology,latitude,end_year\n"
+                                      "far,sample.par,site1950.cli," + rwl + ",45.6,1973\n"
+                                      "near,sample.par,site1950.cli," + rwl + ",46.15,1973\n");
+    const std::vector<SiteSummary> rows = runBatch(readSiteList(dir / "site/sites.csv"), dir / "out", {}, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].status, "ok") << rows[0].error;
+    ASSERT_EQ(rows[0].warnings.size(), 1u);
+    EXPECT_EQ(rows[0].warnings[0].rfind("the latitude 45.6 is 0.55 degrees from the 46.15 of the ITRDB metadata beside", 0), 0u)
+        << rows[0].warnings[0];
+    EXPECT_TRUE(rows[1].warnings.empty());
+    const std::string summary = readText(dir / "out/summary.csv");
+    EXPECT_EQ(summary.substr(0, summary.find('\n')),
+              "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings");
+    const std::size_t far = summary.find("\nfar,ok,");
+    ASSERT_NE(far, std::string::npos) << summary;
+    const std::string farRow = summary.substr(far + 1, summary.find('\n', far + 1) - far - 1);
+    EXPECT_NE(farRow.find(",\"the latitude 45.6 is 0.55 degrees from the 46.15 of the ITRDB metadata beside"), std::string::npos) << farRow;
+    const std::size_t near = summary.find("\nnear,ok,");
+    ASSERT_NE(near, std::string::npos) << summary;
+    EXPECT_EQ(summary[summary.find('\n', near + 1) - 1], ',') << "no warning: the last field empty";
+}
+
 // Bad site lists and shards: one clear error before any work, naming every
 // line at fault.
 TEST(Batch, BadSiteListsAreRefused) {

@@ -11,6 +11,7 @@
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "scenario/future_climate.hpp"
+#include "scenario/scenario_table.hpp"
 #include "test_support.hpp"
 
 namespace arbolab {
@@ -83,6 +84,46 @@ TEST(Future, ABiasRemovedLeavesTheWarmingOfTheModel) {
         EXPECT_EQ(table.substr(0, table.find('\n')), "period,years,adjustment,figure,value");
         EXPECT_NE(table.find("\nstation,1952-1999,"), std::string::npos);
     }
+}
+
+TEST(Future, AnEnsembleGivesABandForTheFuturePeriod) {
+    // Each set of the ensemble on the future is the future of a site whose
+    // own set it is: run alone with those values, the same figures.
+    test::TempDir dir;
+    const ClimateRecord record = readClimateRecord(SAMPLE + "site.csv", {});
+    test::writeText(dir / "model.csv", modelFile(record, 1950, 1999, 2030));
+    const PreparedSite site = prepareSite({SAMPLE + "sample.par", SAMPLE + "site1952.cli", SAMPLE + "sample.crn", "55.0", "1999"}, {});
+    ScenarioSettings s;
+    s.ensemble = {{{"P1", 5}}, {{"P1", 7}}, {}};
+    s.threads = 2;
+    const FutureOutcome f = runFuture(site, s, dir / "model.csv", FutureAdjustment::Delta);
+    ASSERT_EQ(f.futureSets.size(), 3u);
+    ASSERT_EQ(f.baselineSets.size(), 3u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        ScenarioSettings alone;
+        alone.tuned = s.ensemble[k];
+        const FutureOutcome one = runFuture(site, alone, dir / "model.csv", FutureAdjustment::Delta);
+        EXPECT_EQ(f.futureSets[k].meanGrowth, one.future.meanGrowth) << "set " << k;
+        EXPECT_EQ(f.futureSets[k].seasonLength, one.future.seasonLength) << "set " << k;
+        EXPECT_EQ(f.baselineSets[k].meanGrowth, one.baseline.meanGrowth) << "set " << k;
+    }
+    EXPECT_NE(f.futureSets[0].meanGrowth, f.futureSets[1].meanGrowth) << "P1 acts";
+    EXPECT_EQ(f.futureSets[2].meanGrowth, f.future.meanGrowth) << "the site's own set again";
+    const std::string table = futureTable(f);
+    EXPECT_EQ(table.substr(0, table.find('\n')), "period,years,adjustment,figure,value,sets,low,median,high");
+    EXPECT_NE(table.find("\nstation,1952-1999,delta,relative_growth,1,3,1,1,1\n"), std::string::npos)
+        << "each set against its own station run";
+    // The band of the future's relative growth holds every set's.
+    std::vector<double> relative;
+    for (std::size_t k = 0; k < 3; ++k) relative.push_back(f.futureSets[k].meanGrowth / f.baselineSets[k].meanGrowth);
+    const std::string row = "\nfuture,2000-2030,delta,relative_growth,";
+    const std::size_t at = table.find(row);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = table.substr(at + row.size(), table.find('\n', at + 1) - at - row.size());
+    EXPECT_EQ(line, shortestRoundTrip(f.future.meanGrowth / f.baseline.meanGrowth) + ",3," +
+                        shortestRoundTrip(quantile(relative, 0.05)) + "," + shortestRoundTrip(quantile(relative, 0.5)) + "," +
+                        shortestRoundTrip(quantile(relative, 0.95)));
+    EXPECT_NE(futureSummary(f).find("future growth over 3 sets: "), std::string::npos);
 }
 
 TEST(Future, FewerThanTenSharedYearsAreRefused) {

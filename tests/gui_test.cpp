@@ -1039,6 +1039,57 @@ private slots:
         QVERIFY(p->Label4->text().contains(QStringLiteral("ΔT 2 °C, precipitation × 1")));
     }
 
+    // The months field: its errors name the tab's fields; the grid's deltas
+    // apply to its months only, and a click reruns the cell over the same
+    // months, giving the figures the grid found for it.
+    void scenariosTabTakesMonths() {
+        ScenarioPanel* p = main_->Scenarios;
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        const struct {
+            const char *shifts, *months, *error;
+        } refused[] = {
+            {"0,2", "13", "The month 13 of the field \"Months\" is not a month: months run from 1 to 12"},
+            {"0,2", "summer", "The field \"Months\" takes a month or a range of months such as 6-8 or 12-2, not \"summer\""},
+            {"0,warm", "6-8", "The field \"Temperature shifts (°C)\" takes numbers separated by commas, and \"warm\" is not one"},
+        };
+        for (const auto& c : refused) {
+            dialogs_->errors.clear();
+            p->Edit1->setText(QString::fromUtf8(c.shifts));
+            p->Edit2->setText(QStringLiteral("1"));
+            p->Edit3->setText(QString::fromUtf8(c.months));
+            p->Button1Click();
+            QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+            QCOMPARE(dialogs_->errors[0], std::string(c.error));
+        }
+        dialogs_->errors.clear();
+        p->Edit1->setText(QStringLiteral("0,2"));
+        p->Edit2->setText(QStringLiteral("0.8,1"));
+        p->Edit3->setText(QStringLiteral(" 6-8 "));
+        p->Button1Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        const ScenarioOutcome& o = *p->outcome();
+        QCOMPARE(o.scenarios.size(), std::size_t{4});
+        for (const DeltaChange& d : o.scenarios) QCOMPARE(d.months.text(), std::string("6-8"));
+        QVERIFY(p->Label4->text().contains(QStringLiteral("4 scenarios of months 6-8 run")));
+        std::size_t warm = 0;
+        for (std::size_t i = 0; i < o.scenarios.size(); ++i)
+            if (o.scenarios[i].deltaT == 2 && o.scenarios[i].precipFactor == 1) warm = i;
+        // The same shift over the whole year: another run.
+        p->Edit3->clear();
+        const ScenarioOutcome summer = o;
+        p->Button1Click();
+        QVERIFY(p->outcome()->figures[warm][0].meanGrowth != summer.figures[warm][0].meanGrowth);
+        // Back to the summer grid, and its warm cell clicked.
+        p->Edit3->setText(QStringLiteral("6-8"));
+        p->Button1Click();
+        QTest::mouseClick(p->Image1, Qt::LeftButton, {}, QPoint(112 * 4, 29 * 4));
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(st_->C_COEF, summer.figures[warm][0].r);
+        QVERIFY(p->Label4->text().contains(QStringLiteral("in months 6-8")));
+    }
+
     void axisTicksAreRoundNumbers() {
         const std::tuple<double, double, int, std::vector<double>> cases[] = {
             {0, 24000, 5, {0, 5000, 10000, 15000, 20000}},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -192,14 +193,36 @@ NamedValues readParameters(const std::string& file);
 // year), for the site's set and each of `ensemble`'s (tuned values on top
 // of the site's). The figures in a tidy table: delta_t, precip_factor,
 // months, figure, value, and with an ensemble sets, low, median and high
-// (5 %, 50 %, 95 % over its sets).
+// (5 %, 50 %, 95 % over its sets). The ensemble may instead be a file, as
+// `--ensemble` takes it: a CSV of sets, or a calibration's JSON report
+// (`calibrate --report`), `ensembleSets` sets drawn within its ranges by
+// `seed`.
 struct ScenarioOptions {
     std::vector<double> deltaT{0}, precipFactor{1};
     std::string months;
     std::vector<NamedValues> ensemble;
+    std::string ensembleFile;
+    int ensembleSets = 200;
+    std::uint64_t seed = 1;
     int threads = 0;
 };
 Table scenario(const Site& site, const ScenarioOptions& options);
+
+// How much the site's r, relative growth and season length hang on each
+// parameter, as `arbolab-cli sensitivity` measures it: elementary effects
+// (Morris 1991, radial design of Campolongo et al. 2007) over `trajectories`
+// rows, and with `sobol` base rows Sobol' indices (Saltelli et al. 2010),
+// of the parameters `free` (empty: all 21), each within `range` of its
+// trackbar span. The table: method, output, key, statistic, value, equal to
+// the command's sensitivity.csv.
+struct SensitivityOptions {
+    std::vector<std::string> free;
+    double range = 1;
+    int trajectories = 20, sobol = 0;
+    std::uint64_t seed = 1;
+    int threads = 0;
+};
+Table sensitivity(const Site& site, const SensitivityOptions& options);
 
 // The shortest text that reads back to `value`, as a typed latitude or year.
 std::string numberText(double value);

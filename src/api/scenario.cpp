@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "api/site_request.hpp"
+#include "scenario/ensemble_file.hpp"
 #include "scenario/scenario_run.hpp"
 #include "scenario/scenario_table.hpp"
 
@@ -15,8 +16,17 @@ Table scenario(const Site& site, const ScenarioOptions& options) {
         s.deltaT = options.deltaT;
         s.precipFactor = options.precipFactor;
         checkPrecipitationFactors(s.precipFactor);  // before the site is read
-        if (!options.months.empty()) s.months = parseMonths(options.months);
-        s.ensemble = options.ensemble;
+        if (!options.months.empty()) s.months = parseMonths(options.months, "months");
+        if (options.threads < 0 || options.threads > 1024)
+            throw arbolab::InputError("threads must be a number of threads from 1 to 1024 (0: every core), not " +
+                                      std::to_string(options.threads));
+        if (!options.ensembleFile.empty() && !options.ensemble.empty())
+            throw arbolab::InputError("ensemble takes a file or a table of sets, not both");
+        if (options.ensembleSets < 1 || options.ensembleSets > 100000)
+            throw arbolab::InputError("ensemble_sets must be from 1 to 100000, not " + std::to_string(options.ensembleSets));
+        // The file as the command reads it: the same sets for the same seed.
+        s.ensemble = options.ensembleFile.empty() ? options.ensemble
+                                                  : readEnsemble(options.ensembleFile, options.ensembleSets, options.seed);
         for (const NamedValues& set : s.ensemble)
             for (const auto& [key, value] : set)
                 if (!findTunable(key)) throw arbolab::InputError("The ensemble names \"" + key + "\", which is not a parameter key (" + tunableKeys() + ")");

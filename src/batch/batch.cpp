@@ -29,9 +29,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // period: the first and last year of the run's table; n: its years, over
-// which r and synchronicity are taken.
+// which r and synchronicity are taken; warnings: those of its inputs, "; "
+// between them, as a single run prints them.
 constexpr const char* SUMMARY_HEADER =
-    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error";
+    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings";
 constexpr const char* SITE_SUMMARY = "site-summary.csv";
 
 std::string csvField(const std::string& text) {
@@ -53,7 +54,9 @@ std::string rowOf(const SiteSummary& s, bool calibrated) {
                numberField(s.CE, 6) + "," + std::to_string(s.runs);
     else
         row += ",,,,";
-    return row + "," + fixed(s.seconds, 0, 2) + "," + csvField(s.error);
+    std::string warnings;
+    for (const std::string& w : s.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+    return row + "," + fixed(s.seconds, 0, 2) + "," + csvField(s.error) + "," + csvField(warnings);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -125,6 +128,7 @@ private:
         const CalibrationSettings& cs = request.settings;
         const SiteRun done = runSite(request, st, calibrate_);
         const PreparedSite& site = done.site;
+        sum.warnings = site.warnings;
         const RunOutcome& run = done.run;
         const std::optional<CalibrationResult>& calibration = done.calibration;
         if (!run.unwrittenTable.empty()) throw ResultFileError(run.unwrittenTable);

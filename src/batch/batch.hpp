@@ -28,6 +28,7 @@ struct SiteSummary {
     long runs = 0;
     double seconds = 0;
     std::string error;
+    std::vector<std::string> warnings;  // what looked wrong but did not stop the site (a latitude far from its metadata's)
     std::string writtenRow;  // a site done by an earlier run: its row as written then
 };
 

@@ -37,7 +37,7 @@ MonthSet wholeYear() {
     return s;
 }
 
-MonthSet parseMonths(const std::string& text) {
+MonthSet parseMonths(const std::string& text, const std::string& setting) {
     int first = 0, last = 0;
     if (const std::optional<YearRange> range = parseYearRange(text)) {
         first = range->first;
@@ -45,10 +45,13 @@ MonthSet parseMonths(const std::string& text) {
     } else if (const std::optional<std::int32_t> one = parseIntToken(text)) {
         first = last = *one;
     } else {
-        throw InputError("--months takes a month or a range of months such as 6-8 or 12-2, not \"" + text + "\"");
+        std::string head = setting;
+        if (!head.empty() && head[0] >= 'a' && head[0] <= 'z') head[0] = static_cast<char>(head[0] - 'a' + 'A');
+        throw InputError(head + " takes a month or a range of months such as 6-8 or 12-2, not \"" + text + "\"");
     }
     for (const int m : {first, last})
-        if (m < 1 || m > 12) throw InputError("The month " + std::to_string(m) + " of --months is not a month: months run from 1 to 12");
+        if (m < 1 || m > 12)
+            throw InputError("The month " + std::to_string(m) + " of " + setting + " is not a month: months run from 1 to 12");
     MonthSet s;
     for (int m = first;; m = m % 12 + 1) {
         s.in[static_cast<std::size_t>(m)] = true;

@@ -20,8 +20,10 @@ struct MonthSet {
 };
 
 // "6-8", "12-2" (across the new year) or "7"; InputError naming a month
-// outside 1-12 or a text that is no month range.
-MonthSet parseMonths(const std::string& text);
+// outside 1-12 or a text that is no month range. `setting` names where the
+// text was typed, as the front end calls it ("--months", the argument
+// "months", the field "Months").
+MonthSet parseMonths(const std::string& text, const std::string& setting = "--months");
 MonthSet wholeYear();
 
 struct DeltaChange {

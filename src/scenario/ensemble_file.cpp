@@ -52,7 +52,7 @@ std::vector<TunedValues> parseEnsemble(const std::string& text, const std::strin
 }
 
 std::vector<TunedValues> ensembleWithinRanges(const std::string& text, const std::string& path, int sets, std::uint64_t seed) {
-    const std::string notReport = "The ensemble file \"" + path + "\" is not a calibration report (arbolab-cli calibrate --report)";
+    const std::string notReport = "The ensemble file \"" + path + "\" is not the JSON report of a calibration (a \"parameters\" list, each with its \"key\" and \"best\")";
     const nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
     if (report.is_discarded() || !report.is_object() || !report.contains("parameters") || !report["parameters"].is_array())
         throw InputError(notReport);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "io/calendar.hpp"
 #include "io/climate_record.hpp"
@@ -167,22 +168,51 @@ FutureOutcome runFuture(const PreparedSite& site, const ScenarioSettings& settin
     // No chronology exists for the future: every year 1, which leaves r undefined.
     for (int y = period.first; y <= period.last; ++y) future.chronology += std::to_string(y) + " 1\n";
 
-    ScenarioSite::Scratch scratch;
-    out.baseline = scenario.run(*station, {}, scratch);
-    out.future = scenario.run(future, {}, scratch);
-    out.future.r = std::numeric_limits<double>::quiet_NaN();
+    // Set 0 is the site's, 1.. the ensemble's; each job one set on one period.
+    std::vector<TunedValues> sets{{}};
+    sets.insert(sets.end(), settings.ensemble.begin(), settings.ensemble.end());
+    std::vector<SeasonFigures> onStation(sets.size()), onFuture(sets.size());
+    const int threads = settings.threads > 0 ? settings.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<ScenarioSite::Scratch> scratch(static_cast<std::size_t>(threads));
+    parallelFor(2 * sets.size(), threads, [&](std::size_t job, int worker) {
+        const std::size_t k = job / 2;
+        ScenarioSite::Scratch& w = scratch[static_cast<std::size_t>(worker)];
+        if (job % 2 == 0) {
+            onStation[k] = scenario.run(*station, sets[k], w);
+        } else {
+            onFuture[k] = scenario.run(future, sets[k], w);
+            onFuture[k].r = std::numeric_limits<double>::quiet_NaN();
+        }
+    });
+    out.baseline = onStation.front();
+    out.future = onFuture.front();
+    out.baselineSets.assign(onStation.begin() + 1, onStation.end());
+    out.futureSets.assign(onFuture.begin() + 1, onFuture.end());
     return out;
 }
 
 std::string futureTable(const FutureOutcome& o) {
-    std::string out = "period,years,adjustment,figure,value\n";
-    const auto rows = [&](const char* period, YearRange years, const SeasonFigures& f) {
-        for (const auto& [name, value] : figureValues(f, o.baseline.meanGrowth))
-            out += std::string(period) + "," + yearRangeText(years) + "," + adjustmentName(o.adjustment) + "," + name + "," +
-                   (std::isfinite(value) ? shortestRoundTrip(value) : "NA") + "\n";
+    const bool ensemble = !o.futureSets.empty();
+    std::string out = std::string("period,years,adjustment,figure,value") + (ensemble ? ",sets,low,median,high" : "") + "\n";
+    const auto number = [](double v) { return std::isfinite(v) ? shortestRoundTrip(v) : std::string("NA"); };
+    const auto rows = [&](const char* period, YearRange years, const SeasonFigures& f, const std::vector<SeasonFigures>& sets) {
+        const auto main = figureValues(f, o.baseline.meanGrowth);
+        std::vector<std::vector<std::pair<std::string, double>>> members;
+        for (std::size_t k = 0; k < sets.size(); ++k) members.push_back(figureValues(sets[k], o.baselineSets[k].meanGrowth));
+        for (std::size_t j = 0; j < main.size(); ++j) {
+            out += std::string(period) + "," + yearRangeText(years) + "," + adjustmentName(o.adjustment) + "," + main[j].first + "," +
+                   number(main[j].second);
+            if (ensemble) {
+                std::vector<double> v;
+                for (const auto& m : members) v.push_back(m[j].second);
+                out += "," + std::to_string(members.size()) + "," + number(quantile(v, 0.05)) + "," + number(quantile(v, 0.5)) + "," +
+                       number(quantile(v, 0.95));
+            }
+            out += "\n";
+        }
     };
-    rows("station", o.station, o.baseline);
-    rows("future", o.period, o.future);
+    rows("station", o.station, o.baseline, o.baselineSets);
+    rows("future", o.period, o.future, o.futureSets);
     return out;
 }
 
@@ -195,9 +225,22 @@ std::string futureSummary(const FutureOutcome& o) {
                " days), limited by temperature " + percent(f.shareTemperature) + ", too dry " + percent(f.shareDry) + ", too wet " +
                percent(f.shareWet) + "\n";
     };
+    std::string band;
+    if (!o.futureSets.empty()) {
+        std::vector<double> relative;
+        for (std::size_t k = 0; k < o.futureSets.size(); ++k)
+            relative.push_back(o.baselineSets[k].meanGrowth != 0 ? o.futureSets[k].meanGrowth / o.baselineSets[k].meanGrowth
+                                                                   : std::numeric_limits<double>::quiet_NaN());
+        const auto at = [&](double q) {
+            const double v = quantile(relative, q);
+            return std::isfinite(v) ? fixed(v, 0, 3) : std::string("-");
+        };
+        band = "future growth over " + std::to_string(relative.size()) + " sets: " + at(0.05) + " to " + at(0.95) +
+               " of each set's station period (5-95 %), median " + at(0.5) + "\n";
+    }
     return "future: " + o.path + " adjusted by " + (o.adjustment == FutureAdjustment::Delta ? "monthly means" : "monthly quantiles") +
            " over " + std::to_string(o.sharedYears) + " shared years " + yearRangeText(o.shared) + "\n" +
-           line("station " + yearRangeText(o.station), o.baseline) + line("future " + yearRangeText(o.period), o.future);
+           line("station " + yearRangeText(o.station), o.baseline) + line("future " + yearRangeText(o.period), o.future) + band;
 }
 
 }  // namespace arbolab

@@ -37,6 +37,8 @@ struct FutureOutcome {
     YearRange shared, period, station;   // the years adjusted on, simulated, and the station's run
     int sharedYears = 0;                 // of the shared span that both have
     SeasonFigures baseline, future;      // the site's set on the station's period and on the future
+    // The same for each set of the settings' ensemble (empty without one).
+    std::vector<SeasonFigures> baselineSets, futureSets;
 };
 
 // Reads the future file as the site's climate is read (its units and
@@ -47,7 +49,11 @@ struct FutureOutcome {
 FutureOutcome runFuture(const PreparedSite& site, const ScenarioSettings& settings, const std::string& path,
                         FutureAdjustment adjustment, std::optional<YearRange> years = std::nullopt);
 
-// CSV: period,years,adjustment,figure,value; and a line each for a terminal.
+// The site's set and each of the ensemble's (spread over the settings'
+// threads) run on both periods.
+// CSV: period,years,adjustment,figure,value, and with an ensemble sets, low,
+// median and high (5 %, 50 %, 95 % over its sets, each set's relative
+// growth against its own station run); and a line each for a terminal.
 std::string futureTable(const FutureOutcome& outcome);
 std::string futureSummary(const FutureOutcome& outcome);
 

@@ -246,19 +246,28 @@ std::string column(double v, int width, int decimals) {
 
 }  // namespace
 
-std::string sensitivityTable(const SensitivityResult& r) {
-    std::string out = "method,output,key,statistic,value\n";
+std::vector<SensitivityRow> sensitivityRows(const SensitivityResult& r) {
+    std::vector<SensitivityRow> rows;
     for (std::size_t o = 0; o < SENSITIVITY_OUTPUTS.size(); ++o)
         for (std::size_t j = 0; j < r.keys.size(); ++j) {
-            const std::string head = SENSITIVITY_OUTPUTS[o] + "," + r.keys[j] + ",";
-            out += "morris," + head + "mu_star," + number(r.morris.muStar[o][j]) + "\n";
-            out += "morris," + head + "mu," + number(r.morris.mu[o][j]) + "\n";
-            out += "morris," + head + "sigma," + number(r.morris.sigma[o][j]) + "\n";
+            const auto add = [&](const char* method, const char* statistic, double value) {
+                rows.push_back({method, SENSITIVITY_OUTPUTS[o], r.keys[j], statistic, value});
+            };
+            add("morris", "mu_star", r.morris.muStar[o][j]);
+            add("morris", "mu", r.morris.mu[o][j]);
+            add("morris", "sigma", r.morris.sigma[o][j]);
             if (r.sobol) {
-                out += "sobol," + head + "first," + number(r.sobol->first[o][j]) + "\n";
-                out += "sobol," + head + "total," + number(r.sobol->total[o][j]) + "\n";
+                add("sobol", "first", r.sobol->first[o][j]);
+                add("sobol", "total", r.sobol->total[o][j]);
             }
         }
+    return rows;
+}
+
+std::string sensitivityTable(const SensitivityResult& r) {
+    std::string out = "method,output,key,statistic,value\n";
+    for (const SensitivityRow& row : sensitivityRows(r))
+        out += row.method + "," + row.output + "," + row.key + "," + row.statistic + "," + number(row.value) + "\n";
     return out;
 }
 

@@ -43,7 +43,15 @@ SensitivityResult siteSensitivity(const PreparedSite& site, const SensitivitySet
 std::vector<std::vector<double>> sensitivityValues(const PreparedSite& site, const SensitivitySettings& settings,
                                                    const std::vector<std::vector<double>>& points);
 
-// CSV: method,output,key,statistic,value (mu_star, mu, sigma; first, total).
+// The table's rows: per output and parameter the elementary effects
+// (mu_star, mu, sigma), then with Sobol' indices first and total.
+struct SensitivityRow {
+    std::string method, output, key, statistic;
+    double value = 0;
+};
+std::vector<SensitivityRow> sensitivityRows(const SensitivityResult& result);
+
+// CSV of those rows: method,output,key,statistic,value.
 std::string sensitivityTable(const SensitivityResult& result);
 // The parameters ranked by mu* of each output, one line each.
 std::string sensitivitySummary(const SensitivityResult& result);

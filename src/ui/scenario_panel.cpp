@@ -70,10 +70,10 @@ void ScenarioPanel::Button1Click() {
     }
     try {
         ScenarioSettings s;
-        s.deltaT = parseDeltaList(listItems(Edit1->text().toStdString()), "Temperature shifts");
-        s.precipFactor = parseDeltaList(listItems(Edit2->text().toStdString()), "Precipitation factors");
+        s.deltaT = parseDeltaList(listItems(Edit1->text().toStdString()), "The field \"Temperature shifts (°C)\"");
+        s.precipFactor = parseDeltaList(listItems(Edit2->text().toStdString()), "The field \"Precipitation factors\"");
         checkPrecipitationFactors(s.precipFactor);
-        if (!Edit3->text().trimmed().isEmpty()) s.months = parseMonths(Edit3->text().trimmed().toStdString());
+        if (!Edit3->text().trimmed().isEmpty()) s.months = parseMonths(Edit3->text().trimmed().toStdString(), "the field \"Months\"");
         // The set the trackbars stand at.
         for (const Tunable& t : TUNABLES)
             if (st_.*t.mark) s.tuned.emplace_back(std::string(t.key), st_.*t.value);
@@ -93,8 +93,10 @@ void ScenarioPanel::Button1Click() {
     renderer.render(&painter);
     painter.end();
     Image1->setPixmap(QPixmap::fromImage(image));
-    Label4->setText(QString::fromStdString(std::to_string(outcome_->scenarios.size()) +
-                                           " scenarios run; click a cell to show its run in the graph window"));
+    const MonthSet& months = outcome_->scenarios.front().months;
+    Label4->setText(QString::fromStdString(std::to_string(outcome_->scenarios.size()) + " scenarios" +
+                                           (months.wholeYear() ? "" : " of months " + months.text()) +
+                                           " run; click a cell to show its run in the graph window"));
 }
 
 void ScenarioPanel::surfaceClick(double x, double y) {

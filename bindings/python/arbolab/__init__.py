@@ -32,7 +32,7 @@ import numpy as np
 
 from . import _arbolab
 
-__all__ = ["run", "calibrate", "scenario", "read_climate", "build_chronology", "read_rwl", "read_parameters",
+__all__ = ["run", "calibrate", "scenario", "sensitivity", "read_climate", "build_chronology", "read_rwl", "read_parameters",
            "RunResult", "CalibrationResult", "Table"]
 
 try:
@@ -662,9 +662,9 @@ def _renamed(old, new, value, given):
 
 
 def scenario(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
-             climate_units=None, *, delta_t=(0,), precip_factor=(1,), months=None, ensemble=None, threads=None,
-             soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline", min_depth=3,
-             climate_columns=None):
+             climate_units=None, *, delta_t=(0,), precip_factor=(1,), months=None, ensemble=None, ensemble_sets=200,
+             seed=1, threads=None, soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline",
+             min_depth=3, climate_columns=None):
     """Run a site under climate scenarios made from its own daily record.
 
     Takes the arguments of :func:`run`, and runs every combination of a
@@ -681,10 +681,19 @@ def scenario(parameters, climate, chronology, end_year, latitude=None, first_yea
     months : str, optional
         The months the deltas apply to: ``"6-8"``, ``"12-2"`` or ``"7"``.
         Default: the whole year.
-    ensemble : sequence of mappings, optional
+    ensemble : sequence of mappings, DataFrame, str or path, optional
         Further parameter sets, tuned values by key on top of ``tuned``
-        (``[{"P1": 5}, {"P1": 7, "P22": 100}]``): each figure gets
-        ``low``, ``median`` and ``high`` (5 %, 50 % and 95 % over them).
+        (``[{"P1": 5}, {"P1": 7, "P22": 100}]``, or a DataFrame with a
+        column per key and a row per set, NaN keeping the site's value): each
+        figure gets ``low``, ``median`` and ``high`` (5 %, 50 % and 95 %
+        over them). A path is read as ``arbolab-cli scenario --ensemble``
+        reads it: a CSV of sets, or a calibration's JSON report
+        (``arbolab-cli calibrate --report``), whose ranges ``ensemble_sets``
+        sets are drawn within.
+    ensemble_sets : int
+        The sets drawn within a calibration report's ranges (1 to 100000).
+    seed : int
+        Seed of those draws: the same seed, the same sets as the command's.
     threads : int, optional
         Default: every core.
 
@@ -722,14 +731,104 @@ def scenario(parameters, climate, chronology, end_year, latitude=None, first_yea
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+    ensemble_file = os.fspath(ensemble) if isinstance(ensemble, (str, os.PathLike)) else ""
     options = {
         "delta_t": [float(v) for v in delta_t],
         "precip_factor": [float(v) for v in precip_factor],
         "months": "" if months is None else str(months),
-        "ensemble": [_named(s, "ensemble") for s in (ensemble or [])],
-        "threads": 0 if threads is None else _integer(threads, "threads"),
+        "ensemble": [] if ensemble_file else _ensemble_sets(ensemble),
+        "ensemble_file": ensemble_file,
+        "ensemble_sets": _integer(ensemble_sets, "ensemble_sets", 1, 100000),
+        "seed": _integer(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
     }
     return _table(_arbolab.scenario(site, options))
+
+
+def _ensemble_sets(ensemble):
+    """The sets of `ensemble` given in memory: mappings, or a DataFrame's rows."""
+    if ensemble is None:
+        return []
+    if _pd is not None and isinstance(ensemble, _pd.DataFrame):
+        return [_named({k: v for k, v in row.items() if not _pd.isna(v)}, "ensemble")
+                for _, row in ensemble.iterrows()]
+    return [_named(s, "ensemble") for s in ensemble]
+
+
+def sensitivity(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
+                climate_units=None, *, free=None, range=1.0, trajectories=20, sobol=0, seed=1, threads=None,
+                soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline", min_depth=3,
+                climate_columns=None):
+    """How much a site's answer hangs on each of its parameters.
+
+    Takes the arguments of :func:`run`, and measures, as ``arbolab-cli
+    sensitivity`` does, the elementary effects (Morris 1991, radial design
+    of Campolongo et al. 2007) of r, the growth relative to the site's set
+    and the season length to each parameter over its trackbar span, and
+    with ``sobol`` the first-order and total Sobol' indices (Saltelli et
+    al. 2010).
+
+    Parameters
+    ----------
+    free : sequence of str, optional
+        The parameters varied (``["P1", "P22"]``); default all 21.
+    range : float
+        Each parameter within this share of its trackbar span on either
+        side of its value, above 0 and at most 1 (the whole trackbar).
+    trajectories : int
+        Radial rows of the elementary effects (2 to 100000).
+    sobol : int
+        Base rows of the Sobol' indices; 0, the default: none.
+    seed : int
+        Seed of the design: the same seed, the command's table.
+    threads : int, optional
+        Default: every core.
+
+    Returns
+    -------
+    DataFrame
+        ``method`` (morris, sobol), ``output`` (r, relative_growth,
+        season_length), ``key``, ``statistic`` (mu_star, mu, sigma per
+        whole span; first, total) and ``value``: the command's
+        ``sensitivity.csv`` to the last digit.
+
+    Raises
+    ------
+    ValueError
+        A key that is not a parameter's, a range, row count or thread count
+        out of bounds, or inputs that cannot make a run.
+
+    References
+    ----------
+    Morris, M. D. (1991). Factorial sampling plans for preliminary
+    computational experiments. Technometrics 33, 161-174.
+    Campolongo, F., Cariboni, J., Saltelli, A. (2007). An effective screening
+    design for sensitivity analysis of large models. Environmental Modelling
+    & Software 22, 1509-1518.
+    Saltelli, A. et al. (2010). Variance based sensitivity analysis of model
+    output. Computer Physics Communications 181, 259-270.
+
+    Examples
+    --------
+    >>> s = arbolab.sensitivity("sample.par", "site1950.cli", "sample.crn", 1999, latitude=55.0,
+    ...                         free=["P1", "P22"], trajectories=10)
+    >>> s[(s.output == "r") & (s.statistic == "mu_star")]
+    """
+    site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+    if isinstance(free, str):
+        free = [k.strip() for k in free.split(",")]
+    if isinstance(range, bool) or not isinstance(range, numbers.Real):
+        raise ValueError(f"range must be a number above 0 and at most 1, not the {type(range).__name__}")
+    options = {
+        "free": [str(k) for k in (free or [])],
+        "range": float(range),
+        "trajectories": _integer(trajectories, "trajectories", 2, 100000),
+        "sobol": _integer(sobol, "sobol", 0, 1000000),
+        "seed": _integer(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
+    }
+    return _table(_arbolab.sensitivity(site, options))
 
 
 def read_climate(file, climate_units=None, climate_columns=None, *, units=None, columns=None):

@@ -324,11 +324,32 @@ py::dict scenario(const py::dict& siteDict, const py::dict& o) {
     options.precipFactor = o["precip_factor"].cast<std::vector<double>>();
     options.months = o["months"].cast<std::string>();
     for (const py::handle set : o["ensemble"]) options.ensemble.push_back(namedValuesOf(set));
+    options.ensembleFile = o["ensemble_file"].cast<std::string>();
+    options.ensembleSets = o["ensemble_sets"].cast<int>();
+    options.seed = o["seed"].cast<std::uint64_t>();
     options.threads = o["threads"].cast<int>();
     api::Table table;
     {
         py::gil_scoped_release unlocked;
         table = api::scenario(site, options);
+    }
+    return tableOf(table);
+}
+
+// The sensitivity of a site to its parameters: its table.
+py::dict sensitivity(const py::dict& siteDict, const py::dict& o) {
+    const api::Site site = siteOf(siteDict);
+    api::SensitivityOptions options;
+    options.free = o["free"].cast<std::vector<std::string>>();
+    options.range = o["range"].cast<double>();
+    options.trajectories = o["trajectories"].cast<int>();
+    options.sobol = o["sobol"].cast<int>();
+    options.seed = o["seed"].cast<std::uint64_t>();
+    options.threads = o["threads"].cast<int>();
+    api::Table table;
+    {
+        py::gil_scoped_release unlocked;
+        table = api::sensitivity(site, options);
     }
     return tableOf(table);
 }
@@ -348,6 +369,7 @@ PYBIND11_MODULE(_arbolab, m) {
     m.def("run", &run);
     m.def("calibrate", &calibrate);
     m.def("scenario", &scenario);
+    m.def("sensitivity", &sensitivity);
     m.def("read_climate", &readClimate);
     m.def("build_chronology", &buildChronology);
     m.def("read_rwl", &readRingWidths);

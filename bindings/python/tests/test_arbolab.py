@@ -373,6 +373,85 @@ def test_scenario_equals_the_command_to_the_last_digit(tmp_path):
         assert (row["value"] == "NA" and math.isnan(value)) or float(row["value"]) == value
 
 
+# Two parameters fitted, P1 within 4..6 and P22 within 100..130; P2 not fitted.
+CALIBRATION_REPORT = """{"parameters": [
+    {"key": "P1", "best": 5, "low": 4, "high": 6, "freed": true},
+    {"key": "P22", "best": 110, "low": 100, "high": 130, "freed": true},
+    {"key": "P2", "best": 0.5, "freed": false}]}"""
+
+
+def csv_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def assert_table_equals_csv(table, rows, texts, numbers):
+    """Every row the same, each number to the last digit (NA as NaN)."""
+    assert len(rows) == len(table[texts[0]])
+    for i, row in enumerate(rows):
+        for k in texts:
+            assert row[k] == str(table[k][i]), (i, k)
+        for k in numbers:
+            value = table[k][i]
+            assert (row[k] == "NA" and math.isnan(value)) or float(row[k]) == value, (i, k, row[k], value)
+
+
+def test_scenario_ensemble_of_a_calibration_report_equals_the_command(tmp_path):
+    """A calibration's JSON report as the ensemble: the sets drawn within its
+    ranges by the seed are the command's, so is every band."""
+    report = tmp_path / "fit.json"
+    report.write_text(CALIBRATION_REPORT, encoding="utf-8")
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=report, ensemble_sets=9, seed=5, threads=2)
+    cli("scenario", "--parameters", args[0], "--climate", args[1], "--chronology", args[2], "--end-year", "1999",
+        "--latitude", "55.0", "--delta-t", "0,2", "--ensemble", str(report), "--ensemble-sets", "9", "--seed", "5",
+        "--out", str(tmp_path / "out"))
+    rows = csv_rows(tmp_path / "out" / "scenarios.csv")
+    assert_table_equals_csv(table, rows, ["months", "figure"], ["delta_t", "precip_factor", "value", "low", "median", "high"])
+    assert set(table["sets"]) == {9}
+    growth = [i for i, f in enumerate(table["figure"]) if f == "relative_growth" and table["delta_t"][i] == 2]
+    assert table["low"][growth[0]] < table["high"][growth[0]], "the drawn sets differ"
+    other = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=str(report), ensemble_sets=9, seed=6)
+    assert list(other["low"]) != list(table["low"]), "another seed, other sets"
+    with pytest.raises(ValueError, match="ensemble_sets 0 is out of range"):
+        arbolab.scenario(*args, latitude=55.0, ensemble=report, ensemble_sets=0)
+    (tmp_path / "bad.json").write_text('{"runs": 3}', encoding="utf-8")
+    with pytest.raises(ValueError, match="is not the JSON report of a calibration"):
+        arbolab.scenario(*args, latitude=55.0, ensemble=tmp_path / "bad.json")
+    with pytest.raises(OSError, match="Cannot read the ensemble file"):
+        arbolab.scenario(*args, latitude=55.0, ensemble=tmp_path / "none.json")
+
+
+def test_scenario_ensemble_as_a_data_frame():
+    pd = pytest.importorskip("pandas")
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    frame = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2],
+                             ensemble=pd.DataFrame({"P1": [5.0, 7.0], "P22": [float("nan"), 100.0]}))
+    listed = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=[{"P1": 5}, {"P1": 7, "P22": 100}])
+    assert list(frame["high"]) == list(listed["high"])
+
+
+def test_sensitivity_equals_the_command_to_the_last_digit(tmp_path):
+    """arbolab.sensitivity is the command's sensitivity.csv, row for row, Sobol' indices included."""
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.sensitivity(*args, latitude=55.0, free=["P1", "P22", "P4"], trajectories=6, sobol=8, seed=3,
+                                range=0.5, tuned={"P1": 5}, threads=2)
+    cli("sensitivity", "--parameters", args[0], "--climate", args[1], "--chronology", args[2], "--end-year", "1999",
+        "--latitude", "55.0", "--free", "P1,P22,P4", "--trajectories", "6", "--sobol", "8", "--seed", "3",
+        "--range", "0.5", "--tuned", "P1=5", "--out", str(tmp_path))
+    rows = csv_rows(tmp_path / "sensitivity.csv")
+    assert len(rows) == 3 * 3 * 5
+    assert_table_equals_csv(table, rows, ["method", "output", "key", "statistic"], ["value"])
+    assert {"P1", "P22", "P4"} == set(table["key"])
+    for kwargs, message in [({"free": ["Q5"]}, 'free names "Q5", which is not a parameter key'),
+                            ({"trajectories": 1}, "trajectories 1 is out of range"),
+                            ({"range": 0}, "range must be above 0 and at most 1"),
+                            ({"sobol": -1}, "sobol -1 is out of range"),
+                            ({"threads": 100000}, "threads 100000 is out of range")]:
+        with pytest.raises(ValueError, match=message):
+            arbolab.sensitivity(*args, latitude=55.0, **kwargs)
+
+
 def test_scenario_ensemble_bands_and_errors():
     args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
     table = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=[{"P1": 5}, {"P1": 7, "P22": 100}])
@@ -381,7 +460,7 @@ def test_scenario_ensemble_bands_and_errors():
     assert [table["low"][i] for i in growth][0] == 1  # each set against its own baseline
     with pytest.raises(ValueError, match="The precipitation factor 0 must be above 0"):
         arbolab.scenario(*args, latitude=55.0, precip_factor=[1, 0])
-    with pytest.raises(ValueError, match="The month 13 of --months is not a month"):
+    with pytest.raises(ValueError, match="The month 13 of months is not a month"):
         arbolab.scenario(*args, latitude=55.0, months="6-13")
     with pytest.raises(ValueError, match='The ensemble names "Q5"'):
         arbolab.scenario(*args, latitude=55.0, ensemble=[{"Q5": 1}])

@@ -223,11 +223,17 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
 
 arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                              tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
-                             ensemble = NULL, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
+                             ensemble = NULL, ensemble_sets = 200, seed = 1, threads = NULL,
+                             soil_melting = FALSE, mean_rates = FALSE,
                              chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
-  sets <- if (is.null(ensemble)) list() else if (is.data.frame(ensemble)) {
+  # A path: a CSV of sets or a calibration's JSON report, read as the command reads it.
+  file <- if (is.character(ensemble)) {
+    if (length(ensemble) != 1 || is.na(ensemble)) stop("ensemble must be one path, a list of sets or a data.frame", call. = FALSE)
+    path.expand(ensemble)
+  } else ""
+  sets <- if (is.null(ensemble) || nzchar(file)) list() else if (is.data.frame(ensemble)) {
     lapply(seq_len(nrow(ensemble)), function(i) {
       row <- unlist(ensemble[i, , drop = FALSE])
       .named(row[!is.na(row)], "ensemble")
@@ -237,8 +243,39 @@ arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude
   }
   options <- list(delta_t = as.double(delta_t), precip_factor = as.double(precip_factor),
                   months = if (is.null(months)) "" else as.character(months), ensemble = sets,
-                  threads = if (is.null(threads)) 0L else .whole(threads, "threads"))
+                  ensemble_file = file, ensemble_sets = .bounded(ensemble_sets, "ensemble_sets", 1, 100000),
+                  seed = .seed(seed), threads = .threads_or_all(threads))
   .core("arbolab_scenario_", site, options)
+}
+
+# One whole number within low..high for the argument `what`.
+.bounded <- function(x, what, low, high) {
+  v <- .whole(x, what, one = TRUE)
+  if (v < low || v > high)
+    stop(what, " must be from ", format(low, scientific = FALSE), " to ", format(high, scientific = FALSE), ", not ",
+         format(v, scientific = FALSE), call. = FALSE)
+  v
+}
+
+# NULL: every core (0 for the core).
+.threads_or_all <- function(threads) if (is.null(threads)) 0L else .threads(threads)
+
+arbolab_sensitivity <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
+                                tuned = NULL, climate_units = NULL, free = NULL, range = 1, trajectories = 20,
+                                sobol = 0, seed = 1, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
+                                chronology_series = NULL, detrend = "spline", min_depth = 3,
+                                climate_columns = NULL) {
+  site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+  .no_factor(free, "free")
+  if (!is.null(free) && !is.character(free)) stop("free must name parameter keys, such as c(\"P1\", \"P22\")", call. = FALSE)
+  if (length(free) == 1 && grepl(",", free)) free <- trimws(strsplit(free, ",", fixed = TRUE)[[1]])
+  if (length(range) != 1 || !is.numeric(range) || !is.finite(range))
+    stop("range must be one number above 0 and at most 1", call. = FALSE)
+  options <- list(free = as.character(free), range = as.double(range),
+                  trajectories = .bounded(trajectories, "trajectories", 2, 100000),
+                  sobol = .bounded(sobol, "sobol", 0, 1000000), seed = .seed(seed), threads = .threads_or_all(threads))
+  .core("arbolab_sensitivity_", site, options)
 }
 
 read_climate <- function(file, climate_units = NULL, climate_columns = NULL, units = NULL, columns = NULL) {

@@ -10,7 +10,8 @@ a shift of 0 with a factor of 1, is added where the lists lack it.
 \usage{
 arbolab_scenario(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                  tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
-                 ensemble = NULL, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
+                 ensemble = NULL, ensemble_sets = 200, seed = 1, threads = NULL,
+                 soil_melting = FALSE, mean_rates = FALSE,
                  chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL)
 }
 \arguments{
@@ -25,7 +26,13 @@ arbolab_scenario(parameters, climate, chronology, end_year, latitude = NULL, fir
     tuned values (on top of \code{tuned}), or a data.frame whose columns are
     parameter keys and whose rows are sets (\code{NA} keeps the site's value).
     Each figure then gets \code{low}, \code{median} and \code{high}, the 5,
-    50 and 95 \% quantiles over the sets.}
+    50 and 95 \% quantiles over the sets. Or a path, read as
+    \code{arbolab-cli scenario --ensemble} reads it: a CSV of sets, or a
+    calibration's JSON report (\code{arbolab-cli calibrate --report}),
+    whose ranges \code{ensemble_sets} sets are drawn within.}
+  \item{ensemble_sets}{the sets drawn within a calibration report's ranges,
+    1 to 100000.}
+  \item{seed}{seed of those draws: the same seed gives the command's sets.}
   \item{threads}{threads; \code{NULL}: every core.}
 }
 \value{

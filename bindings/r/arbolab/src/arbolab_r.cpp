@@ -285,8 +285,25 @@ SEXP arbolab_scenario_(SEXP site, SEXP options) {
     so.months = Rcpp::as<std::string>(o["months"]);
     const Rcpp::List ensemble = o["ensemble"];
     for (R_xlen_t k = 0; k < ensemble.size(); ++k) so.ensemble.push_back(namedValuesOf(ensemble[k]));
+    so.ensembleFile = Rcpp::as<std::string>(o["ensemble_file"]);
+    so.ensembleSets = Rcpp::as<int>(o["ensemble_sets"]);
+    so.seed = static_cast<std::uint64_t>(Rcpp::as<double>(o["seed"]));  // whole, 0 to 2^53: checked in R
     so.threads = Rcpp::as<int>(o["threads"]);
     return frameOf(api::scenario(siteOf(Rcpp::List(site)), so));
+    END_RCPP
+}
+
+SEXP arbolab_sensitivity_(SEXP site, SEXP options) {
+    BEGIN_RCPP
+    const Rcpp::List o(options);
+    api::SensitivityOptions so;
+    so.free = Rcpp::as<std::vector<std::string>>(o["free"]);
+    so.range = Rcpp::as<double>(o["range"]);
+    so.trajectories = Rcpp::as<int>(o["trajectories"]);
+    so.sobol = Rcpp::as<int>(o["sobol"]);
+    so.seed = static_cast<std::uint64_t>(Rcpp::as<double>(o["seed"]));
+    so.threads = Rcpp::as<int>(o["threads"]);
+    return frameOf(api::sensitivity(siteOf(Rcpp::List(site)), so));
     END_RCPP
 }
 
@@ -294,6 +311,7 @@ static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
     {"arbolab_scenario_", (DL_FUNC)&arbolab_scenario_, 2},
+    {"arbolab_sensitivity_", (DL_FUNC)&arbolab_sensitivity_, 2},
     {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
     {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 3},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
