@@ -76,7 +76,14 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             for (const BatchSite& other : sites)
                 if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
             for (const auto& [setting, c] : cells)
-                s.settings.*setting->text = setting->kind == SettingKind::Path ? joined(folder, field(c)) : field(c);
+                if (setting->kind == SettingKind::Paths && field(c).find(';') != std::string::npos) {
+                    std::vector<std::string> paths = pathItems(field(c));
+                    for (std::string& p : paths) p = joined(folder, p);
+                    s.settings.*setting->text = pathsText(paths);
+                } else {
+                    s.settings.*setting->text = setting->kind == SettingKind::Path || setting->kind == SettingKind::Paths
+                                                    ? joined(folder, field(c)) : field(c);
+                }
             const SiteRunRequest request = requestOf(s.settings);
             s.inputs = request.inputs;
             s.options = request.options;
