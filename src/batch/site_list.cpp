@@ -26,9 +26,10 @@ void checkSiteName(const std::string& name, const std::string& where) {
 }
 
 // The site's files are there: a path wrong is told before any work.
-void checkFiles(const BatchSite& s, const std::string& where) {
-    const std::pair<const char*, const std::string*> files[] = {
+void checkFiles(const BatchSite& s, const std::vector<std::string>& moreChronologies, const std::string& where) {
+    std::vector<std::pair<const char*, const std::string*>> files = {
         {"parameters", &s.inputs.parameters}, {"climate", &s.inputs.climate}, {"chronology", &s.inputs.chronology}};
+    for (const std::string& c : moreChronologies) files.emplace_back("chronology", &c);
     for (const auto& [column, file] : files) {
         std::error_code ec;
         if (file->empty()) throw InputError(where + ": no " + std::string(column) + " file");
@@ -89,7 +90,7 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             s.options = request.options;
             s.soilMelting = request.settings.soilMelting;
             s.meanRates = request.settings.meanRates;
-            checkFiles(s, where);
+            checkFiles(s, request.moreChronologies, where);
             sites.push_back(std::move(s));
         } catch (const SettingError& e) {
             // `line 2: end_year "soon" is not a year`, `line 2, climate_columns: ...`
