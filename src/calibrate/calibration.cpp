@@ -440,7 +440,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         }
         result.combinedCalibrationR = objective.r(answerRun, calibrationMask);
     }
-    result.runs = runs.runs() + 2;  // and the two plain runs
+    // The candidates' runs, and the two of the plain model (runPlain) that
+    // give the starting set's and the answer's statistics.
+    result.runs = runs.runs() + 2;
     result.seconds = seconds();
     return result;
 }
