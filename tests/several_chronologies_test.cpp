@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "api/arbolab.hpp"
 #include "calibrate/calibration.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/site_run.hpp"
@@ -134,6 +135,20 @@ TEST(SeveralChronologies, ARunGivesEachChronologyItsOwnR) {
     EXPECT_EQ(two.chronologies[1].path, b);
     EXPECT_EQ(both.C_COEF, alone.C_COEF);  // the run's own figures stay the first chronology's
     EXPECT_NE(alone.C_COEF, beside.C_COEF);
+
+    // The facade (and so R and Python) takes them as one text, paths separated by ';'.
+    api::Site site;
+    site.parameters = SAMPLE + "sample.par";
+    site.climate = SAMPLE + "site1950.cli";
+    site.chronology = SAMPLE + "sample.crn; " + b;
+    site.latitude = "55.0";
+    site.endYear = "1999";
+    const api::RunResult facade = api::run(site);
+    ASSERT_EQ(facade.chronologies.size(), 2u);
+    EXPECT_EQ(facade.r, alone.C_COEF);
+    EXPECT_EQ(facade.chronologies[1].chronology, b);
+    EXPECT_EQ(facade.chronologies[1].r, beside.C_COEF);
+    EXPECT_EQ(facade.chronologies[1].synchronicity, beside.SYNCH);
 }
 
 TEST(SeveralChronologies, AChronologyWithoutThePeriodsYearsIsOneSentence) {
