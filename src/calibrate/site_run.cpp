@@ -1,6 +1,8 @@
 #include "calibrate/site_run.hpp"
 
+#include "io/climate_file.hpp"
 #include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
 
 namespace arbolab {
@@ -22,7 +24,15 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
             options.chronologySeries = *chosen;
             out.site = prepareSite(r.inputs, options, r.given);
         }
-    for (const std::string& path : r.moreChronologies) out.site.otherChronologies.push_back(loadOtherChronology(path, r.options));
+    if (!r.moreChronologies.empty()) {
+        // The run's period, as it will take it: said before any work.
+        const int first = climateFileYear(out.site.inputs.climate);
+        const int last = textToInt(out.site.inputs.endYear);
+        for (const std::string& path : r.moreChronologies) {
+            out.site.otherChronologies.push_back(loadOtherChronology(path, r.options));
+            checkOverlap(out.site.otherChronologies.back(), first, last);
+        }
+    }
     if (r.prepared) r.prepared(out.site);
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {

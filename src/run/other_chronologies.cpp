@@ -36,18 +36,23 @@ OtherChronology loadOtherChronology(const std::string& path, const SiteOptions& 
     return out;
 }
 
+void checkOverlap(const OtherChronology& c, int first, int last) {
+    for (const int y : c.years)
+        if (y >= first && y <= last) return;
+    throw InputError("The chronology \"" + c.path + "\" does not overlap the period " + std::to_string(first) + " to " +
+                     std::to_string(last) +
+                     (c.years.empty() ? std::string(": it holds no year")
+                                      : ": it covers " + std::to_string(c.years.front()) + " to " + std::to_string(c.years.back())) +
+                     ", and every chronology must hold each year of the period");
+}
+
 std::vector<double> alignedChronology(const OtherChronology& c, const INTEGER100& years, int n) {
     std::vector<double> out(static_cast<std::size_t>(n) + 1, 0);
     const std::string period = std::to_string(years[1]) + " to " + std::to_string(years[n]);
     for (int i = 1; i <= n; ++i) {
         const auto at = std::find(c.years.begin(), c.years.end(), years[i]);
         if (at == c.years.end()) {
-            if (c.years.empty() || c.years.back() < years[1] || c.years.front() > years[n])
-                throw InputError("The chronology \"" + c.path + "\" does not overlap the period " + period +
-                                 (c.years.empty() ? std::string(": it holds no year")
-                                                  : ": it covers " + std::to_string(c.years.front()) + " to " +
-                                                        std::to_string(c.years.back())) +
-                                 ", and every chronology must hold each year of the period");
+            checkOverlap(c, years[1], years[n]);
             throw InputError("The chronology \"" + c.path + "\" has no value for " + std::to_string(years[i]) +
                              ", a year of the period " + period + ": every chronology must hold each year of the period");
         }

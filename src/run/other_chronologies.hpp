@@ -25,6 +25,10 @@ struct OtherChronology {
 // InputError or ConversionError naming the file.
 OtherChronology loadOtherChronology(const std::string& path, const SiteOptions& options);
 
+// InputError where the chronology holds no year from `first` to `last`:
+// said before a run, which could not compare it with any year.
+void checkOverlap(const OtherChronology& c, int first, int last);
+
 // The chronology's value for each of the run's years (entries 1..n of
 // `years`), in a vector of n + 1 (entry 0 unused). InputError in one
 // sentence where it lacks a year of the period.
