@@ -82,6 +82,9 @@ void addSettings(CLI::App* cmd, SiteSettings& settings, std::initializer_list<Se
         CLI::Option* option = nullptr;
         if (f.kind == SettingKind::Flag)
             option = cmd->add_flag_callback(name, [&text] { text = "yes"; }, f.help);
+        else if (f.kind == SettingKind::Paths)
+            option = cmd->add_option_function<std::vector<std::string>>(
+                name, [&text](const std::vector<std::string>& paths) { text = pathsText(paths); }, f.help)->allow_extra_args(false);
         else if (f.kind == SettingKind::List)
             option = cmd->add_option_function<std::vector<std::string>>(
                 name, [&text](const std::vector<std::string>& items) { text = listText(items); }, f.help);
@@ -136,6 +139,16 @@ std::string agreementLines(const RunState& st, const std::string& label = "corre
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
 }
 
+// With several chronologies: each one's r and synchronicity, a line each.
+std::string chronologyLines(const std::vector<ChronologyAgreement>& chronologies) {
+    std::string out;
+    for (const ChronologyAgreement& c : chronologies)
+        out += "chronology " + c.path + ": correlation " +
+               (std::isnan(c.r) ? std::string("undefined") : shortestRoundTrip(c.r)) + ", synchronicity " +
+               shortestRoundTrip(c.synch) + "\n";
+    return out;
+}
+
 // The same figures to read, last: r to 3 decimals with its n and two-sided
 // p (Student's t, the years taken as independent). The lines above keep
 // every digit for scripts that compare runs.
@@ -177,7 +190,7 @@ int runCommand(const RunArgs& a, RunState& st) {
     const GrowthFiles& files = run.files;
     const std::string& warning = run.unwrittenTable;
     const std::vector<std::string> figures = a.plots.empty() ? std::vector<std::string>{} : loadFigures()(st, a.plots);
-    std::string out = agreementLines(st);
+    std::string out = agreementLines(st) + chronologyLines(done.chronologies);
     if (warning.empty()) out += files.resultFile + "\n";
     out += files.protocolFile + "\n";
     for (const std::string& f : figures) out += f + "\n";
@@ -256,7 +269,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     const CalibrationResult& result = *done.calibration;
     const RunOutcome& run = done.run;
     std::string out = calibrationSummary(result);
-    out += agreementLines(st, "correlation (all years)");
+    out += agreementLines(st, "correlation (all years)") + chronologyLines(done.chronologies);
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
     out += "\n";

@@ -138,6 +138,29 @@ TEST(Batch, TheSummaryCarriesALatitudeFarFromTheMetadatas) {
     EXPECT_EQ(summary[summary.find('\n', near + 1) - 1], ',') << "no warning: the last field empty";
 }
 
+// Several chronologies in a cell, separated by ';': each one relative to the
+// list's folder, each one checked there before any work.
+TEST(Batch, ACellOfSeveralChronologies) {
+    SiteList s;
+    writeText(s.list, "site,parameters,climate,chronology,latitude,end_year\n"
+                      "a,sample.par,site1950.cli,sample.crn; other one.crn,55.0,1961\n");
+    writeText(s.dir / "site/other one.crn", readText(s.dir / "site/sample.crn"));
+    const std::vector<BatchSite> sites = readSiteList(s.list);
+    ASSERT_EQ(sites.size(), 1u);
+    const SiteRunRequest r = requestOf(sites[0].settings);
+    EXPECT_EQ(r.inputs.chronology, fs::path(s.dir / "site/sample.crn").lexically_normal().string());
+    EXPECT_EQ(r.moreChronologies, std::vector<std::string>{fs::path(s.dir / "site/other one.crn").lexically_normal().string()});
+    fs::remove(s.dir / "site/other one.crn");
+    try {
+        (void)readSiteList(s.list);
+        ADD_FAILURE() << "a missing second chronology was taken";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 2: the chronology file \"" +
+                                             fs::path(s.dir / "site/other one.crn").lexically_normal().string() + "\" does not exist"),
+                  std::string::npos) << e.what();
+    }
+}
+
 // Bad site lists and shards: one clear error before any work, naming every
 // line at fault.
 TEST(Batch, BadSiteListsAreRefused) {

@@ -26,6 +26,22 @@ endif()
 
 expect_run(0 run ${base} --end-year 1994 --soil-melting --mean-rates --tuned P13=100)
 
+# --chronology twice: each chronology's r and synchronicity, the first the run's own.
+expect_run(0 run ${base} --end-year 1994)
+string(REGEX MATCH "^correlation: ([^\n]*)\nsynchronicity: ([^\n]*)\n" first "${OUT}")
+set(firstLine "chronology ${WORK}/site/sample.crn: correlation ${CMAKE_MATCH_1}, synchronicity ${CMAKE_MATCH_2}")
+file(WRITE "${WORK}/site/other.crn" "1990 1.2\n1991 0.8\n1992 1.1\n1993 0.7\n1994 1.3\n")
+expect_run(0 run ${base} --end-year 1994 --chronology "${WORK}/site/other.crn")
+string(FIND "${OUT}" "${first}${firstLine}\nchronology ${WORK}/site/other.crn: correlation " at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "no r for each chronology:\n${OUT}")
+endif()
+file(WRITE "${WORK}/site/early.crn" "1900 1.2\n1901 0.8\n")
+expect_run(1 run ${base} --end-year 1994 --chronology "${WORK}/site/early.crn")
+if(NOT ERR STREQUAL "arbolab-cli: The chronology \"${WORK}/site/early.crn\" does not overlap the period 1990 to 1994: it covers 1900 to 1901, and every chronology must hold each year of the period\n")
+  message(FATAL_ERROR "not one sentence:\n${ERR}")
+endif()
+
 # A one-file station record: the latitude comes from it, and the run equals
 # the run on the per-year files that import-climate writes from it, byte for
 # byte, here with the record starting mid-year and a year absent.

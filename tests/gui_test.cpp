@@ -258,6 +258,25 @@ private slots:
         QCOMPARE(st_->P1_TB_PREV, 5.0);
     }
 
+    // Several chronologies in the chronology field, separated by ';': the
+    // plots show the first, the site report each one's r.
+    void severalChronologiesEachTheirR() {
+        fillSample();
+        main_->Button7Click();
+        const double alone = st_->C_COEF;
+        dialogs_->reports.clear();
+        main_->Edit5->setText(toQ(path("sample.crn") + "; " + path("sample.crn")));
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        QCOMPARE(st_->C_COEF, alone);
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        const std::string each = "  \"" + path("sample.crn") + "\": r " + fixed(alone, 0, 3) + ", synchronicity ";
+        const std::string& report = dialogs_->reports.front();
+        QVERIFY2(report.find("The run against each chronology:\n" + each) != std::string::npos, report.c_str());
+        QVERIFY2(report.find(each, report.find(each) + 1) != std::string::npos, report.c_str());
+        fillSample();
+    }
+
     // A fit belongs to the parameter file it was made from: after a
     // CALCULATION with another file, APPLY has nothing to put on its trackbars.
     void anotherParameterFileForgetsTheFit() {

@@ -108,6 +108,13 @@ struct RunResult {
     std::string resultFile, protocolFile;   // as named, written with RunOutputs::writeFiles
     std::string unwrittenTable;      // why the yearly table could not be written; the run is complete
     std::vector<std::string> written;  // figures and the saved parameter file
+    // With several chronologies (Site::chronology paths separated by ';'):
+    // the run's r and synchronicity against each, the first the run's own.
+    struct ChronologyR {
+        std::string chronology;
+        double r = 0, synchronicity = 0;
+    };
+    std::vector<ChronologyR> chronologies;
 };
 
 RunResult run(const Site& site, const RunOutputs& outputs = {});

@@ -170,6 +170,7 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     out.synchronicity = st.SYNCH;
     out.years = st.NUM;
     out.p = correlationP(st.C_COEF, st.NUM);
+    for (const ChronologyAgreement& c : done.chronologies) out.chronologies.push_back({c.path, c.r, c.synch});
 
     // The yearly table under its file's column names, the first three named
     // for what they hold.

@@ -35,9 +35,10 @@ void checkSiteName(const std::string& name, const std::string& where) {
 }
 
 // The site's files are there: a path wrong is told before any work.
-void checkFiles(const BatchSite& s, const std::string& where) {
-    const std::pair<const char*, const std::string*> files[] = {
+void checkFiles(const BatchSite& s, const std::vector<std::string>& moreChronologies, const std::string& where) {
+    std::vector<std::pair<const char*, const std::string*>> files = {
         {"parameters", &s.inputs.parameters}, {"climate", &s.inputs.climate}, {"chronology", &s.inputs.chronology}};
+    for (const std::string& c : moreChronologies) files.emplace_back("chronology", &c);
     for (const auto& [column, file] : files) {
         std::error_code ec;
         if (file->empty()) throw InputError(where + ": no " + std::string(column) + " file");
@@ -85,13 +86,20 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             for (const BatchSite& other : sites)
                 if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
             for (const auto& [setting, c] : cells)
-                s.settings.*setting->text = setting->kind == SettingKind::Path ? joined(folder, field(c)) : field(c);
+                if (setting->kind == SettingKind::Paths && field(c).find(';') != std::string::npos) {
+                    std::vector<std::string> paths = pathItems(field(c));
+                    for (std::string& p : paths) p = joined(folder, p);
+                    s.settings.*setting->text = pathsText(paths);
+                } else {
+                    s.settings.*setting->text = setting->kind == SettingKind::Path || setting->kind == SettingKind::Paths
+                                                    ? joined(folder, field(c)) : field(c);
+                }
             const SiteRunRequest request = requestOf(s.settings);
             s.inputs = request.inputs;
             s.options = request.options;
             s.soilMelting = request.settings.soilMelting;
             s.meanRates = request.settings.meanRates;
-            checkFiles(s, where);
+            checkFiles(s, request.moreChronologies, where);
             sites.push_back(std::move(s));
         } catch (const SettingError& e) {
             // `line 2: end_year "soon" is not a year`, `line 2, climate_columns: ...`

@@ -433,6 +433,27 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     if (result.verification && !std::isnan(result.best.verification.r))
         result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
                                                            result.best.verification.r, result.best.verification.years);
+    if (objective.chronologies() > 1) {
+        const Simulated startRun = runs.run(objective.startPositions());
+        const Simulated answerRun = runs.run(answer);
+        const YearMask verificationMask =
+            result.verification ? objective.mask(result.verification->first, result.verification->last) : YearMask{};
+        for (int k = 0; k < objective.chronologies(); ++k) {
+            ChronologyFit c;
+            if (k == 0) {
+                c.path = site.typed.chronology;
+                c.series = site.chronologySeries;
+            } else {
+                c.path = site.otherChronologies[static_cast<std::size_t>(k - 1)].path;
+                c.series = site.otherChronologies[static_cast<std::size_t>(k - 1)].series;
+            }
+            c.startR = objective.rOf(startRun, calibrationMask, k);
+            c.calibrationR = objective.rOf(answerRun, calibrationMask, k);
+            c.verificationR = result.verification ? objective.rOf(answerRun, verificationMask, k) : NaN;
+            result.chronologies.push_back(c);
+        }
+        result.combinedCalibrationR = objective.r(answerRun, calibrationMask);
+    }
     // The candidates' runs, and the two of the plain model (runPlain) that
     // give the starting set's and the answer's statistics.
     result.runs = runs.runs() + 2;

@@ -67,6 +67,14 @@ struct WaterBalance {
     bool implausible = false;
 };
 
+// One chronology's agreement where several were fitted together.
+struct ChronologyFit {
+    std::string path, series;
+    double startR = 0;         // the starting set's r over the calibration years
+    double calibrationR = 0;   // the answer's, over the calibration years
+    double verificationR = 0;  // the answer's, over the verification years; NaN without them
+};
+
 struct CalibrationResult {
     YearRange calibration;
     std::optional<YearRange> verification;
@@ -94,6 +102,11 @@ struct CalibrationResult {
     std::vector<std::vector<std::string>> foldFreed;  // the keys each fold's fit moved
     std::vector<std::string> notes;                     // what the user should know: the warnings
     WaterBalance water;       // of the best set
+    // With several chronologies (the first the run's own): each one's r.
+    // The fit scored their r combined (Objective::combinedR), and
+    // `combinedCalibrationR` is that score of the answer.
+    std::vector<ChronologyFit> chronologies;
+    double combinedCalibrationR = 0;
 };
 
 struct CalibrationProgress {

@@ -116,6 +116,18 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
     out += "  \"water_balance\": {\"season_days\": " + std::to_string(r.water.seasonDays) + ", \"overdrawn_share\": " +
            num(r.water.overdrawnShare) + ", \"floor_share\": " + num(r.water.floorShare) + ", \"largest_transpiration\": " +
            num(r.water.largestTranspiration) + ", \"implausible\": " + (r.water.implausible ? "true" : "false") + "},\n";
+    if (!r.chronologies.empty()) {
+        out += "  \"chronologies\": {\"combined_calibration_r\": " + num(r.combinedCalibrationR) +
+               ", \"how\": \"one set fitted to every chronology: each candidate scored by its r with each chronology over the "
+               "calibration years, combined as the mean of their Fisher z (equal weights), and so the cross-validated r\", \"each\": [";
+        for (std::size_t k = 0; k < r.chronologies.size(); ++k) {
+            const ChronologyFit& c = r.chronologies[k];
+            out += std::string(k ? ", " : "") + "{\"chronology\": " + quoted(c.path) + ", \"series\": " + quoted(c.series) +
+                   ", \"start_calibration_r\": " + num(c.startR) + ", \"calibration_r\": " + num(c.calibrationR) +
+                   ", \"verification_r\": " + num(c.verificationR) + "}";
+        }
+        out += "]},\n";
+    }
     out += "  \"notes\": " + list(r.notes) + ",\n";
     out += "  \"uncertainty\": {\"method\": \"range over every set the fit tried, and every set of each free parameter's profile "
            "(that parameter stepped outward from the best, the others fitted again), whose calibration r is not significantly "
@@ -162,6 +174,16 @@ std::string calibrationStatistics(const CalibrationResult& r) {
     row("best, calibration", r.best.calibration, nan, nan);
     if (r.verification) row("best, verification", r.best.verification, r.best.RE, r.best.CE);
     if (r.verification) out += "RE or CE at or below 0 means no skill\n";
+    if (!r.chronologies.empty()) {
+        // The table above is the first chronology's; the fit scored them all.
+        out += std::to_string(r.chronologies.size()) + " chronologies fitted with one set (their r combined as the mean Fisher z): "
+               "combined calibration r " + fixed(r.combinedCalibrationR, 0, 3) + "\n";
+        const auto shown = [](double v) { return std::isnan(v) ? std::string("-") : fixed(v, 0, 3); };
+        for (const ChronologyFit& c : r.chronologies)
+            out += "  " + c.path + (c.series.empty() ? "" : " (" + c.series + ")") + ": start r " + shown(c.startR) +
+                   ", best calibration r " + shown(c.calibrationR) +
+                   (r.verification ? ", verification r " + shown(c.verificationR) : std::string()) + "\n";
+    }
     if (r.overfitted)
         out += "overfitted: verification r " + fixed(r.best.verification.r, 0, 3) + " is significantly below calibration r " +
                fixed(r.best.calibration.r, 0, 3) + " (one-sided Fisher-z test, 5 %)\n";

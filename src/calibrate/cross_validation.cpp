@@ -42,7 +42,9 @@ CrossValidation crossValidate(const ProcedureSettings& settings, CandidateRuns& 
             if (held[i]) cv.predicted[i] = prediction[i];
         cv.folds.push_back(std::move(fitted));
     }
-    cv.r = correlationOver(cv.predicted, chronology, calibration);
+    std::vector<double> rs;
+    for (int k = 0; k < o.chronologies(); ++k) rs.push_back(correlationOver(cv.predicted, o.chronologySeries(k), calibration));
+    cv.r = Objective::combinedR(rs);
     return cv;
 }
 

@@ -72,6 +72,13 @@ Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
     years_ = st.NUM;
     yearList_ = st.YEARS_ARRAY;
     chronology_ = st.GR_INI;
+    // The other chronologies over the same years; one that lacks a year of
+    // the period ends the calibration here, before any search.
+    for (const OtherChronology& c : site.otherChronologies) {
+        const std::vector<double> aligned = alignedChronology(c, yearList_, years_);
+        REAL100& y = others_.emplace_back();
+        for (int i = 1; i <= years_; ++i) y[i] = aligned[static_cast<std::size_t>(i)];
+    }
 }
 
 Objective::~Objective() = default;
@@ -145,17 +152,44 @@ bool Objective::defined(const REAL100& growth) const {
     return s / years_ != 0;
 }
 
-double Objective::r(const Simulated& s, const YearMask& years) const {
+double Objective::rOf(const Simulated& s, const YearMask& years, int k) const {
     if (!s.defined) return std::numeric_limits<double>::quiet_NaN();
+    const REAL100& chronology = k == 0 ? chronology_ : others_[static_cast<std::size_t>(k - 1)];
     REAL100 x, y;
     int n = 0;
     for (int i = 1; i <= years_; ++i)
         if (years[static_cast<std::size_t>(i)]) {
             ++n;
             x[n] = s.growth[i];
-            y[n] = chronology_[i];
+            y[n] = chronology[i];
         }
     return n >= 2 ? pearson(n, x, y) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double Objective::r(const Simulated& s, const YearMask& years) const {
+    if (others_.empty()) return rOf(s, years, 0);
+    std::vector<double> rs;
+    for (int k = 0; k < chronologies(); ++k) rs.push_back(rOf(s, years, k));
+    return combinedR(rs);
+}
+
+// Several chronologies' r are averaged as Fisher's z (Fisher 1921): over the
+// same years each z has the same variance, 1/(n - 3), so their plain mean is
+// the equally weighted estimate of one common correlation, where a mean of
+// r would be biased towards zero (Silver & Dunlap 1987). Its back-transform
+// reads as an r, keeps the sign (a set that grows against a chronology is
+// worse, unlike in a sum of the likelihoods' -n/2 log(1 - r^2)), rises with
+// each chronology's r, and is the r itself where all agree: a chronology
+// given twice scores as once.
+double Objective::combinedR(const std::vector<double>& rs) {
+    if (std::all_of(rs.begin(), rs.end(), [&](double r) { return r == rs.front(); })) return rs.front();
+    constexpr double EDGE = 1 - 1e-12;  // |r| = 1 has no z
+    double z = 0;
+    for (const double r : rs) {
+        if (std::isnan(r)) return std::numeric_limits<double>::quiet_NaN();
+        z += std::atanh(std::clamp(r, -EDGE, EDGE));
+    }
+    return std::tanh(z / static_cast<double>(rs.size()));
 }
 
 std::vector<double> Objective::series(const Simulated& s) const {
@@ -164,9 +198,10 @@ std::vector<double> Objective::series(const Simulated& s) const {
     return x;
 }
 
-std::vector<double> Objective::chronologySeries() const {
+std::vector<double> Objective::chronologySeries(int k) const {
+    const REAL100& chronology = k == 0 ? chronology_ : others_[static_cast<std::size_t>(k - 1)];
     std::vector<double> y(static_cast<std::size_t>(years_) + 1, 0);
-    for (int i = 1; i <= years_; ++i) y[static_cast<std::size_t>(i)] = chronology_[i];
+    for (int i = 1; i <= years_; ++i) y[static_cast<std::size_t>(i)] = chronology[i];
     return y;
 }
 

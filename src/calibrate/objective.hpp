@@ -77,13 +77,19 @@ public:
         std::vector<double> growth_;
     };
 
-    // Pearson r of the growth and the chronology over the masked years, as
-    // the run computes it; NaN when undefined.
+    // What a candidate is scored by: Pearson r of the growth and the
+    // chronology over the masked years, as the run computes it; with several
+    // chronologies, their r combined (combinedR). NaN when undefined.
     double r(const Simulated& s, const YearMask& years) const;
+    // The r of chronology k alone (0: the run's own, then the others in order).
+    double rOf(const Simulated& s, const YearMask& years, int k) const;
+    int chronologies() const noexcept { return 1 + static_cast<int>(others_.size()); }
+    // Each chronology's r combined, weighted equally; one r is itself.
+    static double combinedR(const std::vector<double>& rs);
 
     // The growth and the chronology as plain series, entries 1..years.
     std::vector<double> series(const Simulated& s) const;
-    std::vector<double> chronologySeries() const;
+    std::vector<double> chronologySeries(int k = 0) const;
 
 private:
     std::vector<int> allPositions(const std::vector<int>& freePositions, std::vector<bool>& moved) const;
@@ -100,6 +106,7 @@ private:
     int years_ = 0;
     INTEGER100 yearList_;
     REAL100 chronology_;
+    std::vector<REAL100> others_;  // the site's other chronologies over the run's years
 };
 
 }  // namespace arbolab

@@ -1,6 +1,8 @@
 #include "calibrate/site_run.hpp"
 
+#include "io/climate_file.hpp"
 #include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
 #include "plots/statistics.hpp"
 
 namespace arbolab {
@@ -15,13 +17,22 @@ void checkOutputs(const SiteRunRequest& r) {
 SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
                 const std::function<void(const CalibrationProgress&)>& progress) {
     checkOutputs(r);
-    SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}};
+    SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}, {}};
     if (r.chooseSeries && out.site.chronologyNames.size() > 1 && r.options.chronologySeries.empty())
         if (const std::optional<std::string> chosen = r.chooseSeries(out.site)) {
             SiteOptions options = r.options;
             options.chronologySeries = *chosen;
             out.site = prepareSite(r.inputs, options, r.given);
         }
+    if (!r.moreChronologies.empty()) {
+        // The run's period, as it will take it: said before any work.
+        const int first = climateFileYear(out.site.inputs.climate);
+        const int last = textToInt(out.site.inputs.endYear);
+        for (const std::string& path : r.moreChronologies) {
+            out.site.otherChronologies.push_back(loadOtherChronology(path, r.options));
+            checkOverlap(out.site.otherChronologies.back(), first, last);
+        }
+    }
     if (r.prepared) r.prepared(out.site);
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {
@@ -50,6 +61,16 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
     // OLD_SYNCH) stays for the plots that may be drawn next.
     st.C_COEF = pearson(st.NUM, st.GR_MIDDLE, st.GR_INI);
     st.SYNCH = synchronicityPercent(st.NUM, st.GR_MIDDLE, st.GR_INI);
+    if (!out.site.otherChronologies.empty()) {
+        out.chronologies.push_back({out.site.typed.chronology, out.site.chronologySeries, st.C_COEF, st.SYNCH});
+        for (const OtherChronology& c : out.site.otherChronologies) {
+            const std::vector<double> aligned = alignedChronology(c, st.YEARS_ARRAY, st.NUM);
+            REAL100 y;
+            for (int i = 1; i <= st.NUM; ++i) y[i] = aligned[static_cast<std::size_t>(i)];
+            out.chronologies.push_back({c.path, c.series, pearson(st.NUM, st.GR_MIDDLE, y),
+                                        synchronicityPercent(st.NUM, st.GR_MIDDLE, y)});
+        }
+    }
     return out;
 }
 

@@ -26,6 +26,7 @@ struct SiteRunRequest {
     bool keepDays = false;         // the protocol's columns kept in SiteRun::days
     bool keepTexts = false;        // the written files' texts kept in run.files
     InMemoryInputs given = {};     // inputs handed over in memory instead of files
+    std::vector<std::string> moreChronologies;  // beside inputs.chronology: fitted together, each one's r shown
     // The window's: which series to take of a chronology file that holds
     // several, where none is named (nothing: the first); and a look at the
     // site read, before any run.
@@ -37,12 +38,20 @@ struct SiteRunRequest {
     std::vector<std::string> outputFiles, outputFolders;
 };
 
+// The run's agreement with one chronology of the site.
+struct ChronologyAgreement {
+    std::string path, series;
+    double r = 0, synch = 0;  // Pearson (NaN when undefined) and synchronicity in percent
+};
+
 struct SiteRun {
     PreparedSite site;
     RunOutcome run;
     std::optional<CalibrationResult> calibration;
     YearlyTable table;             // the yearly result table, every column
     ProtocolColumns days;          // where the request kept them
+    // With several chronologies: each one's r and synchronicity, the run's own first.
+    std::vector<ChronologyAgreement> chronologies;
 };
 
 // Every output of the request checked writable (InputOutputError with the

@@ -98,6 +98,24 @@ std::vector<std::string> listItems(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> pathItems(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t to = text.find(';', from);
+        const std::string item = trimmedText(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
+        if (!item.empty()) out.push_back(item);
+        if (to == std::string::npos) return out;
+        from = to + 1;
+    }
+}
+
+std::string pathsText(const std::vector<std::string>& paths) {
+    std::string out;
+    for (const std::string& p : paths) out += (out.empty() ? "" : ";") + p;
+    return out;
+}
+
 std::string listText(const std::vector<std::string>& items) {
     std::string out;
     for (const std::string& i : items) out += (out.empty() ? "" : " ") + i;
@@ -211,10 +229,21 @@ const std::vector<SettingField> FIELDS = {
      "or a CSV of date, prcp and tmean or tmax and tmin, or of date, variable and value, or of the columns "
      "--climate-columns names)",
      [](const S&, const std::string& t, Request& r) { r.inputs.climate = t; }},
-    {"chronology", &S::chronology, SettingGroup::Inputs, SettingKind::Path, true,
+    {"chronology", &S::chronology, SettingGroup::Inputs, SettingKind::Paths, true,
      "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
-     "or Tucson .rwl ring widths (a chronology is built from them)",
-     [](const S&, const std::string& t, Request& r) { r.inputs.chronology = t; }},
+     "or Tucson .rwl ring widths (a chronology is built from them). Given more than once (in a site list or "
+     "a package: paths separated by ';'), one parameter set is fitted to every chronology and each one's r is shown",
+     [](const S&, const std::string& t, Request& r) {
+         // One path as typed is taken whole, as it always was; a ';' makes a list.
+         if (t.find(';') == std::string::npos) {
+             r.inputs.chronology = t;
+             return;
+         }
+         std::vector<std::string> paths = pathItems(t);
+         if (paths.empty()) throw SettingError::refused("chronology", t, "names no file");
+         r.inputs.chronology = paths.front();
+         r.moreChronologies.assign(paths.begin() + 1, paths.end());
+     }},
     {"latitude", &S::latitude, SettingGroup::Inputs, SettingKind::Text, false,
      "Site latitude in degrees, north positive, as typed in the window; default: the station file's latitude, "
      "where it carries one",

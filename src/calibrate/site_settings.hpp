@@ -82,7 +82,10 @@ struct SiteSettings {
 
 // Which commands offer a setting.
 enum class SettingGroup { Inputs, ClimateReading, ChronologyReading, Run, Calibration, Output };
-enum class SettingKind { Text, Path, Flag, List };
+// Paths: one or more paths, given once each on the command line, separated
+// by ';' in one text (a site list's cell, the facade's argument, the window's
+// field): a path may hold blanks and commas, but no ';'.
+enum class SettingKind { Text, Path, Flag, List, Paths };
 
 struct SettingField {
     const char* name;
@@ -131,6 +134,10 @@ ClimateColumns climateColumnsOf(const std::string& text);
 std::optional<int> yearOf(const std::string& field, const std::string& text);
 // The items of a list setting.
 std::vector<std::string> listItems(const std::string& text);
+
+// The paths of a Paths setting, blanks around each trimmed, empty ones dropped.
+std::vector<std::string> pathItems(const std::string& text);
+std::string pathsText(const std::vector<std::string>& paths);
 
 // The text of a list setting from its items, and of a flag.
 std::string listText(const std::vector<std::string>& items);

@@ -3,6 +3,8 @@
 #include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
+#include "plots/statistics.hpp"
+#include "run/other_chronologies.hpp"
 
 namespace arbolab {
 
@@ -17,6 +19,15 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     in.meanRates = st.MEAN_RATES == 1;
     in.r = st.C_COEF;
     in.synch = st.SYNCH;
+    if (!site.otherChronologies.empty()) {
+        in.chronologies.push_back({site.typed.chronology, st.C_COEF, st.SYNCH});
+        for (const OtherChronology& c : site.otherChronologies) {
+            const std::vector<double> aligned = alignedChronology(c, st.YEARS_ARRAY, st.NUM);
+            REAL100 y;
+            for (int i = 1; i <= st.NUM; ++i) y[i] = aligned[static_cast<std::size_t>(i)];
+            in.chronologies.push_back({c.path, pearson(st.NUM, st.GR_MIDDLE, y), synchronicityPercent(st.NUM, st.GR_MIDDLE, y)});
+        }
+    }
     in.tablePath = files.resultFile;
     in.protocolPath = files.protocolFile;
     // The run's own texts where it kept them; read back only where it did

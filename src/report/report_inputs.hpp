@@ -19,6 +19,12 @@ struct ReportInputs {
     std::string climateKind, chronologyKind;
     bool soilMelting = false, meanRates = false;
     double r = 0, synch = 0;  // of the run over all its years
+    // With several chronologies: the run's r and synchronicity against each, the first its own.
+    struct ChronologyR {
+        std::string path;
+        double r = 0, synch = 0;
+    };
+    std::vector<ChronologyR> chronologies;
     std::string tablePath, protocolPath;        // where the run wrote them
     std::string tableText, protocolText;      // their content, as the figures are drawn from it
     Provenance provenance;

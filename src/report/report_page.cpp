@@ -110,6 +110,17 @@ std::string statisticsSection(const ReportInputs& in, int years) {
         }
     }
     rows.push_back({"the run shown, all years", "", in.r, years, in.synch});
+    // Several chronologies fitted with one set: each one's r, the rows above being the first's.
+    if (c)
+        for (const ChronologyFit& f : c->chronologies) {
+            rows.push_back({"best set, calibration, " + f.path, period(c->calibration), f.calibrationR, c->best.calibration.years,
+                            std::nan("")});
+            if (c->verification)
+                rows.push_back({"best set, verification, " + f.path, period(*c->verification), f.verificationR,
+                                c->best.verification.years, std::nan("")});
+        }
+    for (const ReportInputs::ChronologyR& k : in.chronologies)
+        rows.push_back({"the run shown, all years, " + k.path, "", k.r, years, k.synch});
     std::string h = "<h2>Statistics</h2>\n<table>\n" + row({"", "years", "n", "r", "p", "synchronicity %"}, true);
     for (const RRow& r : rows)
         h += row({r.what, r.years, std::to_string(r.n), num(r.r, 3), pText(correlationP(r.r, r.n)), num(r.synch, 0)});

@@ -12,6 +12,7 @@
 #include "io/station/station_forms.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
+#include "run/other_chronologies.hpp"
 
 namespace arbolab {
 
@@ -52,6 +53,9 @@ struct PreparedSite {
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
     std::vector<std::string> warnings;                // what looks wrong but does not stop the run
+    // Chronologies beside the one the run reads: a calibration fits one set
+    // to all of them, and each one's r is shown.
+    std::vector<OtherChronology> otherChronologies;
 
     // The parameter set: the one given, or the file's.
     ParameterSet parameterSet() const;

@@ -9,10 +9,12 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 #include "io/parameter_file.hpp"
 #include "chronology/chronology_builder.hpp"
 #include "platform/file_io.hpp"
+#include "platform/number_text.hpp"
 #include "plots/figure_render.hpp"
 #include "report/report.hpp"
 #include "platform/errors.hpp"
@@ -304,9 +306,17 @@ SiteSettings TMainform::typedSettings() const {
     return s;
 }
 
-void TMainform::reportSite(const PreparedSite& site) {
+void TMainform::reportSite(const PreparedSite& site, const std::vector<ChronologyAgreement>& chronologies) {
     std::string text;
     for (const std::string& warning : site.warnings) text += "Warning: " + warning + "\n\n";
+    if (!chronologies.empty()) {
+        // The plots and the figures show the first; each one's agreement is here.
+        text += "The run against each chronology:\n";
+        for (const ChronologyAgreement& c : chronologies)
+            text += "  \"" + c.path + "\": r " + (std::isnan(c.r) ? std::string("undefined") : fixed(c.r, 0, 3)) +
+                    ", synchronicity " + fixed(c.synch, 0, 1) + " %\n";
+        text += "\n";
+    }
     if (site.chronologyReport) {
         text += "The chronology built from the ring widths of \"" + site.inputs.chronology + "\":\n";
         for (const std::string& line : reportLines(*site.chronologyReport)) text += "  " + line + "\n";
@@ -373,6 +383,7 @@ void TMainform::Button7Click() {
                                    "on \"Open Data\" (Browse), then press CALCULATION again.");
         }
         SiteRun done = runSite(request, st_);
+        const std::vector<ChronologyAgreement> chronologies = done.chronologies;
         const RunOutcome& out = done.run;
         site_ = std::move(done.site);
         lastFiles_ = out.files;
@@ -381,7 +392,7 @@ void TMainform::Button7Click() {
         calculationDraw(graph_, st_);
         Calibration->refresh();
         saveInputs();
-        reportSite(*site_);
+        reportSite(*site_, chronologies);
         if (!out.unwrittenTable.empty()) throw ResultFileError(out.unwrittenTable);
     });
 }

@@ -87,7 +87,7 @@ private:
     SiteSettings typedSettings() const;
     // What reading the site found that the user should see: the chronology
     // built from ring widths, the gaps of the climate record.
-    void reportSite(const PreparedSite& site);
+    void reportSite(const PreparedSite& site, const std::vector<ChronologyAgreement>& chronologies = {});
     // "Export figures…": the report's figures and page for the last run.
     void exportFigures();
 

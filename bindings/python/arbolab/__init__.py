@@ -119,6 +119,10 @@ class RunResult:
         ``chronology_kind``, ``station``, ``latitude``,
         ``latitude_from_station``, ``first_year``, ``last_year``,
         ``chronology_report`` and ``gaps`` (lines of text).
+    chronologies : list of dict
+        With several chronologies (their paths in one text separated by
+        ``;``): per chronology its ``chronology``, ``r`` and
+        ``synchronicity``, the first the run's own; empty for one.
     """
 
     yearly: Any
@@ -128,6 +132,7 @@ class RunResult:
     site: dict = field(default_factory=dict)
     n: int = 0
     p: float = math.nan
+    chronologies: list = field(default_factory=list)
 
     def __repr__(self):
         s = self.site or {}
@@ -456,7 +461,8 @@ def _climate_columns(columns):
 
 def _run_result(d) -> RunResult:
     return RunResult(yearly=_table(d["yearly"]), daily=_table(d["daily"]), r=d["r"],
-                     synchronicity=d["synchronicity"], site=d["site"], n=int(d["n"]), p=float(d["p"]))
+                     synchronicity=d["synchronicity"], site=d["site"], n=int(d["n"]), p=float(d["p"]),
+                     chronologies=list(d.get("chronologies", [])))
 
 
 def run(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
@@ -481,7 +487,9 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
         written from it reads.
     chronology : str, path, DataFrame or mapping
         A chronology file (year-index lines, Tucson ``.crn``, CSV, or
-        Tucson ``.rwl`` ring widths, made a chronology), columns ``year``
+        Tucson ``.rwl`` ring widths, made a chronology; several files as
+        one text of paths separated by ``;``, each one's r in
+        ``chronologies``), columns ``year``
         and ``index``, a dplR-style crn DataFrame (the years as its
         index, the chronology in its first column), a pandas Series
         indexed by year, or a numpy array of two columns (year, index).

@@ -186,6 +186,16 @@ py::dict runOf(const api::RunResult& r) {
     d["n"] = r.years;
     d["p"] = r.p;
     d["site"] = siteReportOf(r.site);
+    // Several chronologies (paths separated by ';'): the run against each.
+    py::list chronologies;
+    for (const api::RunResult::ChronologyR& c : r.chronologies) {
+        py::dict one;
+        one["chronology"] = c.chronology;
+        one["r"] = c.r;
+        one["synchronicity"] = c.synchronicity;
+        chronologies.append(one);
+    }
+    d["chronologies"] = chronologies;
     return d;
 }
 

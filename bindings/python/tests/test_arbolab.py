@@ -129,6 +129,21 @@ class TestRunEqualsCli:
                              latitude=55.0 if latitude else None)
         assert_run_equals_cli(result, expected)
 
+    def test_several_chronologies_each_its_own_r(self, sample):
+        """Paths separated by ';': the run's r against each equals the run on that chronology alone."""
+        other = sample / "other.crn"
+        with open(sample / "sample.crn", encoding="utf-8") as f, open(other, "w", encoding="utf-8") as g:
+            for line in f:
+                year, index = line.split()
+                g.write(f"{year} {0.6 * float(index) + 0.4 + 0.25 * math.sin(1.7 * int(year)):.3f}\n")
+        alone = arbolab.run(sample / "sample.par", sample / "site1950.cli", other, 1999, latitude=55.0, daily=False)
+        both = arbolab.run(sample / "sample.par", sample / "site1950.cli", f"{sample / 'sample.crn'};{other}", 1999,
+                           latitude=55.0, daily=False)
+        assert [c["chronology"] for c in both.chronologies] == [str(sample / "sample.crn"), str(other)]
+        assert both.chronologies[0]["r"] == both.r
+        assert both.chronologies[1]["r"] == alone.r
+        assert both.chronologies[1]["synchronicity"] == alone.synchronicity
+
     def test_sample_in_memory(self, sample):
         """Parameters, climate and chronology as data in memory, tuned values, soil melting."""
         expected = cli_run(sample / "sample.par", sample / "site.csv", sample / "sample.crn", 1999,

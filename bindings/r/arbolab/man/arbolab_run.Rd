@@ -28,7 +28,9 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     CSV, or Tucson \file{.rwl} ring widths made a chronology), a data.frame of
     \code{year} and \code{index}, a dplR crn data.frame (the years as row
     names, the index in its first column), a numeric vector named by its
-    years, \code{c("1950" = 1.02, ...)}, or a \code{ts} of yearly values.}
+    years, \code{c("1950" = 1.02, ...)}, or a \code{ts} of yearly values.
+    Several chronology files are one text of paths separated by \code{;}
+    (each one's r in \code{chronologies}).}
   \item{end_year}{the last year of the period.}
   \item{latitude}{the site's latitude in degrees, north positive. Default: the
     station file's, or the \code{latitude} attribute that
@@ -82,6 +84,9 @@ daily rows); \code{summary()} gives those figures as a list:
 \item{synchronicity}{the percentage of year-to-year steps in which both series
   move the same way.}
 \item{n}{the years compared.}
+\item{chronologies}{with several chronologies, a data.frame of \code{chronology},
+  \code{r} and \code{synchronicity}, one row each, the first the run's own;
+  no rows for one.}
 \item{p}{the two-sided p of \code{r} against no correlation: Student's t on
   \code{n - 2} degrees of freedom, the years taken as independent
   (\code{NA} for fewer than 3 years).}

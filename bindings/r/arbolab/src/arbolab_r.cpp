@@ -115,6 +115,19 @@ api::Site siteOf(const Rcpp::List& s) {
     return site;
 }
 
+// Several chronologies (paths separated by ';'): the run against each.
+Rcpp::DataFrame chronologiesOf(const api::RunResult& r) {
+    std::vector<std::string> path;
+    std::vector<double> cor, synch;
+    for (const api::RunResult::ChronologyR& c : r.chronologies) {
+        path.push_back(c.chronology);
+        cor.push_back(std::isnan(c.r) ? NA_REAL : c.r);
+        synch.push_back(c.synchronicity);
+    }
+    return Rcpp::DataFrame::create(Rcpp::Named("chronology") = path, Rcpp::Named("r") = cor,
+                                   Rcpp::Named("synchronicity") = synch, Rcpp::Named("stringsAsFactors") = false);
+}
+
 Rcpp::List runOf(const api::RunResult& r) {
     const api::SiteReport& s = r.site;
     return Rcpp::List::create(
@@ -125,7 +138,8 @@ Rcpp::List runOf(const api::RunResult& r) {
             Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
             Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
             Rcpp::Named("last_year") = s.lastYear, Rcpp::Named("chronology_report") = s.chronology,
-            Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings));
+            Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings),
+        Rcpp::Named("chronologies") = chronologiesOf(r));
 }
 
 // Whether the user asked R to stop (Esc, Ctrl-C): looked at inside

@@ -74,3 +74,18 @@ test_that("the package runs its own small site without the repository", {
   expect_true(run$r > -1 && run$r < 1)
   expect_equal(cor(run$yearly$simulated, run$yearly$observed), run$r, tolerance = 1e-12)
 })
+
+test_that("several chronologies, paths separated by ';', give each its own r", {
+  d <- sample_site()
+  f <- function(x) file.path(d, x)
+  lines <- read.table(f("sample.crn"))
+  writeLines(sprintf("%d %.3f", lines$V1, 0.6 * lines$V2 + 0.4 + 0.25 * sin(1.7 * lines$V1)), f("other.crn"))
+  alone <- arbolab_run(f("sample.par"), f("site1950.cli"), f("other.crn"), 1999, latitude = 55, daily = FALSE)
+  both <- arbolab_run(f("sample.par"), f("site1950.cli"), paste0(f("sample.crn"), ";", f("other.crn")), 1999,
+                      latitude = 55, daily = FALSE)
+  expect_equal(nrow(both$chronologies), 2)
+  expect_identical(both$chronologies$r[1], both$r)
+  expect_identical(both$chronologies$r[2], alone$r)
+  expect_identical(both$chronologies$synchronicity[2], alone$synchronicity)
+  expect_equal(nrow(alone$chronologies), 0)
+})
