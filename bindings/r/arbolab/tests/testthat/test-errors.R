@@ -17,7 +17,7 @@ test_that("errors from bad input reach R with arbolab-cli's text", {
       arbolab_run(k[[1]], k[[2]], k[[3]], as.integer(k[[4]]), latitude = 55)
       ""
     }, error = conditionMessage)
-    expect_identical(paste0("arbolab-cli: ", message), done$out)
+    expect_identical(paste0("arbolab-cli: ", message), paste(done$out, collapse = "\n"))  # a message may run over lines
   }
 })
 
