@@ -1,4 +1,4 @@
-// The facade the command line and the packages call: results in memory are
+// The facade the R and Python packages call: results in memory are
 // the files' results, data given in memory reads as the same data in a
 // file, and errors leave as its two kinds with the core's text.
 #include <gtest/gtest.h>

@@ -69,6 +69,8 @@ public:
 
     SiteSummary run(const BatchSite& s, std::size_t index) {
         const std::string final = dir_ + "/" + s.name;
+        // A site done keeps the time its own summary holds, so the batch table
+        // and a rerun's table read alike.
         if (std::optional<SiteSummary> done = completed(final)) return *done;
         const auto started = Clock::now();
         SiteSummary sum;
@@ -92,8 +94,6 @@ public:
             fs::remove_all(staging, ec);
             sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         }
-        // A site done keeps the time its own summary holds, so the batch table
-        // and a rerun's table read alike.
         return sum;
     }
 

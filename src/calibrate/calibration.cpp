@@ -434,6 +434,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     if (result.verification && !std::isnan(result.best.verification.r))
         result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
                                                            result.best.verification.r, result.best.verification.years);
+    // Every model run: the candidates' and the plain runs (run_budget.hpp).
     result.phaseRuns.plain = objective.runs() - runs.runs();
     result.runs = objective.runs();
     result.seconds = seconds();

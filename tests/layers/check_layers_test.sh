@@ -47,31 +47,39 @@ expect() {
   fi
 }
 
-expect pass io/reader.cpp '// the tree as it is'
+# Each case in columns: pass or fail, the file, and from column 34 the line
+# written into it (leading blanks kept).
+while IFS= read -r row; do
+  [[ -z $row || $row == '#'* ]] && continue
+  file=${row:5:28}
+  expect "${row:0:4}" "${file%% *}" "${row:33}"
+done <<'CASES'
+pass io/reader.cpp               // the tree as it is
 # Upward, in each form and from a file of each kind.
-expect fail io/reader.cpp '#include "run/growth.hpp"'
-expect fail io/reader.cpp '#include <run/growth.hpp>'
-expect fail io/reader.cpp '#include "../run/growth.hpp"'
-expect fail io/reader.cpp '#include "./../run/growth.hpp"'
-expect fail io/reader.cpp '#include "io/../run/growth.hpp"'
-expect fail io/station/day_columns.hpp '#include "../../run/growth.hpp"'
-expect fail io/reader.cpp '  #  include   "run/growth.h"  // spaced'
-expect fail io/reader.cpp '#include <run/growth.h>'
-expect fail io/reader.cpp '#include "run/detail.inl"'
-expect fail io/reader.h '#include "run/growth.hpp"'
-expect fail io/reader.inl '#include <run/growth.hpp>'
-expect fail io/reader.ipp '#include "../run/growth.hpp"'
-expect fail platform/canvas.cpp '#include "batch/batch.hpp"'
+fail io/reader.cpp               #include "run/growth.hpp"
+fail io/reader.cpp               #include <run/growth.hpp>
+fail io/reader.cpp               #include "../run/growth.hpp"
+fail io/reader.cpp               #include "./../run/growth.hpp"
+fail io/reader.cpp               #include "io/../run/growth.hpp"
+fail io/station/day_columns.hpp  #include "../../run/growth.hpp"
+fail io/reader.cpp                 #  include   "run/growth.h"  // spaced
+fail io/reader.cpp               #include <run/growth.h>
+fail io/reader.cpp               #include "run/detail.inl"
+fail io/reader.h                 #include "run/growth.hpp"
+fail io/reader.inl               #include <run/growth.hpp>
+fail io/reader.ipp               #include "../run/growth.hpp"
+fail platform/canvas.cpp         #include "batch/batch.hpp"
 # Sideways where not allowed, and an include that cannot be read.
-expect fail plots/chart.cpp '#include "io/tucson_rwl.hpp"'
-expect fail io/reader.cpp '#include "chronology/builder.hpp"'
-expect fail io/reader.cpp '#include GROWTH_HEADER'
+fail plots/chart.cpp             #include "io/tucson_rwl.hpp"
+fail io/reader.cpp               #include "chronology/builder.hpp"
+fail io/reader.cpp               #include GROWTH_HEADER
 # A file outside the rooms.
-expect fail io/../stray.cpp '#include <vector>'
+fail io/../stray.cpp             #include <vector>
 # Downward and beside: allowed.
-expect pass calibrate/site_run.cpp '#include "../run/growth.hpp"'
-expect pass ui/window.cpp '#include <api/facade.hpp>'
-expect fail ui/window.cpp '#include <batch/batch.hpp>'
+pass calibrate/site_run.cpp      #include "../run/growth.hpp"
+pass ui/window.cpp               #include <api/facade.hpp>
+fail ui/window.cpp               #include <batch/batch.hpp>
+CASES
 
 if ((failures)); then echo "$failures cases went the wrong way"; exit 1; fi
 echo "check-layers: every case as expected"

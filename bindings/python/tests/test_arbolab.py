@@ -322,16 +322,16 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
 
 @pytest.mark.parametrize("arguments, says", [
     (dict(latitude=1000.0), 'latitude "1000" is not a latitude'),
-    (dict(latitude=float("nan")), 'latitude "nan" is not a number'),
-    (dict(first_year=10**10), "first_year must be a whole number from"),
-    (dict(first_year=1950.5), "first_year must be a whole number (an int), not 1950.5"),
+    (dict(latitude=float("nan")), "latitude is nan, not a finite number"),
+    (dict(first_year=10**10), "first_year 10000000000 is out of range"),
+    (dict(first_year=1950.5), "first_year must be a whole number (an int), not the float 1950.5"),
     (dict(first_year=-100000000), 'first_year "-100000000" is not a year from 1 to 9999'),
-    (dict(tuned={"P1": float("nan")}), '"nan" is not a number'),
+    (dict(tuned={"P1": float("nan")}), "tuned: P1 is nan, not a finite number"),
     (dict(tuned={"P13": 10000}), "P13=10000 is outside the span of P13"),
     (dict(threads=100000), 'threads "100000" is not a number of threads from 1 to 1024'),
-    (dict(threads=2.0), "threads must be a whole number (an int), not 2.0"),
-    (dict(seed=-1), "seed must be a whole number from 0 to 18446744073709551615, not -1"),
-    (dict(budget=0), 'budget "0" is not a number of runs from 1 to 1000000000'),
+    (dict(threads=2.0), "threads must be a whole number (an int), not the float 2.0"),
+    (dict(seed=-1), "seed -1 is out of range: it must lie within 0 to 18446744073709551615"),
+    (dict(budget=0), "budget 0 is out of range: it must lie within 1 to"),
     (dict(calibration=(1960, 1950)), 'calibration "1960-1950" runs backwards'),
 ])
 def test_bad_settings_are_refused_before_any_work_naming_the_argument(sample, arguments, says):

@@ -44,15 +44,15 @@ test_that("bad settings are refused before any work, naming the argument", {
   climate <- data.frame(date = days, tmean = 5, prcp = 1)
   cases <- list(
     list(list(latitude = 1000), 'latitude "1000" is not a latitude'),
-    list(list(first_year = 1e10), "first_year must be whole numbers from"),
+    list(list(first_year = 1e10), "first_year 1e+10 is out of range"),
     list(list(first_year = factor(1950)), "first_year is a factor"),
-    list(list(first_year = NA), "first_year must be whole numbers, not NA"),
-    list(list(tuned = c(P1 = NaN)), '"nan" is not a number'),
+    list(list(first_year = NA), "first_year must be whole numbers"),
+    list(list(tuned = c(P1 = NaN)), "tuned: P1 is NaN, not a finite number"),
     list(list(tuned = c(P13 = 10000)), "P13=10000 is outside the span of P13"),
     list(list(threads = 100000), 'threads "100000" is not a number of threads from 1 to 1024'),
-    list(list(seed = -1), "seed must be whole numbers from 0"),
-    list(list(seed = NaN), "seed must be whole numbers, not NA"),
-    list(list(budget = 0), 'budget "0" is not a number of runs from 1 to 1000000000'),
+    list(list(seed = -1), "seed must be one whole number from 0 to 2^53, not -1"),
+    list(list(seed = NaN), "seed must be one whole number from 0 to 2^53, not NaN"),
+    list(list(budget = 0), "budget must be one whole number from 1"),
     list(list(calibration = c(1952, 1950)), 'calibration "1952-1950" runs backwards'))
   for (k in cases) {
     arguments <- k[[1]]
