@@ -289,7 +289,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     result.expectedVerificationR = result.startExpectedR = result.fittedExpectedR = NaN;
     if (settings.folds > 0 && shares.fold == 0)
         result.notes.push_back("no cross-validation: a budget of " + std::to_string(settings.budget) + " runs leaves too few for " +
-                               std::to_string(settings.folds) + " folds; a larger --budget or fewer --folds");
+                               std::to_string(settings.folds) + " folds; a larger budget or fewer folds");
     phaseStart = runs.runs();
     if (shares.fold > 0 && !runs.stopped()) {
         const CandidateRuns::Cap cap(runs, settings.folds * (shares.fold + FOLD_EXTRA_RUNS));
@@ -372,7 +372,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
     result.rangesCut = runs.stopped() && !runs.interrupted();
     if (result.rangesCut)
-        result.notes.push_back("the budget ran out in the ranges: they may be narrower than the data allow; a larger --budget "
+        result.notes.push_back("the budget ran out in the ranges: they may be narrower than the data allow; a larger budget "
                                "follows them further");
     rangesCap.reset();
     result.phaseRuns.ranges = runs.runs() - phaseStart;
