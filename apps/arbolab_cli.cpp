@@ -20,6 +20,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/figures_module.hpp"
 #include "calibrate/calibration_module.hpp"
@@ -30,6 +31,7 @@
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "platform/seconds_left.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -134,6 +136,16 @@ std::string agreementLines(const RunState& st, const std::string& label = "corre
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
 }
 
+// The same figures to read, last: r to 3 decimals with its n and two-sided
+// p (Student's t, the years taken as independent). The lines above keep
+// every digit for scripts that compare runs.
+std::string readableAgreement(const RunState& st) {
+    const double p = correlationP(st.C_COEF, st.NUM);
+    const std::string pText = std::isnan(p) ? "p undefined" : p < 0.001 ? "p < 0.001" : "p = " + fixed(p, 0, 3);
+    return (std::isnan(st.C_COEF) ? std::string("r undefined") : "r = " + fixed(st.C_COEF, 0, 3)) + " (n = " +
+           std::to_string(st.NUM) + " years, " + pText + "), synchronicity " + fixed(st.SYNCH, 0, 1) + " %\n";
+}
+
 void printLines(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += "arbolab-cli: " + heading + l + "\n";
@@ -173,6 +185,7 @@ int runCommand(const RunArgs& a, RunState& st) {
         saveParameterFile(st, a.site.parameters, a.saveParameters);
         out += a.saveParameters + "\n";
     }
+    out += readableAgreement(st);
     std::fputs(out.c_str(), stdout);
     if (!warning.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", warning.c_str());
@@ -198,8 +211,9 @@ struct CalibrateArgs {
 
 // The site calibrated where asked, then run as `run` runs it; what reading
 // it found goes to standard error.
-SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
+SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate, bool keepTexts = false) {
     SiteRunRequest r = requestOfOptions(a.run.site);
+    r.keepTexts = keepTexts;
     a.settings = r.settings;  // as used, for the JSON report
     for (const std::string* file : {&a.run.saveParameters, &a.report})
         if (!file->empty()) r.outputFiles.push_back(*file);
@@ -421,7 +435,7 @@ int reportCommand(ReportArgs& a, RunState& st) {
     a.cal.reportFolder = a.out;
     std::optional<ScenarioSettings> grid;
     if (a.scenarios) grid = scenarioSettings(a.grid, requestOfOptions(a.cal.run.site));  // its errors before any run
-    const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
+    const SiteRun done = calibratedSite(a.cal, st, a.calibrate, true);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
@@ -546,14 +560,16 @@ int importClimateCommand(const ImportArgs& a) {
     const ClimateRecord record = readClimateRecord(a.file, {reading.climateUnits, reading.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
-    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const OutputLock lock(a.out);
+    StagedFolder staged(a.out);  // every year or none: a full disk leaves no part of the record
     std::string out;
     for (int y = record.firstYear(); y <= record.lastYear(); ++y) {
         if (!record.hasYear(y)) continue;
-        const std::string path = a.out + "/" + a.area + std::to_string(y) + ".cli";
-        writeFileAtomically(path, yearFileText(record, y));
-        out += path + "\n";
+        const std::string name = a.area + std::to_string(y) + ".cli";
+        writeFileAtomically(staged.path() + "/" + name, yearFileText(record, y));
+        out += a.out + "/" + name + "\n";
     }
+    staged.commit();
     std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
                           std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
     if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);
@@ -567,6 +583,8 @@ int importClimateCommand(const ImportArgs& a) {
 int importChronologyCommand(const ImportArgs& a) {
     const LoadedChronology loaded = loadChronology(a.file, readingOfOptions(a.site));
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
+    refuseOutputOverInput(a.out, {a.file});
+    const OutputLock lock(std::filesystem::path(a.out).parent_path().string());
     writeFileAtomically(a.out, yearIndexText(loaded.series, true));
     // The chronology's report is what this command is for: standard output,
     // as plain lines, then the file written.

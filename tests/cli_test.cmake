@@ -16,7 +16,7 @@ set(base --parameters "${WORK}/site/sample.par" --climate "${WORK}/site/site1990
          --chronology "${WORK}/site/sample.crn" --latitude 55.0)
 
 expect_run(0 run ${base} --end-year 1994 --tuned P1=4 --tuned PC1=0.1 --save-parameters "${WORK}/tuned.par")
-if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\n$")
+if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\nr = -?[0-9]\\.[0-9][0-9][0-9] \\(n = 5 years, p (=|<) [0-9.]+\\), synchronicity [0-9]+\\.[0-9] %\n$")
   message(FATAL_ERROR "unexpected output:\n${OUT}")
 endif()
 file(READ "${WORK}/tuned.par" saved)
@@ -55,6 +55,22 @@ expect_run(1 run ${recordRun} --climate "${WORK}/station/rec.csv" --first-year 1
 if(NOT ERR MATCHES "--climate-units standard does not apply")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
+# A spreadsheet's "CSV (Macintosh)", lines ended by CR alone: the same run
+# as on the record it was saved from.
+string(REPLACE "\n" "\r" macRecord "${record}")
+file(WRITE "${WORK}/mac/rec.csv" "${macRecord}")
+expect_run(0 run ${recordRun} --climate "${WORK}/mac/rec.csv" --first-year 1990 --out "${WORK}/mac/out")
+file(READ "${WORK}/mac/out/rec 1990 - 1994.dat" macTable)
+if(NOT macTable STREQUAL recordTable)
+  message(FATAL_ERROR "the CR-only record reads otherwise than the record")
+endif()
+# Per-year files have fixed columns and units: the options for CSVs are refused.
+foreach(option "--climate-columns;prcp=p" "--climate-units;metric")
+  expect_run(1 run ${base} --end-year 1994 ${option})
+  if(NOT ERR MATCHES "is a per-year climate file .*applies to CSV files only")
+    message(FATAL_ERROR "per-year files took ${option}: ${ERR}")
+  endif()
+endforeach()
 
 # Station CSVs in their own columns and units: the columns named on the
 # command line, the units said, a bad naming refused as a usage error, a
@@ -127,6 +143,17 @@ endif()
 expect_run(1 import-chronology "${SOURCE}/tests/data/rwl/min.rwl" --out "${WORK}/min.crn")
 if(NOT ERR MATCHES "at most 2 overlap.*--min-depth 2")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+# A chronology without variance over the calibration years is named as flat.
+set(flat "")
+foreach(y RANGE 1950 1999)
+  string(APPEND flat "${y} 1.0\n")
+endforeach()
+file(WRITE "${WORK}/flat.crn" "${flat}")
+string(REPLACE "${WORK}/sample/sample.crn" "${WORK}/flat.crn" flatSite "${sample}")
+expect_run(1 calibrate ${flatSite} --free P1 --budget 20 --folds 0)
+if(NOT ERR MATCHES "The chronology is flat over the calibration years 1950-1974: every index is 1")
+  message(FATAL_ERROR "a flat chronology not named as flat: ${ERR}")
 endif()
 expect_run(0 calibrate ${sample} --free P1,P22,P18 --verification none --budget 60 --seed 2
                  --report "${WORK}/calibration.json" --save-parameters "${WORK}/calibrated.par")

@@ -94,7 +94,7 @@ ChronologyData buildChronology(const std::variant<std::string, RingWidths>& sour
 
 RingWidths readRingWidths(const std::string& file) {
     return translatingErrors([&] {
-        const std::string content = readWholeFile(file);
+        const std::string content = readTextFile(file, CHRONOLOGY_TEXT);
         if (chronologyKindOf(content, file) != ChronologyKind::TucsonRwl)
             throw InputError("The file \"" + file + "\" holds no ring widths: it is read as a chronology");
         const TucsonRwl read = readTucsonRwl(content, file);

@@ -6,6 +6,7 @@
 
 #include "api/parameter_names.hpp"
 #include "io/chronology_sources.hpp"
+#include "platform/text_checks.hpp"
 #include "io/parameter_file.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"

@@ -15,8 +15,10 @@
 #include "io/csv_table.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 
@@ -119,6 +121,7 @@ private:
         SiteRunRequest request = requestOf(overlaid(settings_.common, s.settings));
         request.calibrate = settings_.calibrate;
         request.resultDirectory = staging;
+        request.keepTexts = settings_.report;
         const CalibrationSettings& cs = request.settings;
         const SiteRun done = runSite(request, st, calibrate_);
         const PreparedSite& site = done.site;
@@ -200,6 +203,17 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
                          " does not exist: K/N needs 0 <= K < N");
     checkWritableFolder(dir);  // the cause, before any site runs
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    // Two batches into one folder would take each other's sites for done or
+    // failed: the second is refused. The shards of one batch share the
+    // folder, each shard alone in its part.
+    const bool sharded = settings.shards > 1;
+    OutputLock folderLock(dir, OutputLock::Mode::Refuse,
+                          sharded ? OutputLock::Kind::Shared : OutputLock::Kind::Exclusive);
+    std::optional<OutputLock> shardLock;
+    if (sharded)
+        shardLock.emplace(dir, OutputLock::Mode::Refuse, OutputLock::Kind::Exclusive,
+                          std::string(OUTPUT_LOCK_NAME) + "-" + std::to_string(settings.shard) + "-of-" +
+                              std::to_string(settings.shards));
     std::string names;
     for (const BatchSite& s : sites) names += s.name + "\n";
     writeFileAtomically(dir + "/batch-sites.txt", names);
@@ -239,6 +253,8 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
 }
 
 void mergeSummaries(const std::string& dir, std::vector<std::string>& missing, std::vector<std::string>& failed) {
+    // After every shard: the merge waits for any still writing.
+    OutputLock lock(dir, OutputLock::Mode::Wait);
     std::map<std::string, std::string> rows;  // by site
     std::error_code ec;
     bool any = false;

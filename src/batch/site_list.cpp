@@ -5,6 +5,7 @@
 
 #include "io/csv_table.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 
@@ -22,7 +23,15 @@ std::string joined(const std::string& folder, const std::string& path) {
 void checkSiteName(const std::string& name, const std::string& where) {
     if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos ||
         name.find('\0') != std::string::npos)
-        throw InputError(where + ": the site name \"" + name + "\" cannot be a folder name (no slash, not empty, not starting with a point)");
+        throw InputError(where + ": the site name " + quotedValue(name) + " cannot be a folder name (no slash, not empty, not starting with a point)");
+    // The files the batch writes beside the sites' folders, the summaries of
+    // any shards among them (their case aside, for file systems that ignore it).
+    std::string lower;
+    for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool shardSummary = lower.rfind("summary-", 0) == 0 && lower.size() > 12 && lower.substr(lower.size() - 4) == ".csv";
+    if (lower == "summary.csv" || lower == "batch-sites.txt" || shardSummary)
+        throw InputError(where + ": the site name " + quotedValue(name) + " is the name of a file the batch writes "
+                         "(summary.csv, summary-K-of-N.csv, batch-sites.txt); name the site otherwise");
 }
 
 // The site's files are there: a path wrong is told before any work.
@@ -40,7 +49,7 @@ void checkFiles(const BatchSite& s, const std::string& where) {
 }  // namespace
 
 std::vector<BatchSite> readSiteList(const std::string& path) {
-    const std::string text = readWholeFile(path);
+    const std::string text = readTextFile(path, SITE_LIST_TEXT);
     // Absolute: the sites read alike from wherever the batch is started.
     const std::string folder = fs::absolute(path).lexically_normal().parent_path().string();
     LineReader reader(text);

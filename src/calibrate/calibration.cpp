@@ -259,6 +259,20 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const bool startDefined = objective.runPlain(objective.startPositions(), startState);
     result.start = startDefined ? statisticsOf(startState, result.calibration, result.verification) : SetStatistics{};
     if (!startDefined) result.start.calibration.r = result.start.verification.r = NaN;
+    // A chronology without variance over the years fitted on correlates
+    // with nothing: said as such, not as a search that found no growth.
+    {
+        double low = INFINITY, high = -INFINITY;
+        for (int i = 1; i <= startState.NUM; ++i)
+            if (startState.YEARS_ARRAY[i] >= result.calibration.first && startState.YEARS_ARRAY[i] <= result.calibration.last) {
+                low = std::min(low, startState.GR_INI[i]);
+                high = std::max(high, startState.GR_INI[i]);
+            }
+        if (low == high)
+            throw InputError("The chronology is flat over the calibration years " + yearRangeText(result.calibration) +
+                             ": every index is " + shortestRoundTrip(low) +
+                             ", so no correlation with it can be computed and nothing can be fitted to it");
+    }
 
     // The fit on every calibration year.
     ProcedureSettings procedure;

@@ -41,6 +41,7 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
     GrowthOptions options = out.site.options(missing);
     options.writeFiles = r.writeFiles;
     options.resultDirectory = r.resultDirectory;
+    options.keepTexts = r.keepTexts;
     options.table = &out.table;
     if (r.keepDays) options.days = &out.days;
     out.run = calculationRun(st, out.site.inputs, options);

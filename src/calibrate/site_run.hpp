@@ -24,6 +24,7 @@ struct SiteRunRequest {
     std::string resultDirectory;   // empty: beside the parameter file
     bool writeFiles = true;        // the result table and the protocol
     bool keepDays = false;         // the protocol's columns kept in SiteRun::days
+    bool keepTexts = false;        // the written files' texts kept in run.files
     InMemoryInputs given = {};     // inputs handed over in memory instead of files
     // The window's: which series to take of a chronology file that holds
     // several, where none is named (nothing: the first); and a look at the

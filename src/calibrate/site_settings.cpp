@@ -185,8 +185,9 @@ const std::vector<SettingField> FIELDS = {
      [](const S&, const std::string& t, Request& r) { r.inputs.parameters = t; }},
     {"climate", &S::climate, SettingGroup::Inputs, SettingKind::Path, true,
      "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
-     "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
-     "or a CSV of date, prcp and tmean or tmax and tmin, or of the columns --climate-columns names)",
+     "or one station record for all years (GHCN-Daily .dly, station CSV or by-year CSV, NOAA CDO daily CSV, "
+     "or a CSV of date, prcp and tmean or tmax and tmin, or of date, variable and value, or of the columns "
+     "--climate-columns names)",
      [](const S&, const std::string& t, Request& r) { r.inputs.climate = t; }},
     {"chronology", &S::chronology, SettingGroup::Inputs, SettingKind::Path, true,
      "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
@@ -224,7 +225,8 @@ const std::vector<SettingField> FIELDS = {
      [](const S&, const std::string& t, Request& r) { r.options.climateUnits = climateUnitsOf(t); }},
     {"climate_columns", &S::climate_columns, SettingGroup::ClimateReading, SettingKind::Text, false,
      "The columns of a CSV climate record, by their header names: date=NAME,tmax=NAME,tmin=NAME,tmean=NAME,prcp=NAME "
-     "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names)",
+     "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names); for one row "
+     "per date and variable, variable=NAME,value=NAME, and tmax=TEXT etc. then name the variables' texts",
      [](const S&, const std::string& t, Request& r) { r.options.climateColumns = climateColumnsOf(t); }},
     {"chronology_series", &S::chronology_series, SettingGroup::ChronologyReading, SettingKind::Text, false,
      "Which chronology of a file that holds several: its number from 1 or its name (default: the first)",

@@ -28,6 +28,9 @@ struct ReportInputs {
     std::vector<int> depthYears, depth;         // the chronology's sample depth, where known
     double rbar = std::numeric_limits<double>::quiet_NaN();  // of ring widths: for EPS by depth
     std::optional<int> year;                    // the seasons' single year; default the largest misfit
+    // The run's soil-water breakpoints W2 and W3 (P18, P19): below the one
+    // the soil is too dry for full growth, above the other too wet.
+    double w2 = std::numeric_limits<double>::quiet_NaN(), w3 = std::numeric_limits<double>::quiet_NaN();
     // Made by the rooms above this one (the scenarios): figures after the
     // report's own, and sections of plain lines, each under its heading.
     std::vector<Figure> moreFigures;

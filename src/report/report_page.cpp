@@ -4,6 +4,7 @@
 
 #include "platform/number_text.hpp"
 #include "platform/sample_statistics.hpp"
+#include "report/seasons.hpp"
 #include "run/parameter_table.hpp"
 
 namespace arbolab {
@@ -171,6 +172,9 @@ std::string reportHtml(const ReportInputs& in, const RunResults& results, const 
          escaped(in.tablePath) + "</code> and <code>" + escaped(in.protocolPath) + "</code>.</p>\n";
     h += statisticsSection(in, static_cast<int>(results.years.size()));
     if (in.calibration) h += parametersSection(*in.calibration);
+    requireBreakpoints(in);
+    h += "<h2>What limits growth</h2>\n<p>" + escaped(seasonSummary(seasonLimits(results, in.w2, in.w3), in.w2, in.w3)) +
+         " Day by day over all years: " + link(SEASONS_CSV) + " (the numbers of the seasons figure).</p>\n";
     h += "<h2>Figures</h2>\n";
     int number = 0;
     for (const PageFigure& f : figures) {

@@ -14,6 +14,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "plots/statistics.hpp"
 #include "run/climate_years.hpp"
 #include "platform/run_state.hpp"
@@ -106,7 +107,6 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     GrowthFiles files;
     files.resultDirectory = resultDirectoryOf(FILENAME_1, options.resultDirectory);
     const std::string RESULT_PATH = files.resultDirectory + "/";
-    if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
 
     // A latitude typed with a point switches the whole program to the point.
     if (LATITUDE.find('.') != std::string::npos) st.DECIMAL_SEPARATOR = '.';
@@ -164,9 +164,14 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
+    // One writer at a time: the table and the protocol of one run, never of
+    // two. Taken once the inputs are read, so their errors come first.
+    std::optional<OutputLock> lock;
+    if (options.writeFiles) lock.emplace(files.resultDirectory);
     // A run that writes no files composes no protocol.
     DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Skip);
     protocol.keep(options.days);
+    if (options.keepTexts) protocol.keepText(&files.protocolText);
     std::optional<ClimateReader> reader;
     if (!options.years) reader.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, P);
     ClimateYears& climate = options.years ? *options.years : *reader;
@@ -248,6 +253,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     if (options.writeFiles) {
         try {
             writeFileAtomically(files.resultFile, tableText);
+            if (options.keepTexts) files.tableText = std::move(tableText);
         } catch (const InputOutputError& e) {
             throw ResultFileError(e.what());
         }

@@ -15,6 +15,8 @@ struct GrowthFiles {
     std::string resultDirectory;
     std::string resultFile;
     std::string protocolFile;
+    // Their texts, where the run was asked to keep them (GrowthOptions).
+    std::string tableText, protocolText;
 };
 
 // T1 <= T2 <= T3 <= T4 as a run keeps them: a breakpoint below the one

@@ -79,7 +79,7 @@ std::string areaOfRecord(const std::string& path) {
 
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt) {
     LoadedChronology out;
-    const std::string content = readWholeFile(path);
+    const std::string content = readTextFile(path, CHRONOLOGY_TEXT);
     const ChronologyKind kind = chronologyKindOf(content, path);
     if (kind == ChronologyKind::YearIndex) {
         out.kind = "year-index chronology";
@@ -96,11 +96,12 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
         std::vector<std::string>& notes = out.report->fileNotes;
-        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) {
+        const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path);
+        if (site) {
             notes = metadataLines(*site);
-            if (site->north && site->south) out.metadataLatitude = (*site->north + *site->south) / 2;
-            else out.metadataLatitude = site->north ? site->north : site->south;
+            out.metadataLatitude = siteLatitude(*site);
         }
+        if (const std::string note = metadataNote(path, site); !note.empty()) notes.push_back("note: " + note);
         for (const std::string& w : read.warnings) notes.push_back("warning: " + w);
         for (const std::string& n : read.notes) notes.push_back("note: " + n);
         out.names = {out.series.name};
@@ -142,6 +143,20 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
 }
 
 namespace {
+
+// "No latitude": how to give it, and the latitude the ITRDB metadata beside
+// the chronology holds where there is one (not taken unasked: the
+// metadata's site may not be the climate's).
+InputError noLatitude(const std::string& why, const std::string& chronology) {
+    std::string text = "No latitude: " + why + ", so give the site's latitude with --latitude";
+    if (const std::optional<ItrdbMetadata> m = itrdbMetadataBeside(chronology))
+        if (const std::optional<double> latitude = siteLatitude(*m)) {
+            const std::string typed = shortestRoundTrip(*latitude);
+            text += "; the metadata beside the chronology, \"" + itrdbMetadataPath(chronology) + "\", gives " + typed +
+                    " (--latitude " + typed + ")";
+        }
+    return InputError(text);
+}
 
 // Half a degree: farther than the rounding of any published coordinate,
 // nearer than a typing slip of a digit.
@@ -189,7 +204,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
             site.inputs.climate = yearFileName(PATHCLI, FILECLI.substr(0, FILECLI.size() - 4), *opt.firstYear);
         }
         if (typed.latitude.empty())
-            throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
+            throw noLatitude("per-year climate files carry none", typed.chronology);
         return site;
     }
 
@@ -235,7 +250,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
     site.inputs.climate = yearFileName(dir, area, firstYear);
     if (typed.latitude.empty()) {
         if (!record.latitude)
-            throw InputError("No latitude: the climate file \"" + typed.climate + "\" carries none, so give the site's latitude");
+            throw noLatitude("the climate file \"" + typed.climate + "\" carries none", typed.chronology);
         if (!(*record.latitude >= -90 && *record.latitude <= 90))
             throw InputError("The climate file \"" + typed.climate + "\" gives the latitude " + shortestRoundTrip(*record.latitude) +
                              ", which is none: give the site's latitude");

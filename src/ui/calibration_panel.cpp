@@ -19,6 +19,7 @@
 #include "calibrate/run_budget.hpp"
 #include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
+#include "ui/window_words.hpp"
 
 namespace arbolab {
 namespace {
@@ -337,7 +338,7 @@ void CalibrationPanel::CancelClick() {
 
 void CalibrationPanel::showProgress(const CalibrationProgress& p) {
     if (!running()) return;
-    if (!p.note.empty()) notes_ += toQ(p.note) + QStringLiteral("\n");
+    if (!p.note.empty()) notes_ += toQ(windowWords(p.note)) + QStringLiteral("\n");
     if (!notes_.isEmpty()) Statistics->setText(notes_);
     Progress->setRange(0, static_cast<int>(std::min<long>(p.budget, std::numeric_limits<int>::max())));
     Progress->setValue(static_cast<int>(std::min(p.runs, p.budget)));
@@ -383,7 +384,7 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
         Parameters->item(row, IDENTIFIABLE)->setText(note);
     }
     std::string text = calibrationStatistics(*result);
-    for (const std::string& n : result->notes) text += "note: " + n + "\n";
+    for (const std::string& n : result->notes) text += "note: " + windowWords(n) + "\n";
     Statistics->setText(toQ(text));
 }
 

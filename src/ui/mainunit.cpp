@@ -94,7 +94,7 @@ std::string windowSentence(const SettingError& e) {
 
 TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
                      std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
-    : QWidget(parent, Qt::Window), st_(state), graph_(graph), dialogs_(dialogs) {
+    : QWidget(parent, Qt::Window), st_(state), graph_(graph), windowDialogs_(dialogs), dialogs_(windowDialogs_) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
     setGeometry(141, 218, 1082, 719);
@@ -147,6 +147,12 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     ComboBox1 = place(t, "ComboBox1", 20, 548, 181, 22, new QComboBox);
     ComboBox1->addItems({QStringLiteral("as the file says"), QStringLiteral("metric (°C, mm)"),
                          QStringLiteral("standard (°F, inches)")});
+    Label11 = label(t, "Label11", "Results folder (empty: beside the parameter file)", 20, 584);
+    Edit11 = place(t, "Edit11", 20, 608, 181, 21, new QLineEdit);
+    Edit11->setPlaceholderText(QStringLiteral("<parameter file> result"));
+    Edit11->setToolTip(QStringLiteral("The folder of the yearly table and the daily protocol; "
+                                      "empty: a folder named after the parameter file, beside it"));
+    Button11 = button(t, "Button11", "Browse", 228, 606, 75, 25);
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -161,11 +167,13 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
-                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Memo1};
+                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Memo1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
-        RunOutcome out = MUP(graph_, st_, site_ ? site_->options(true) : GrowthOptions{});
+        GrowthOptions options = site_ ? site_->options(true) : GrowthOptions{};
+        options.resultDirectory = resultFolder_;
+        RunOutcome out = MUP(graph_, st_, options);
         lastFiles_ = out.files;
         Calibration->refresh();
         return out.unwrittenTable;
@@ -228,6 +236,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
@@ -256,6 +265,13 @@ void TMainform::Button5Click() {
                    "", ""});
 }
 
+void TMainform::Button11Click() {
+    guarded(this, dialogs_, [&] {
+        if (std::optional<std::string> dir = dialogs_.chooseFolder(this, "Results folder", fromQ(Edit11->text())))
+            Edit11->setText(toQ(*dir));
+    });
+}
+
 SiteSettings TMainform::typedSettings() const {
     SiteSettings s;
     s.parameters = fromQ(Edit1->text());
@@ -268,6 +284,7 @@ SiteSettings TMainform::typedSettings() const {
     s.climate_units = UNITS[std::clamp(ComboBox1->currentIndex(), 0, 2)];
     s.soil_melting = flagText(CheckBox1->isChecked());
     s.mean_rates = flagText(CheckBox2->isChecked());
+    s.out = fromQ(Edit11->text().trimmed());
     if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
     s.decimalSeparator = st_.DECIMAL_SEPARATOR;
     return s;
@@ -327,7 +344,20 @@ void TMainform::Button7Click() {
                 Calibration->forget();
                 calibrationUnsaved_ = false;
             }
+            resultFolder_ = typed.out;
         };
+        // The run checks its folder before any work; here the same check
+        // also offers the field that chooses another.
+        try {
+            checkWritableFolder(resultDirectoryOf(typed.parameters, typed.out));
+        } catch (const InputOutputError& e) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            Edit11->setFocus();
+            Edit11->selectAll();
+            throw InputOutputError(std::string(e.what()) +
+                                   "\nThe result files cannot go there: choose another folder in \"Results folder\" "
+                                   "on \"Open Data\" (Browse), then press CALCULATION again.");
+        }
         SiteRun done = runSite(request, st_);
         const RunOutcome& out = done.run;
         site_ = std::move(done.site);
@@ -355,7 +385,7 @@ void TMainform::Button8Click() {
 }
 
 void TMainform::Button9Click() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9}) e->clear();
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11}) e->clear();
 }
 
 void TMainform::Button10Click() { close(); }
@@ -388,6 +418,7 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/meanRates"), CheckBox2->isChecked());
     settings.setValue(QStringLiteral("inputs/climateColumns"), Edit9->text());
     settings.setValue(QStringLiteral("inputs/climateUnits"), ComboBox1->currentIndex());
+    settings.setValue(QStringLiteral("inputs/resultFolder"), Edit11->text());
 }
 
 void TMainform::restoreInputs() {
@@ -401,6 +432,7 @@ void TMainform::restoreInputs() {
     CheckBox2->setChecked(settings.value(QStringLiteral("inputs/meanRates"), false).toBool());
     Edit9->setText(settings.value(QStringLiteral("inputs/climateColumns")).toString());
     ComboBox1->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/climateUnits"), 0).toInt(), 0, 2));
+    Edit11->setText(settings.value(QStringLiteral("inputs/resultFolder")).toString());
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,7 @@
 #include "ui/calibration_panel.hpp"
 #include "ui/scenario_panel.hpp"
 #include "ui/tuning_panel.hpp"
+#include "ui/window_words.hpp"
 
 namespace arbolab {
 
@@ -42,6 +43,7 @@ public:
     void Button1Click();  // Browse: parameter file
     void Button2Click();  // Browse: climate file
     void Button5Click();  // Browse: chronology
+    void Button11Click(); // Browse: results folder
     void Button7Click();  // CALCULATION
     void Button8Click();  // SAVE RESULT
     void Button9Click();  // CLEAR ALL
@@ -60,6 +62,10 @@ public:
     QLabel *Label9, *Label10;
     QLineEdit* Edit9;       // "date=DATE,tmax=TMAX,...", as --climate-columns
     QComboBox* ComboBox1;   // units: not said, metric, standard
+    // Where the result files go; empty: "<parameter file> result" beside it.
+    QLabel* Label11;
+    QLineEdit* Edit11;
+    QPushButton* Button11;  // Browse: a folder
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;
@@ -88,7 +94,9 @@ private:
     bool calibrationUnsaved_ = false;
     std::string exportParent_;  // the folder chosen for the last export  // APPLY set the trackbars, no SAVE RESULT since
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
+    std::string resultFolder_;  // as the field said at the last CALCULATION; the releases write there too
     TGraphform& graph_;
+    WindowWordsDialogs windowDialogs_;  // the core's messages in the window's words
     Dialogs& dialogs_;
 };
 

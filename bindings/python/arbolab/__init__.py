@@ -580,10 +580,10 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         calibration's and each fold's, 8 %, the ranges the rest
         (default 150000).
     seed : int
-        Seed of the search: the same seed and thread count give the same
+        0 to 2**64 - 1. Seed of the search: the same seed and thread count give the same
         result as ``arbolab-cli calibrate``.
     threads : int, optional
-        Default: every core.
+        1 to 1024. Default: every core.
     algorithm : {"gaco", "ihs", "sga", "de"}
         The optimiser of the ``full`` method.
 
@@ -632,7 +632,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         "no_verification": no_verification,
         "budget": 150000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
         "seed": _integer(seed, "seed", 0, 2**64 - 1),
-        "threads": 0 if threads is None else _integer(threads, "threads"),
+        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
         "algorithm": algorithm,
         "method": method or "",
         "folds": _integer(folds, "folds"),

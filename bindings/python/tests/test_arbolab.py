@@ -290,6 +290,18 @@ def test_errors_of_data_in_memory(sample):
     with pytest.raises(ValueError, match="dates out of order"):
         arbolab.run(par, {"date": days[::-1], "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}, crn, 1951,
                     latitude=55.0)
+    for column, value, says in [("prcp", -0.5, "row 3, prcp: -0.5 mm is outside the physical bounds"),
+                                ("prcp", np.inf, "row 3, prcp: inf mm is outside"),
+                                ("tmean", 75.0, "row 3, tmean: 75 °C is outside the physical bounds of temperature")]:
+        climate = {"date": days, "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}
+        climate[column][2] = value
+        with pytest.raises(ValueError, match=says):
+            arbolab.run(par, climate, crn, 1951, latitude=55.0)
+    # A NUL in a file name or a value: the whole text in the message, escaped.
+    with pytest.raises(ValueError, match=r'The file name ".*sample\.par\\x00tail" holds a NUL byte'):
+        arbolab.run(str(par) + "\0tail", sample / "site1950.cli", crn, 1951, latitude=55.0)
+    with pytest.raises(ValueError, match=r'latitude "55\\x00\.5" is not a number'):
+        arbolab.run(par, sample / "site1950.cli", crn, 1951, latitude="55\0.5")
     with pytest.raises(ValueError, match="lack P31"):
         values = arbolab.read_parameters(par)
         del values["P31"]
@@ -328,7 +340,7 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     (dict(first_year=-100000000), 'first_year "-100000000" is not a year from 1 to 9999'),
     (dict(tuned={"P1": float("nan")}), "tuned: P1 is nan, not a finite number"),
     (dict(tuned={"P13": 10000}), "P13=10000 is outside the span of P13"),
-    (dict(threads=100000), 'threads "100000" is not a number of threads from 1 to 1024'),
+    (dict(threads=100000), "threads 100000 is out of range: it must lie within 1 to 1024"),
     (dict(threads=2.0), "threads must be a whole number (an int), not the float 2.0"),
     (dict(seed=-1), "seed -1 is out of range: it must lie within 0 to 18446744073709551615"),
     (dict(budget=0), "budget 0 is out of range: it must lie within 1 to"),
@@ -373,3 +385,54 @@ def test_scenario_ensemble_bands_and_errors():
         arbolab.scenario(*args, latitude=55.0, months="6-13")
     with pytest.raises(ValueError, match='The ensemble names "Q5"'):
         arbolab.scenario(*args, latitude=55.0, ensemble=[{"Q5": 1}])
+
+
+@pytest.mark.parametrize("how", ["interpreter exit with a daemon thread", "Ctrl-C while the main thread joins"])
+def test_a_calibration_on_a_thread_ends_cleanly_with_the_process(sample, how):
+    call = (f"arbolab.calibrate(r\"{sample / 'sample.par'}\", r\"{sample / 'site1950.cli'}\", "
+            f"r\"{sample / 'sample.crn'}\", 1999, latitude=55.0, budget=1_000_000, folds=0)")
+    if how.startswith("interpreter"):
+        script = f"""
+import threading, time, arbolab
+threading.Thread(target=lambda: {call}, daemon=True).start()
+time.sleep(1.0)
+print("main ends", flush=True)
+"""
+    else:
+        script = f"""
+import threading, arbolab
+t = threading.Thread(target=lambda: {call})
+t.start()
+print("started", flush=True)
+t.join()
+"""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    for _ in range(3):  # the fault came and went with the timing
+        child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=env)
+        try:
+            first = child.stdout.readline().strip()
+            if first == "started":
+                time.sleep(1.0)
+                child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        assert "terminate called" not in err, err
+        assert child.returncode in ((0,) if how.startswith("interpreter") else (-signal.SIGINT, 130)), (child.returncode, err)
+
+
+@pytest.mark.parametrize("threads", [0, -1, 1025, 100_000, 2.0, True, "4"])
+def test_threads_beyond_1_to_1024_are_refused(sample, threads):
+    with pytest.raises(ValueError, match=r"threads (must be a whole number \(an int\)|-?\d+ is out of range: it must lie within 1 to 1024)"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, threads=threads)
+
+
+@pytest.mark.parametrize("seed", [-1, 2**64, 1.5, None])
+def test_seeds_beyond_64_bits_unsigned_are_refused(sample, seed):
+    with pytest.raises(ValueError, match=r"seed (must be a whole number \(an int\)|-?\d+ is out of range: it must lie within 0 to 18446744073709551615)"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, seed=seed)

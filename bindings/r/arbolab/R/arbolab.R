@@ -35,9 +35,17 @@
 
 # Whole numbers within R's integers; a fraction, NA or a value beyond
 # 32 bits is refused, never rounded or made NA.
+# Threads as the core takes them, 1 to 1024: 0 would mean every core, so a
+# 0 given is refused here rather than taken for the default.
+.threads <- function(x) {
+  y <- .whole(x, "threads", one = TRUE)
+  if (y < 1 || y > 1024) stop("threads must be a whole number from 1 to 1024, not ", y, call. = FALSE)
+  y
+}
+
 .whole <- function(x, what, one = FALSE) {
   .no_factor(x, what)
-  if (one && length(x) != 1) stop(what, " must be one whole number", call. = FALSE)
+  if (one && (length(x) != 1 || is.character(x))) stop(what, " must be one whole number", call. = FALSE)
   y <- suppressWarnings(as.numeric(x))
   if (anyNA(y) || any(!is.finite(y)) || any(y != round(y))) stop(what, " must be whole numbers", call. = FALSE)
   if (any(abs(y) > .Machine$integer.max))
@@ -176,7 +184,7 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                   calibration = .period(calibration, "calibration"),
                   verification = if (none) NULL else .period(verification, "verification"),
                   no_verification = none, budget = if (is.null(budget)) 150000 else .count(budget, "budget"),
-                  seed = .seed(seed), threads = if (is.null(threads)) 0L else .whole(threads, "threads", one = TRUE),
+                  seed = .seed(seed), threads = if (is.null(threads)) 0L else .threads(threads),
                   algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
                   folds = .whole(folds, "folds", one = TRUE))
   r <- .core("arbolab_calibrate_", site, options)

@@ -49,7 +49,7 @@ test_that("bad settings are refused before any work, naming the argument", {
     list(list(first_year = NA), "first_year must be whole numbers"),
     list(list(tuned = c(P1 = NaN)), "tuned: P1 is NaN, not a finite number"),
     list(list(tuned = c(P13 = 10000)), "P13=10000 is outside the span of P13"),
-    list(list(threads = 100000), 'threads "100000" is not a number of threads from 1 to 1024'),
+    list(list(threads = 100000), "threads must be a whole number from 1 to 1024, not 100000"),
     list(list(seed = -1), "seed must be one whole number from 0 to 2^53, not -1"),
     list(list(seed = NaN), "seed must be one whole number from 0 to 2^53, not NaN"),
     list(list(budget = 0), "budget must be one whole number from 1"),
@@ -62,4 +62,16 @@ test_that("bad settings are refused before any work, naming the argument", {
     base[names(arguments)] <- arguments
     expect_error(do.call(call, c(list(par, climate, crn, 1952), base)), k[[2]], fixed = TRUE)
   }
+})
+
+test_that("threads and seeds out of their range are refused before any work", {
+  par <- extdata("sample.par")
+  cli <- extdata("site1950.cli")
+  crn <- extdata("sample.crn")
+  for (threads in list(0, -1, 1025, 1e5, 2.5, NA, factor(4), "4"))
+    expect_error(arbolab_calibrate(par, cli, crn, 1999, latitude = 55, budget = 10, threads = threads),
+                 "^threads (must be a whole number from 1 to 1024|must be whole numbers|must be one whole number|is a factor)")
+  for (seed in list(-1, 1e300, 0.5, NA, factor(7)))
+    expect_error(arbolab_calibrate(par, cli, crn, 1999, latitude = 55, budget = 10, seed = seed),
+                 "^seed (must be one whole number from 0 to 2\\^53|is a factor)")
 })
