@@ -211,7 +211,7 @@ TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
         s.freeKeys = {"P1", "P22", "P14"};
         s.noVerification = true;
         s.folds = 0;
-        s.budget = 200;
+        s.budget = 2500;  // 200 runs for the fit
         s.threads = 2;
         const CalibrationResult r = calibrate(site, s);
         EXPECT_EQ(r.method, method);
@@ -380,7 +380,7 @@ TEST(Calibration, SeedsAboveThirtyTwoBits) {
 // and at the floor W1, with little of the rain reaching the soil (C1 0.2).
 TEST(Calibration, TheWaterBalanceOfTheAnswerIsTheProtocols) {
     const PreparedSite site = sampleSite();
-    CalibrationSettings s = fullFitOnEveryYear({"P14", "P15", "P17", "P13"}, 60);
+    CalibrationSettings s = fullFitOnEveryYear({"P14", "P15", "P17", "P13"}, 750);  // 60 runs for the fit
     s.tuned = {{"P16", 0.2}};
     const CalibrationResult r = calibrate(site, s);
     const Objective o(site, s);

@@ -910,10 +910,10 @@ private slots:
         const QRect area = panel.Plot->plotArea();
         for (int y = area.top(); y <= area.bottom(); y += 7) QCOMPARE(plot.pixelColor(area.left(), y), QColor(Qt::black));
         for (int x = area.left(); x <= area.right(); x += 7) QCOMPARE(plot.pixelColor(x, area.bottom()), QColor(Qt::black));
-        // The plot follows the fit itself, on a runs axis of its budget (or
-        // the few runs more the fit spent), ending at the fit's best r.
+        // The plot follows the fit itself, on a runs axis of the fit's share
+        // of the budget (8 % of 150), ending at the fit's best r.
         const long runsAxis = panel.Plot->budget();
-        QVERIFY(runsAxis >= 150 && runsAxis < 150 * 2);
+        QCOMPARE(runsAxis, 12L);
         QVERIFY(std::isfinite(panel.Plot->lastR()));
         if (!panel.result()->keptStart) QCOMPARE(panel.Plot->lastR(), panel.result()->best.calibration.r);
         const double lastTick = axisTicks(0, static_cast<double>(runsAxis), 5).back();

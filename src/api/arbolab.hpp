@@ -132,7 +132,7 @@ struct CalibrationOptions {
     bool noVerification = false;                     // fit on every year
     std::string method;                              // sparse, shrunk, forward, full or start; empty: sparse
     int folds = 5;                                   // of the cross-validation over the calibration years; 0: none
-    long budget = 12000;                             // runs of the search for each fit
+    long budget = 150000;                            // every model run of the calibration, in stated shares
     unsigned long long seed = 1;
     int threads = 0;                                 // 0: every core
     std::string algorithm = "gaco";

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "calibrate/candidate_runs.hpp"
@@ -15,6 +16,7 @@
 #include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/procedures.hpp"
+#include "calibrate/run_budget.hpp"
 #include "calibrate/search.hpp"
 #include "calibrate/skill.hpp"
 #include "io/climate_file.hpp"
@@ -67,6 +69,7 @@ std::vector<std::vector<int>> setsNotWorse(CandidateRuns& runs, std::vector<Scor
     for (const Scored& s : log) candidates.push_back(s.positions);
     std::vector<Simulated> sims;
     runs.run(candidates, sims);
+    if (!sims.front().defined) return {};  // the budget ran out first
     const Objective& o = runs.objective();
     const std::vector<double> best = o.series(sims.front());
     std::vector<std::vector<int>> out;
@@ -168,6 +171,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     result.method = method;
     result.folds = settings.folds;
     result.seed = settings.seed;
+    result.budget = settings.budget;
     if (settings.calibration) {
         result.calibration = *settings.calibration;
     } else if (settings.noVerification) {
@@ -226,19 +230,12 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     if (calibrationYears < result.calibration.years())
         checkCalibrationYears(result.calibration, calibrationYears, settings.folds, " with climate data");
     CandidateRuns runs(objective, threads, stop);
-    const std::size_t sweepRuns = [&] {
-        std::size_t n = 0;
-        for (const TrackBarRule* r : objective.free()) n += static_cast<std::size_t>(std::min(SWEEP_STEPS, r->max - r->min) + 1);
-        return n;
-    }();
     constexpr std::size_t RANGE_SETS = 3000;
     constexpr long PROFILE_RUNS_PER_POINT = 240;
+    const RunShares shares = runShares(settings.budget, settings.folds);
     CalibrationProgress shown;
     shown.phase = "fit";
-    // The profiles' length is known only as they go: about four points a
-    // climb, four climbs a bar.
-    const long profileRuns = static_cast<long>(objective.free().size()) * 16 * PROFILE_RUNS_PER_POINT;
-    shown.budget = settings.budget * (settings.folds + 1) + static_cast<long>(sweepRuns + RANGE_SETS) + profileRuns;
+    shown.budget = settings.budget;
     auto lastShown = Clock::now() - std::chrono::seconds(1);
     auto show = [&](bool now) {
         if (!progress || (!now && Clock::now() - lastShown < std::chrono::milliseconds(100))) return;
@@ -280,11 +277,12 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     // The fit on every calibration year.
     ProcedureSettings procedure;
     procedure.method = method;
-    procedure.budget = settings.budget;
+    procedure.budget = shares.fit;
     procedure.seed = settings.seed;
     procedure.algorithm = settings.algorithm;
     shown.phase = "fit";
     std::vector<Scored> log;
+    long phaseStart = runs.runs();
     const ProcedureResult fitted = runProcedure(procedure, runs, calibrationMask, [&](const Fitting& fit) {
         shown.bestR = fit.best().r;
         show(false);
@@ -294,6 +292,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         throw InputError("No parameter set tried gave growth in any year: the index is undefined for all " +
                          std::to_string(log.size()) + " runs");
     }
+    result.phaseRuns.fit = runs.runs() - phaseStart;
     std::vector<int> answer = fitted.best.positions;
     std::vector<std::size_t> freed = fitted.freed;
     shown.bestR = fitted.best.r;
@@ -302,7 +301,12 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     // How well the procedure holds on years it was not fitted on, and
     // whether it beats the starting set there.
     result.expectedVerificationR = result.startExpectedR = result.fittedExpectedR = NaN;
-    if (settings.folds > 0 && !runs.stopped()) {
+    if (settings.folds > 0 && shares.fold == 0)
+        result.notes.push_back("no cross-validation: a budget of " + std::to_string(settings.budget) + " runs leaves too few for " +
+                               std::to_string(settings.folds) + " folds; a larger budget or fewer folds");
+    phaseStart = runs.runs();
+    if (shares.fold > 0 && !runs.stopped()) {
+        const CandidateRuns::Cap cap(runs, settings.folds * (shares.fold + FOLD_EXTRA_RUNS));
         const CrossValidation cv = crossValidate(procedure, runs, calibrationMask, settings.folds, [&](int fold) {
             shown.phase = "cross-validation " + std::to_string(fold + 1) + " of " + std::to_string(settings.folds);
             show(true);
@@ -310,7 +314,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         ProcedureSettings none = procedure;
         none.method = "start";
         const double startR = crossValidate(none, runs, calibrationMask, settings.folds).r;
-        if (!runs.stopped()) {
+        if (!runs.interrupted()) {  // the cap fits every fold: only a stop cuts one
             result.fittedExpectedR = cv.r;
             result.startExpectedR = startR;
             for (const ProcedureResult& f : cv.folds) {
@@ -329,6 +333,11 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             result.expectedP = correlationP(result.expectedVerificationR, calibrationYears);
         }
     }
+    result.phaseRuns.crossValidation = runs.runs() - phaseStart;
+    phaseStart = runs.runs();
+    // The ranges take what the fits left, less the plain runs.
+    std::optional<CandidateRuns::Cap> rangesCap;
+    rangesCap.emplace(runs, settings.budget - PLAIN_RUNS - runs.runs());
 
     // Every free bar moved alone over its whole range, the others at the answer.
     shown.phase = "sensitivity and ranges";
@@ -375,6 +384,12 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     for (std::size_t f = 0; f < bars.size(); ++f)
         if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
+    result.rangesCut = runs.stopped() && !runs.interrupted();
+    if (result.rangesCut)
+        result.notes.push_back("the budget ran out in the ranges: they may be narrower than the data allow; a larger budget "
+                               "follows them further");
+    rangesCap.reset();
+    result.phaseRuns.ranges = runs.runs() - phaseStart;
     result.stopped = runs.stopped();
 
     // The answer run the plain way: what `run --tuned` prints, to the last digit.
@@ -454,9 +469,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         }
         result.combinedCalibrationR = objective.r(answerRun, calibrationMask);
     }
-    // The candidates' runs, and the two of the plain model (runPlain) that
-    // give the starting set's and the answer's statistics.
-    result.runs = runs.runs() + 2;
+    // Every model run: the candidates' and the plain runs (run_budget.hpp).
+    result.phaseRuns.plain = objective.runs() - runs.runs();
+    result.runs = objective.runs();
     result.seconds = seconds();
     return result;
 }

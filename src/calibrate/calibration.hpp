@@ -26,7 +26,7 @@ struct CalibrationSettings {
     bool noVerification = false;                 // fit on every year
     std::string method;                          // the fitting procedure; empty: the default
     int folds = 5;                               // of the cross-validation over the calibration years; 0: none
-    long budget = 12000;                          // runs of the search, for each fit
+    long budget = 150000;                         // every model run of the calibration (run_budget.hpp)
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";              // of the global search ("full")
@@ -80,7 +80,12 @@ struct CalibrationResult {
     std::optional<YearRange> verification;
     std::vector<ParameterResult> parameters;  // the free ones, in trackbar order
     SetStatistics start, best;
-    long runs = 0;            // every evaluation, the search's and the sensitivity sweeps'
+    long budget = 0;          // as given
+    long runs = 0;            // every model run, within the budget: the sum of the phases'
+    struct PhaseRuns {
+        long fit = 0, crossValidation = 0, ranges = 0, plain = 0;
+    } phaseRuns;
+    bool rangesCut = false;   // the budget ran out in the ranges: they may be narrower than the data allow
     long undefinedRuns = 0;   // sets without any growth: scored as the worst
     double seconds = 0;
     bool stopped = false;     // interrupted: the best so far

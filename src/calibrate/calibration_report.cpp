@@ -108,6 +108,9 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
     out += "  \"search\": {\"method\": " + quoted(r.method) + ", \"algorithm\": " + quoted(s.algorithm) +
            ", \"budget\": " + std::to_string(s.budget) + ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +
            ", \"undefined_runs\": " + std::to_string(r.undefinedRuns) + ", \"seconds\": " + num(r.seconds) +
+           ", \"runs_by_phase\": {\"fit\": " + std::to_string(r.phaseRuns.fit) + ", \"cross_validation\": " +
+           std::to_string(r.phaseRuns.crossValidation) + ", \"ranges\": " + std::to_string(r.phaseRuns.ranges) +
+           ", \"plain\": " + std::to_string(r.phaseRuns.plain) + "}, \"ranges_cut\": " + (r.rangesCut ? "true" : "false") +
            ", \"stopped\": " + (r.stopped ? "true" : "false") + "},\n";
     out += "  \"start\": " + setJson(r.start) + ",\n  \"best\": " + setJson(r.best) + ",\n";
     out += "  \"skill\": \"RE or CE at or below 0 means no skill: the rescaled index predicts the verification years no better "
@@ -158,11 +161,15 @@ std::string calibrationStatistics(const CalibrationResult& r) {
                       ": method " + r.method + (r.folds ? ", " + std::to_string(r.folds) + "-fold cross-validation" : "") + ", seed " +
                       std::to_string(r.seed) + ", " + std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" +
                       (r.stopped ? " (stopped: best so far)" : "") + "\n";
+    out += "runs of the budget " + std::to_string(r.budget) + ": fit " + std::to_string(r.phaseRuns.fit) + ", cross-validation " +
+           std::to_string(r.phaseRuns.crossValidation) + ", ranges " + std::to_string(r.phaseRuns.ranges) + ", plain " +
+           std::to_string(r.phaseRuns.plain) + (r.rangesCut ? " (the ranges cut short)" : "") + "\n";
     if (!std::isnan(r.expectedVerificationR))
         out += "expected verification r " + fixed(r.expectedVerificationR, 0, 3) + " (n " + std::to_string(r.calibrationN) +
                ", p " + pText(r.expectedP) + "): cross-validated over the calibration years, the figure to quote\n";
     else if (r.folds)
-        out += "expected verification r: not known, the cross-validation was stopped\n";
+        out += std::string("expected verification r: not known, the cross-validation was ") +
+               (r.stopped ? "stopped\n" : "left out (too small a budget)\n");
     out += "                        r     n   p        synch    RE      CE\n";
     auto row = [&](const char* name, const Agreement& a, double re, double ce) {
         out += padded(name, 20) + cell(a.r, 7, 3) + "  " + padded(std::to_string(a.years), 4) + padded(pText(a.p), 8) +

@@ -36,7 +36,7 @@ void CandidateRuns::work(std::size_t worker) {
         for (;;) {
             const std::size_t first = next_.fetch_add(LOCKSTEP_LANES);
             if (first >= candidates_->size()) break;
-            if (stopped()) continue;  // the rest stays undefined
+            if (interrupted()) continue;  // the rest stays undefined
             const std::size_t last = std::min(first + LOCKSTEP_LANES, candidates_->size());
             group.assign(candidates_->begin() + static_cast<std::ptrdiff_t>(first), candidates_->begin() + static_cast<std::ptrdiff_t>(last));
             evaluator.run(group, results);
@@ -53,6 +53,12 @@ void CandidateRuns::work(std::size_t worker) {
 }
 
 void CandidateRuns::run(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out) {
+    const long room = std::max(0L, cap_ - runs());
+    if (static_cast<long>(candidates.size()) > room) {  // the first that fit under the cap; the rest undefined
+        run(std::vector<std::vector<int>>(candidates.begin(), candidates.begin() + room), out);
+        out.resize(candidates.size());
+        return;
+    }
     out.assign(candidates.size(), Simulated{});
     if (candidates.empty()) return;
     {
@@ -69,6 +75,11 @@ void CandidateRuns::run(const std::vector<std::vector<int>>& candidates, std::ve
     finished_.wait(lock, [&] { return done_ == evaluators_.size(); });
     candidates_ = nullptr;
     out_ = nullptr;
+}
+
+CandidateRuns::Cap::Cap(CandidateRuns& runs, long most) : runs_(runs), previous_(runs.cap_) {
+    const long now = runs.runs();
+    runs.cap_ = most >= previous_ - now ? previous_ : now + std::max(0L, most);
 }
 
 Simulated CandidateRuns::run(const std::vector<int>& candidate) {

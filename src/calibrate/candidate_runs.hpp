@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,7 +31,24 @@ public:
     Simulated run(const std::vector<int>& candidate);
 
     long runs() const noexcept { return runs_.load(std::memory_order_relaxed); }
-    bool stopped() const noexcept { return stop_ && stop_->load(std::memory_order_relaxed); }
+    // Stopped by the user, or at the cap of runs: what is asked after either comes back undefined.
+    bool stopped() const noexcept { return interrupted() || runs() >= cap_; }
+    bool interrupted() const noexcept { return stop_ && stop_->load(std::memory_order_relaxed); }
+
+    // A cap of `most` more runs (within any cap already set) while it lives:
+    // candidates past it come back undefined and stopped() is true, so a
+    // search ends as when stopped, but at the same run on any number of threads.
+    class Cap {
+    public:
+        Cap(CandidateRuns& runs, long most);
+        ~Cap() { runs_.cap_ = previous_; }
+        Cap(const Cap&) = delete;
+        Cap& operator=(const Cap&) = delete;
+
+    private:
+        CandidateRuns& runs_;
+        long previous_;
+    };
 
 private:
     void work(std::size_t worker);
@@ -38,6 +56,7 @@ private:
     const Objective& objective_;
     const std::atomic<bool>* stop_;
     std::atomic<long> runs_{0};
+    long cap_ = std::numeric_limits<long>::max();  // of runs_
     std::vector<std::unique_ptr<Objective::Evaluator>> evaluators_;
     std::vector<std::thread> threads_;
 

@@ -16,6 +16,8 @@ namespace arbolab {
 
 namespace {
 
+std::atomic<long> runsInProcess_{0};
+
 double& parameterOf(const Tunable& t, ParameterSet& set) { return t.inPC ? set.PC[t.index] : set.P[t.index]; }
 
 // The run's own code, in memory; false when the index is undefined.
@@ -69,6 +71,7 @@ Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
             st.*t.mark = true;
         }
     (void)runGrowth(site_, file_, *climate_, st, &lockstep_);
+    counted(1);
     years_ = st.NUM;
     yearList_ = st.YEARS_ARRAY;
     chronology_ = st.GR_INI;
@@ -82,6 +85,13 @@ Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
 }
 
 Objective::~Objective() = default;
+
+long Objective::runsInProcess() noexcept { return runsInProcess_.load(std::memory_order_relaxed); }
+
+void Objective::counted(long n) const noexcept {
+    runs_.fetch_add(n, std::memory_order_relaxed);
+    runsInProcess_.fetch_add(n, std::memory_order_relaxed);
+}
 
 YearMask Objective::mask(int firstYear, int lastYear) const {
     YearMask m(static_cast<std::size_t>(years_) + 1, 0);
@@ -134,6 +144,7 @@ std::vector<std::pair<std::string, double>> Objective::tunedValues(const std::ve
 bool Objective::runPlain(const std::vector<int>& freePositions, RunState& st, ProtocolColumns* days, YearlyTable* table) const {
     st = base_;
     applyTunedValues(st, tunedValues(freePositions));
+    counted(1);
     return runGrowth(site_, file_, *climate_, st, nullptr, days, table);
 }
 
@@ -221,6 +232,7 @@ void Objective::Evaluator::run(const std::vector<std::vector<int>>& candidates, 
             VCR[l] = sets[l].PC[1];
         }
         model_.run(P, VCR, lanes, growth_.data());
+        o_.counted(lanes);
         for (int l = 0; l < lanes; ++l) {
             Simulated& s = out[first + static_cast<std::size_t>(l)];
             for (int i = 1; i <= o_.years_; ++i)
@@ -237,6 +249,7 @@ LockstepWater Objective::Evaluator::water(const std::vector<int>& freePositions)
     const double VCR[1] = {set.PC[1]};
     LockstepWater w;
     model_.run(P, VCR, 1, growth_.data(), &w);
+    o_.counted(1);
     return w;
 }
 

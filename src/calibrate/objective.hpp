@@ -4,6 +4,7 @@
 // parameters a run takes, and run, eight at a time in lockstep, into its
 // yearly growth. The plain run of a candidate (the run's own code) gives the
 // same growth to the last bit.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,11 @@ public:
     // set the plain way; its input errors end the calibration here.
     Objective(const PreparedSite& site, const CalibrationSettings& settings);
     ~Objective();
+
+    // Every model run of this objective (lockstep and plain), and of all
+    // objectives in this process: the calibration's true count.
+    long runs() const noexcept { return runs_.load(std::memory_order_relaxed); }
+    static long runsInProcess() noexcept;
 
     const std::vector<const TrackBarRule*>& free() const noexcept { return free_; }
     // Where the free trackbars stand before any search.
@@ -95,6 +101,7 @@ private:
     std::vector<int> allPositions(const std::vector<int>& freePositions, std::vector<bool>& moved) const;
     void parametersOf(const std::vector<int>& freePositions, ParameterSet& set) const;
     bool defined(const REAL100& growth) const;
+    void counted(long n) const noexcept;
 
     const PreparedSite& site_;
     ParameterSet file_;
@@ -107,6 +114,7 @@ private:
     INTEGER100 yearList_;
     REAL100 chronology_;
     std::vector<REAL100> others_;  // the site's other chronologies over the run's years
+    mutable std::atomic<long> runs_{0};
 };
 
 }  // namespace arbolab

@@ -116,7 +116,8 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
         std::vector<std::size_t> moving = result.freed;
         moving.push_back(bar[top]);
         const long before = fit.runs().runs();
-        Scored refit = polish(fit, swept[top], moving, std::min(budget, 60L * static_cast<long>(moving.size()) + 100),
+        // One run kept back for the refit's own series.
+        Scored refit = polish(fit, swept[top], moving, std::min(budget - 1, 60L * static_cast<long>(moving.size()) + 100),
                               s.seed + moving.size());
         budget -= fit.runs().runs() - before;
         Simulated refitSeries;
@@ -152,6 +153,8 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
     Penalty penalty = method->penalty;
     if (s.penalty != 0) penalty.weight = s.penalty;
     if (s.perBar >= 0) penalty.perBar = s.perBar;
+    // Every run of the procedure, its search, polishing and pruning, within its budget.
+    const CandidateRuns::Cap cap(runs, s.budget);
     Fitting fit(runs, years, penalty, afterBatch);
     fit.keepLog(log != nullptr);
     ProcedureResult result;
@@ -163,10 +166,13 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
             result.best = start;
         } else {
             // Half the budget on the ant colony over the whole space, half on
-            // polishing its best.
+            // polishing its best; "sparse" keeps back what putting every bar
+            // back can take (a round per moved bar, one run per bar still moved).
+            const long bars = static_cast<long>(o.free().size());
+            const long search = s.method == "sparse" ? s.budget - std::min(s.budget / 10, bars * (bars + 1) / 2 + 1) : s.budget;
             const long before = runs.runs();
-            Scored best = globalSearch(fit, start, everyBar(o), s.budget / 2, s.seed, s.algorithm);
-            result.best = polish(fit, best, everyBar(o), s.budget - (runs.runs() - before), s.seed);
+            Scored best = globalSearch(fit, start, everyBar(o), search / 2, s.seed, s.algorithm);
+            result.best = polish(fit, best, everyBar(o), search - (runs.runs() - before), s.seed);
             if (s.method == "sparse") result.best = pruned(fit, result.best);
         }
         result.freed = movedBars(o, result.best);

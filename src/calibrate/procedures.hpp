@@ -13,7 +13,7 @@ namespace arbolab {
 
 struct ProcedureSettings {
     std::string method;
-    long budget = 12000;    // runs of one fit
+    long budget = 12000;    // runs of one fit, every one of them
     std::uint64_t seed = 1;
     std::string algorithm = "gaco";  // of "full"'s global search
     double penalty = 0;     // overrides the method's own penalty weight where not 0 (for studies)

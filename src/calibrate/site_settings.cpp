@@ -214,8 +214,8 @@ std::optional<int> yearOf(const std::string& field, const std::string& text) {
 namespace {
 
 using Request = SiteRunRequest;
-// Far beyond any fit (12000 by default), and a product with the folds that
-// cannot overflow.
+// Far beyond any calibration (150000 by default), and a product with the
+// shares that cannot overflow.
 constexpr long MOST_RUNS = 1000000000;
 using S = SiteSettings;
 
@@ -339,7 +339,7 @@ const std::vector<SettingField> FIELDS = {
              r.settings.folds = *f;
      }},
     {"budget", &S::budget, SettingGroup::Calibration, SettingKind::Text, false,
-     "Runs the search may spend on each fit (the calibration and each fold; default: 12000)",
+     "Model runs the whole calibration may make: each fit (the calibration and each fold) 8 %, the ranges the rest (default: 150000)",
      [](const S&, const std::string& t, Request& r) {
          if (const std::optional<long> b = wholeOf<long>("budget", t, 1, MOST_RUNS, "a number of runs from 1 to 1000000000"))
              r.settings.budget = *b;

@@ -16,6 +16,7 @@
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
 #include "calibrate/site_settings.hpp"
+#include "calibrate/run_budget.hpp"
 #include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
 #include "ui/window_words.hpp"
@@ -240,13 +241,15 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     connect(TickAllButton, &QPushButton::clicked, this, [this] { TickAllClick(true); });
     connect(UntickAllButton, &QPushButton::clicked, this, [this] { TickAllClick(false); });
     connect(Parameters, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { tickChanged(item); });
-    // The empty plot's runs axis shows the budget a START would spend.
-    Plot->budget_ = Budget->value();
-    connect(Budget, &QSpinBox::valueChanged, this, [this](int budget) {
+    // The empty plot's runs axis shows the runs a START would give its fit.
+    auto fitShare = [this] {
         if (running()) return;
-        Plot->budget_ = budget;
+        Plot->budget_ = runShares(Budget->value(), Folds->value()).fit;
         if (Plot->points_.empty()) Plot->update();
-    });
+    };
+    fitShare();
+    connect(Budget, &QSpinBox::valueChanged, this, fitShare);
+    connect(Folds, &QSpinBox::valueChanged, this, fitShare);
     setRunning(false);
 }
 
@@ -302,8 +305,8 @@ void CalibrationPanel::StartClick() {
         Plot->clear();
         // The plot follows the fit itself: the folds' fits and the ranges
         // after it have best r of their own, which the progress bar counts.
-        const long planned = settings.budget * (settings.folds + 1);
-        Plot->budget_ = settings.budget;
+        const long planned = settings.budget;  // every run of the calibration
+        Plot->budget_ = runShares(settings.budget, settings.folds).fit;
         Progress->setRange(0, static_cast<int>(std::min<long>(planned, std::numeric_limits<int>::max())));
         Progress->setValue(0);
         Status->setText(QStringLiteral("starting"));
@@ -348,7 +351,7 @@ void CalibrationPanel::showProgress(const CalibrationProgress& p) {
                         .arg(p.seconds, 0, 'f', 1)
                         .arg(left, 0, 'f', 0));
     if (p.phase == "fit") {
-        // A fit may spend a few runs past its budget (the starting set, the pruning).
+        // The fit stays within its share; the axis still never cuts a point off.
         Plot->budget_ = std::max(Plot->budget_, p.runs);
         Plot->add(p.runs, p.bestR);
     }

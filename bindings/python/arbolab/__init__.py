@@ -584,8 +584,9 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         Contiguous folds of the cross-validation over the calibration
         years that gives ``expected_verification_r``; 0: none.
     budget : int, optional
-        Runs the search may spend on each fit, the calibration's and each
-        fold's (default 12000).
+        Model runs the whole calibration may make: each fit, the
+        calibration's and each fold's, 8 %, the ranges the rest
+        (default 150000).
     seed : int
         0 to 2**64 - 1. Seed of the search: the same seed and thread count give the same
         result as ``arbolab-cli calibrate``.
@@ -637,7 +638,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         "calibration": _period(calibration, "calibration"),
         "verification": None if no_verification else _period(verification, "verification"),
         "no_verification": no_verification,
-        "budget": 12000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
+        "budget": 150000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
         "seed": _integer(seed, "seed", 0, 2**64 - 1),
         "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
         "algorithm": algorithm,

@@ -183,7 +183,7 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
   options <- list(free = if (is.null(free)) character(0) else .text(free, "free"),
                   calibration = .period(calibration, "calibration"),
                   verification = if (none) NULL else .period(verification, "verification"),
-                  no_verification = none, budget = if (is.null(budget)) 12000 else .count(budget, "budget"),
+                  no_verification = none, budget = if (is.null(budget)) 150000 else .count(budget, "budget"),
                   seed = .seed(seed), threads = if (is.null(threads)) 0L else .threads(threads),
                   algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
                   folds = .whole(folds, "folds", one = TRUE))

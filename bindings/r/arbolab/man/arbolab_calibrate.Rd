@@ -31,7 +31,7 @@ arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
     figures).}
   \item{folds}{the contiguous folds of the cross-validation over the
     calibration years that gives \code{expected_verification_r}; 0: none.}
-  \item{budget}{the runs of each fit: the calibration's and each fold's. Default: 12000.}
+  \item{budget}{the model runs of the whole calibration: each fit, the calibration's and each fold's, 8 \%, the ranges the rest. Default: 150000.}
   \item{seed}{the seed of the search: a whole number from 0 to 2^53 (the whole numbers an R number holds exactly).}
   \item{threads}{the number of threads, 1 to 1024. Default: every core.}
   \item{algorithm}{the optimiser of the \code{"full"} method: \code{"gaco"}
