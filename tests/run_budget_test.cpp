@@ -81,9 +81,10 @@ TEST(RunBudget, TheBudgetBoundsEveryRunOfTheCalibration) {
         EXPECT_EQ(p.plain, PLAIN_RUNS) << what;
         EXPECT_EQ(c.crossValidated, !std::isnan(r.expectedVerificationR)) << what;
         EXPECT_EQ(c.crossValidated, p.crossValidation > 0) << what;
-        if (c.folds > 0 && !c.crossValidated)
+        if (c.folds > 0 && !c.crossValidated) {
             EXPECT_NE(calibrationStatistics(r).find("the cross-validation was left out (too small a budget)"), std::string::npos)
                 << calibrationStatistics(r);
+        }
         EXPECT_NE(calibrationStatistics(r).find("runs of the budget " + std::to_string(c.budget) + ": fit " + std::to_string(p.fit) +
                                                 ", cross-validation " + std::to_string(p.crossValidation) + ", ranges " +
                                                 std::to_string(p.ranges) + ", plain 4"),
