@@ -282,6 +282,30 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
     return out;
 }
 
+// The study's cases run one core each, as many at once as --threads says.
+int pseudoProxyCommand(CalibrateArgs& a, PseudoProxySettings study) {
+    SiteRunRequest r = requestOf(a.run);
+    CalibrationSettings s = a.settings;
+    s.tuned = r.settings.tuned;
+    s.soilMelting = a.run.soilMelting;
+    s.meanRates = a.run.meanRates;
+    s.calibration = yearRange(a.calibration, "--calibration");
+    s.noVerification = a.verification == "none";
+    if (!s.noVerification) s.verification = yearRange(a.verification, "--verification");
+    study.threads = s.threads;
+    const PreparedSite site = prepareSite(r.inputs, r.options);
+    reportSite(site);
+    std::signal(SIGINT, [](int) { interrupted.store(true); });
+    const bool terminal = isatty(STDERR_FILENO);
+    const PseudoProxyStudy done = loadPseudoProxy()(site, s, study, &interrupted, [&](const PseudoProxyProgress& p) {
+        if (terminal) std::fprintf(stderr, "\rcase %d of %d, %.0f s", p.done, p.cases, p.seconds);
+    });
+    std::signal(SIGINT, SIG_DFL);
+    if (terminal) std::fputs("\n", stderr);
+    std::fputs(pseudoProxySummary(done).c_str(), stdout);
+    return done.stopped ? 130 : 0;
+}
+
 int calibrateCommand(CalibrateArgs& a, RunState& st) {
     const SiteRun done = calibratedSite(a, st, true);
     const CalibrationResult& result = *done.calibration;
@@ -494,6 +518,22 @@ int main(int argc, char** argv) {
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
     });
 
+    CalibrateArgs pseudoCal;
+    PseudoProxySettings pseudo;
+    CLI::App* pseudoCmd = command("pseudo-proxy", "What this site's climate and years let a calibration pin down: hidden truth sets, "
+                                  "their indices plus red noise calibrated as calibrate would, verified on the held-out years", [&](CLI::App* c) {
+        addSiteOptions(c, pseudoCal.run);
+        addCalibrationOptions(c, pseudoCal);
+        c->add_option("--cases", pseudo.cases, "Hidden truths")->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--moved", pseudo.moved, "Parameters each truth moves, chosen at random among the free ones")->capture_default_str();
+        c->add_option("--move", pseudo.movedKeys, "KEY,...: the parameters every truth moves (instead of --moved)")->delimiter(',');
+        c->add_option("--noise-r", pseudo.noiseR, "r of a truth with its pseudo-chronology over all years (default: the starting "
+                      "set's r with this site's chronology, or 0.55 where that is below 0.2)");
+        c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
+        c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
+        c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
+    });
+
     ReportArgs rep;
     CLI::App* reportCmd = command("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html", [&](CLI::App* c) {
         addSiteOptions(c, rep.cal.run);
@@ -553,6 +593,7 @@ int main(int argc, char** argv) {
         }
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
+        if (pseudoCmd->parsed()) return pseudoProxyCommand(pseudoCal, pseudo);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);

@@ -309,7 +309,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const auto& bars = objective.free();
     std::vector<double> sensitivity(bars.size(), 0);
     std::vector<Scored> swept;
-    if (!runs.stopped()) {
+    if (settings.ranges && !runs.stopped()) {
         std::vector<std::vector<int>> sweep;
         std::vector<std::size_t> ofBar;
         for (std::size_t f = 0; f < bars.size(); ++f) {
@@ -336,7 +336,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     // still shows which values the data cannot tell from the best.
     log.insert(log.end(), swept.begin(), swept.end());
     std::vector<int> lowPos(bars.size(), std::numeric_limits<int>::max()), highPos(bars.size(), std::numeric_limits<int>::min());
-    std::vector<std::vector<int>> notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
+    std::vector<std::vector<int>> notWorse;
+    if (settings.ranges) notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
     if (!notWorse.empty()) {
         std::vector<std::vector<int>> profiled =
             profileNotWorse(runs, calibrationMask, calibrationYears, notWorse.front(), PROFILE_RUNS_PER_POINT, [&] { show(false); });

@@ -30,6 +30,7 @@ struct CalibrationSettings {
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";              // of the global search ("full")
+    bool ranges = true;                          // the sensitivity sweep and the ranges; the answer does not depend on them
 };
 
 // The agreement of one parameter set over some years.
