@@ -227,9 +227,14 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
     addParameterFooter(cmd);
     cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
                     "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
-                    "no restraint), start (no fit: the starting set's figures)");
+                    "no restraint), start (no fit: the starting set's figures), posterior and posterior-mode (the posterior's "
+                    "median or mode), bagged (the median of sparse fits on resampled blocks of years)");
     cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
                     "gives the expected verification r; 0: none")->capture_default_str();
+    cmd->add_option("--decision", cal.settings.decision, "Between the starting set and the fit: cv (the fit only where its "
+                    "cross-validated r beats the start's) or none (the fit)")->capture_default_str()->check(CLI::IsMember({"cv", "none"}));
+    cmd->add_option("--prior-width", cal.settings.priorWidth, "With --method posterior: the prior's deviation about the start, "
+                    "in spans of each trackbar (0: uniform over the trackbar)")->capture_default_str();
     cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend on each fit (the calibration and each fold)")->capture_default_str();
     cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed gives the same result")->capture_default_str();
     cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
@@ -531,6 +536,7 @@ int main(int argc, char** argv) {
                       "set's r with this site's chronology, or 0.55 where that is below 0.2)");
         c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
         c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
+        c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
         c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
     });
 

@@ -144,6 +144,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
     const std::string method = settings.method.empty() ? std::string(DEFAULT_METHOD) : settings.method;
     if (!isProcedure(method)) throw InputError("Unknown method \"" + method + "\"; the methods are " + procedureNames());
+    if (settings.decision != "cv" && settings.decision != "none")
+        throw InputError("Unknown decision \"" + settings.decision + "\"; the decisions are cv and none");
     if (settings.folds < 0 || settings.folds == 1)
         throw InputError("The cross-validation needs at least 2 folds (or 0 for none), not " + std::to_string(settings.folds));
     const YearRange period = periodOf(site);
@@ -256,6 +258,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     procedure.budget = settings.budget;
     procedure.seed = static_cast<unsigned>(settings.seed);
     procedure.algorithm = settings.algorithm;
+    procedure.priorWidth = settings.priorWidth;
     shown.phase = "fit";
     std::vector<Scored> log;
     const ProcedureResult fitted = runProcedure(procedure, runs, calibrationMask, [&](const Fitting& fit) {
@@ -268,6 +271,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                          std::to_string(log.size()) + " runs");
     }
     std::vector<int> answer = fitted.best.positions;
+    result.rHat = fitted.rHat;
+    if (fitted.rHat >= 1.1)
+        result.notes.push_back("the posterior has not converged (largest R-hat " + fixed(fitted.rHat, 0, 2) +
+                               ", 1.1 or above): its median and intervals may still move; a larger --budget samples longer");
     std::vector<std::size_t> freed = fitted.freed;
     shown.bestR = fitted.best.r;
     show(true);  // the fit's last word, which a plot of its best r ends on
@@ -291,7 +298,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                 for (std::size_t b : f.freed) keys.emplace_back(objective.free()[b]->key);
                 result.foldFreed.push_back(std::move(keys));
             }
-            result.keptStart = method != "start" && !(cv.r > startR);
+            result.keptStart = settings.decision == "cv" && method != "start" && !(cv.r > startR);
             if (result.keptStart) {
                 answer = objective.startPositions();
                 freed.clear();
@@ -349,6 +356,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     for (std::size_t f = 0; f < bars.size(); ++f)
         if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
+    // Stopped before the ranges were done: none is claimed.
+    const bool rangesDone = settings.ranges && !runs.stopped();
     result.stopped = runs.stopped();
 
     // The answer run the plain way: what `run --tuned` prints, to the last digit.
@@ -371,7 +380,13 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.spanLow = rule.value(rule.min);
         p.spanHigh = rule.value(rule.max);
         p.sensitivity = sensitivity[f];
-        p.identifiable = (highPos[f] - lowPos[f]) * 2 <= (rule.max - rule.min) && (result.stopped || sensitivity[f] >= 0.005);
+        p.identifiable = rangesDone && (highPos[f] - lowPos[f]) * 2 <= (rule.max - rule.min) && sensitivity[f] >= 0.005;
+        if (!rangesDone) {
+            p.rangeOf = "not computed";
+            p.low = p.high = p.best;
+        } else if (p.best < std::min(p.low, p.high) - 1e-12 || p.best > std::max(p.low, p.high) + 1e-12) {
+            p.rangeOf = "fit not kept";  // only a kept start lies outside the sets near the fit
+        }
         p.freed = std::find(freed.begin(), freed.end(), f) != freed.end();
         const int at = std::clamp(p.bestPosition, rule.min, rule.max);
         p.atLimit = at == rule.min ? -1 : at == rule.max ? 1 : 0;
@@ -404,9 +419,17 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                                    "transpiration " + fixed(b.largestTranspiration, 0, 1) + "): the fit may rest on a model "
                                    "state no soil has; look at C2, C3 and the W thresholds");
     }
-    if (result.verification && !std::isnan(result.best.verification.r))
-        result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, calibrationYears, result.best.verification.r,
-                                                           result.verification->years());
+    if (result.verification && !std::isnan(result.best.verification.r)) {
+        const bool below = verificationSignificantlyBelow(result.best.calibration.r, calibrationYears, result.best.verification.r,
+                                                          result.verification->years());
+        // Overfitting is a fitted set's; the start was fitted on nothing.
+        const bool fitted = !result.keptStart && method != "start";
+        result.overfitted = below && fitted;
+        if (below && !fitted)
+            result.notes.push_back("the relationship changes between the halves: the starting set's verification r " +
+                                   fixed(result.best.verification.r, 0, 3) + " is significantly below its calibration r " +
+                                   fixed(result.best.calibration.r, 0, 3));
+    }
     result.runs = runs.runs() + 2;  // and the two plain runs
     result.seconds = seconds();
     return result;

@@ -105,17 +105,27 @@ std::vector<double> pseudoChronology(const std::vector<double>& x, double r, dou
 }  // namespace
 
 void summarisePseudoProxyCases(PseudoProxyStudy& s) {
-    const double n = static_cast<double>(s.cases.size());
-    s.meanStartR = s.meanTruthR = s.meanFittedR = s.meanEstimateError = 0;
-    s.belowStart = s.keptStart = 0;
-    int estimated = 0;
-    for (const PseudoProxyCase& c : s.cases) {
-        s.meanStartR += c.startR / n, s.meanTruthR += c.truthR / n, s.meanFittedR += c.fittedR / n;
-        if (c.fittedR < c.startR - 0.05) ++s.belowStart;
-        if (c.keptStart) ++s.keptStart;
-        if (std::isfinite(c.expectedR)) s.meanEstimateError += std::fabs(c.expectedR - c.fittedR), ++estimated;
+    // A case whose truth or start has no r over the verification years
+    // (an index constant there) says nothing of what was attainable.
+    std::vector<const PseudoProxyCase*> use;
+    for (const PseudoProxyCase& c : s.cases)
+        if (std::isfinite(c.truthR) && std::isfinite(c.startR)) use.push_back(&c);
+    s.withoutR = static_cast<int>(s.cases.size() - use.size());
+    const double n = static_cast<double>(use.size());
+    s.meanStartR = s.meanTruthR = s.meanFittedR = s.meanEstimateError = s.estimateFloor = 0;
+    s.belowStart = s.keptStart = s.notConverged = 0;
+    int estimated = 0, floored = 0;
+    for (const PseudoProxyCase* c : use) {
+        s.meanStartR += c->startR / n, s.meanTruthR += c->truthR / n, s.meanFittedR += c->fittedR / n;
+        if (c->fittedR < c->startR - 0.05) ++s.belowStart;
+        if (c->keptStart) ++s.keptStart;
+        if (c->rHat >= 1.1) ++s.notConverged;
+        if (std::isfinite(c->truthCalibrationR)) s.estimateFloor += std::fabs(c->truthCalibrationR - c->truthR), ++floored;
+        if (std::isfinite(c->expectedR)) s.meanEstimateError += std::fabs(c->expectedR - c->fittedR), ++estimated;
     }
+    if (use.empty()) s.meanStartR = s.meanTruthR = s.meanFittedR = s.estimateFloor = NaN;
     s.meanEstimateError = estimated ? s.meanEstimateError / estimated : NaN;
+    s.estimateFloor = floored ? s.estimateFloor / floored : NaN;
     s.shareOfGain = s.meanTruthR != s.meanStartR ? (s.meanFittedR - s.meanStartR) / (s.meanTruthR - s.meanStartR) : NaN;
 }
 
@@ -244,6 +254,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 CalibrationSettings s = settings;
                 s.threads = 1;
                 s.ranges = false;  // the answer does not depend on them
+                if (study.freeMoved) s.freeKeys = truth.moved;
                 s.calibration = jobs[j].swapped ? verification : calibration;
                 s.verification = jobs[j].swapped ? calibration : verification;
                 const CalibrationResult r = calibrate(pseudo, s, stop);
@@ -259,10 +270,12 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.startR = r.start.verification.r;
                 c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
                 c.truthR = correlationOver(truth.index, truth.chronology, objective.mask(c.verification.first, c.verification.last));
+                c.truthCalibrationR = correlationOver(truth.index, truth.chronology, objective.mask(c.calibration.first, c.calibration.last));
                 c.truthPeriodR = correlationOver(truth.index, truth.chronology, objective.mask(period.first, period.last));
                 c.expectedR = r.expectedVerificationR;
                 c.calibrationSeconds = r.seconds;
                 c.keptStart = r.keptStart;
+                c.rHat = r.rHat;
                 done[j] = 1;
                 const int n = ++finished;
                 if (progress) {

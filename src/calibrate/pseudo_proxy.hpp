@@ -23,6 +23,7 @@ struct PseudoProxySettings {
     double noiseR = 0;                  // r of a truth with its pseudo-chronology over all years; 0: the default
     double persistence = 0.4;           // AR(1) coefficient of the noise
     bool bothHalves = false;            // each truth fitted on the calibration years and again with the halves swapped
+    bool freeMoved = false;             // each case frees exactly what its truth moved: what a fit could do if it knew
     unsigned long long seed = 1;
     int threads = 0;                    // cases calibrated at once, one core each; 0: every core
 };
@@ -36,9 +37,11 @@ struct PseudoProxyCase {
     std::vector<double> fittedValues;   // the calibration's answer
     double startR = 0, truthR = 0, fittedR = 0;  // verification r of the three sets
     double truthPeriodR = 0;            // the truth's r over all years: the noise r
+    double truthCalibrationR = 0;       // the truth's r over the calibration years
     double expectedR = 0;               // the calibration's expected verification r
     double calibrationSeconds = 0;
     bool keptStart = false;
+    double rHat = 0;                    // the posterior's, where the method samples one; NaN otherwise
 };
 
 struct PseudoProxyParameter {
@@ -59,7 +62,12 @@ struct PseudoProxyStudy {
     double shareOfGain = 0;             // (fitted - start) / (truth - start), of the means
     int belowStart = 0;                 // cases whose fit verifies more than 0.05 below the start
     int keptStart = 0;
+    int withoutR = 0;                   // cases left out of the means: the truth or the start without r there
     double meanEstimateError = 0;       // mean |expected verification r - verification r|
+    int notConverged = 0;               // cases whose posterior's R-hat is 1.1 or above
+    // The floor of any estimate of the verification r from the calibration
+    // years: the truth's own mean |calibration r - verification r|.
+    double estimateFloor = 0;
     double seconds = 0;
     bool stopped = false;               // interrupted: the cases finished so far
 };
