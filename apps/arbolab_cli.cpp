@@ -106,6 +106,11 @@ void addSiteOptions(CLI::App* cmd, RunArgs& r) {
     cmd->add_option("--latitude", r.latitude, "Site latitude in degrees, north positive, as typed in the window; "
                     "default: the station file's latitude, where it carries one");
     cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
+    cmd->add_option("--stand-elevation", r.site.standElevation, "The stand's elevation in metres: the station's temperatures "
+                    "moved by the lapse rate over the height between them (into the temperature offset P27)");
+    cmd->add_option("--station-elevation", r.site.stationElevation, "The station's elevation in metres (default: its "
+                    "record's ELEVATION, where it carries one)");
+    cmd->add_option("--lapse-rate", r.site.lapseRate, "°C per km of height, with --stand-elevation")->capture_default_str();
     cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
     cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
     cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
@@ -157,6 +162,7 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
 void reportSite(const PreparedSite& site) {
     if (site.record && !site.record->reading.empty())
         printLines("", {"climate: " + site.record->kind + ", " + site.record->reading});
+    if (!site.climateAdjustment.empty()) printLines("", {site.climateAdjustment});
     if (site.latitudeFromStation)
         printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
     if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));

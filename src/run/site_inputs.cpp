@@ -1,5 +1,7 @@
 #include "run/site_inputs.hpp"
 
+#include <cmath>
+
 #include "io/station/climate_gaps.hpp"
 #include "io/station/station_forms.hpp"
 #include "io/calendar.hpp"
@@ -134,6 +136,33 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
     if (!record) gaps = yearFileGaps(firstYear, lastYear, missing);
 }
 
+namespace {
+
+// Temperature falls with height by the lapse rate (the standard atmosphere's
+// 6.5 °C per km, ICAO 1993), so a stand above its station is colder by the
+// rate times the height between them: added to the offset P27 that every
+// daily temperature gets (T = P26 T + P27). Precipitation is left as it is.
+void adjustForElevation(PreparedSite& site, const SiteOptions& opt) {
+    if (!opt.standElevation) return;
+    std::optional<double> station = opt.stationElevation;
+    if (!station && site.record) station = site.record->elevation;
+    if (!station)
+        throw InputError("The stand's elevation is given but not the station's: the climate file carries none, so give "
+                         "--station-elevation");
+    if (!std::isfinite(opt.lapseRate) || std::fabs(opt.lapseRate) > 20)
+        throw InputError("The lapse rate must be a number of °C per km between -20 and 20, not " + shortestRoundTrip(opt.lapseRate));
+    ParameterSet set = site.parameterSet();
+    const double offset = opt.lapseRate * (*opt.standElevation - *station) / 1000;
+    set.P[27] += offset;
+    site.givenParameters = set;
+    site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C: the stand at " +
+                             shortestRoundTrip(*opt.standElevation) + " m, the station at " + shortestRoundTrip(*station) +
+                             " m" + (opt.stationElevation ? "" : " (from its record)") + ", lapse rate " +
+                             shortestRoundTrip(opt.lapseRate) + " °C/km";
+}
+
+}  // namespace
+
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
     PreparedSite site;
     site.typed = typed;
@@ -169,6 +198,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
         }
         if (typed.latitude.empty())
             throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
+        adjustForElevation(site, opt);
         return site;
     }
 
@@ -220,6 +250,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
         site.latitudeFromStation = true;
     }
     site.gaps = climateGaps(record, firstYear, endYear);
+    adjustForElevation(site, opt);
     return site;
 }
 

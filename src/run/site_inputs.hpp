@@ -27,6 +27,12 @@ struct SiteOptions {
     std::string chronologySeries;   // a name or a number from 1; empty: the first
     Detrending detrending = Detrending::Spline;
     int minDepth = 3;
+    // The stand's climate from the station's: temperatures moved by the
+    // lapse rate over the height between them, into the temperature offset
+    // P27, where the stand's elevation is given (metres; the station's from
+    // its record where it carries one).
+    std::optional<double> standElevation, stationElevation;
+    double lapseRate = -6.5;        // °C per km
 };
 
 // Inputs given in memory rather than as files (a package's data frames):
@@ -52,6 +58,7 @@ struct PreparedSite {
     std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
+    std::string climateAdjustment;                    // the lapse-rate adjustment made, for the user; empty: none
 
     // The parameter set: the one given, or the file's.
     ParameterSet parameterSet() const;
