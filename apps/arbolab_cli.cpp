@@ -233,8 +233,8 @@ void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
     addParameterFooter(cmd);
     cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
                     "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
-                    "no restraint), start (no fit: the starting set's figures), posterior and posterior-mode (the posterior's "
-                    "median or mode), bagged (the median of sparse fits on resampled blocks of years)");
+                    "no restraint), start (no fit: the starting set's figures), posterior (the median of a "
+                    "posterior sampled by an ensemble sampler, its R-hat checked)");
     cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
                     "gives the expected verification r; 0: none")->capture_default_str();
     cmd->add_option("--decision", cal.settings.decision, "Between the starting set and the fit: cv (the fit only where its "

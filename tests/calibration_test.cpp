@@ -220,7 +220,7 @@ TEST(Calibration, TheSummaryNamesEachParameterAndEachFigure) {
 
 TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
     const PreparedSite site = sampleSite();
-    for (const char* method : {"sparse", "shrunk", "forward", "full", "start"}) {
+    for (const char* method : {"sparse", "shrunk", "forward", "full", "start", "posterior"}) {
         CalibrationSettings s;
         s.method = method;
         s.freeKeys = {"P1", "P22", "P14"};

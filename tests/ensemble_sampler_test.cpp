@@ -1,11 +1,14 @@
 // The ensemble sampler against targets whose moments are known in closed
 // form (a correlated Gaussian; the twisted "banana" Gaussian of Haario,
-// Saksman & Tamminen 1999), and R-hat against chains that have and have not mixed.
+// Saksman & Tamminen 1999), R-hat against chains that have and have not
+// mixed, and the posterior's likelihood worked by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "calibrate/ensemble_sampler.hpp"
+#include "calibrate/posterior.hpp"
 #include "test_support.hpp"
 
 using namespace arbolab;
@@ -114,4 +117,17 @@ TEST(EnsembleSampler, RHatFlagsChainsThatHaveNotMixed) {
     for (std::size_t w = 0; w < 16; w += 2) start[w] = right[w];  // alternate, so both halves of the ensemble hold both modes
     const EnsembleChain c = ensembleSample(twoModes, start, 600, 9);
     EXPECT_GT(largestRHat(c, 100), 1.5);
+}
+
+TEST(Posterior, Ar1LikelihoodAsWorkedByHand) {
+    // Chronology and index equal: every error 0, so only the variances
+    // speak. Years 1-3 and 5-6 form two runs, each starting from the
+    // stationary variance s^2 / (1 - phi^2): with s = 0.5, phi = 0.6,
+    // ll = -1/2 (5 log 2 pi + 2 log(0.25 / 0.64) + 3 log 0.25).
+    const std::vector<double> x{0, 1, 3, 2, 9, 5, 4};
+    const YearMask years{0, 1, 1, 1, 0, 1, 1};
+    const double expected = -0.5 * (5 * std::log(2 * M_PI) + 2 * std::log(0.25 / 0.64) + 3 * std::log(0.25));
+    EXPECT_NEAR(ar1LogLikelihood(x, x, years, 0.5, 0.6), expected, 1e-12);
+    // A constant index has no likelihood.
+    EXPECT_EQ(ar1LogLikelihood(std::vector<double>(7, 1.0), x, years, 0.5, 0.6), -std::numeric_limits<double>::infinity());
 }

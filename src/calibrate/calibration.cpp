@@ -356,6 +356,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     for (std::size_t f = 0; f < bars.size(); ++f)
         if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
+    // A posterior's ranges are its 95 % credible intervals.
+    if (fitted.low.size() == bars.size())
+        for (std::size_t f = 0; f < bars.size(); ++f) lowPos[f] = fitted.low[f], highPos[f] = fitted.high[f];
     // Stopped before the ranges were done: none is claimed.
     const bool rangesDone = settings.ranges && !runs.stopped();
     result.stopped = runs.stopped();

@@ -63,7 +63,7 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
     return ll;
 }
 
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth, bool mode) {
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth) {
     const Objective& o = fit.runs().objective();
     const auto& bars = o.free();
     const std::vector<int>& start = o.startPositions();
@@ -129,20 +129,11 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double prior
 
     std::vector<int> answer(d);
     out.low.resize(d), out.high.resize(d);
-    if (mode) {
-        double best = MINUS_INFINITY;
-        for (std::size_t i = from; i < chain.points.size(); ++i)
-            for (std::size_t w = 0; w < chain.points[i].size(); ++w)
-                if (chain.logDensity[i][w] > best) {
-                    best = chain.logDensity[i][w];
-                    for (std::size_t f = 0; f < d; ++f) answer[f] = rounded(chain.points[i][w][f], bars[f]->min, bars[f]->max);
-                }
-    }
     for (std::size_t f = 0; f < d; ++f) {
         std::vector<double> v;
         for (std::size_t i = from; i < chain.points.size(); ++i)
             for (const auto& p : chain.points[i]) v.push_back(p[f]);
-        if (!mode) answer[f] = rounded(quantile(v, 0.5), bars[f]->min, bars[f]->max);
+        answer[f] = rounded(quantile(v, 0.5), bars[f]->min, bars[f]->max);
         out.low[f] = rounded(quantile(v, 0.025), bars[f]->min, bars[f]->max);
         out.high[f] = rounded(quantile(v, 0.975), bars[f]->min, bars[f]->max);
     }

@@ -10,7 +10,7 @@
 namespace arbolab {
 
 struct PosteriorFit {
-    Scored answer;               // the posterior median (or mode), positions rounded and ordered
+    Scored answer;               // the posterior median, positions rounded and ordered
     std::vector<int> low, high;  // 95 % credible interval of each bar's position
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
@@ -30,6 +30,6 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // the start with `priorWidth` of each bar's span as deviation, truncated to
 // the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
 // and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth, bool mode);
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth);
 
 }  // namespace arbolab

@@ -22,7 +22,7 @@ struct Method {
 };
 constexpr Method METHODS[] = {
     {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
-    {"posterior", {}}, {"posterior-mode", {}}, {"bagged", {0.1, 2, 0.01}},
+    {"posterior", {}},
 };
 
 std::vector<std::size_t> everyBar(const Objective& o) {
@@ -134,56 +134,6 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
     return result;
 }
 
-// Subagging (Bühlmann & Yu 2002), of blocks as the moving-block bootstrap
-// takes them for serially dependent years (Künsch 1989): `resamples` sparse
-// fits, each on about 63 % of the fitted years in contiguous blocks drawn at
-// random, and the answer each bar's median position over them. A bar moved
-// by the noise of some years is moved in few fits, and the median leaves it.
-ProcedureResult bagged(const ProcedureSettings& s, Fitting& fit, const Penalty& penalty, int resamples = 8) {
-    const Objective& o = fit.runs().objective();
-    const YearMask& years = fit.years();
-    std::vector<std::size_t> fitted;
-    for (std::size_t i = 1; i < years.size(); ++i)
-        if (years[i]) fitted.push_back(i);
-    const std::size_t block = std::max<std::size_t>(3, fitted.size() / 8);
-    unsigned long long state = s.seed * 0x9E3779B97F4A7C15ull + 7;
-    auto uniform = [&] {
-        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
-    };
-    std::vector<std::vector<int>> answers;
-    for (int b = 0; b < resamples && !fit.stopped(); ++b) {
-        YearMask mask(years.size(), 0);
-        std::size_t taken = 0;
-        while (taken * 100 < fitted.size() * 63) {  // blocks until 63 % of the years
-            const std::size_t first = static_cast<std::size_t>(uniform() * static_cast<double>(fitted.size()));
-            for (std::size_t k = 0; k < block; ++k) {
-                const std::size_t i = fitted[(first + k) % fitted.size()];
-                if (!mask[i]) mask[i] = 1, ++taken;
-            }
-        }
-        Fitting part(fit.runs(), mask, penalty);
-        const Scored start = part.evaluate(o.startPositions());
-        const long before = fit.runs().runs(), budget = s.budget / resamples;
-        Scored best = globalSearch(part, start, everyBar(o), budget / 2, s.seed + static_cast<unsigned>(b), s.algorithm);
-        best = polish(part, best, everyBar(o), budget - (fit.runs().runs() - before), s.seed + static_cast<unsigned>(b));
-        answers.push_back(pruned(part, best).positions);
-    }
-    std::vector<int> median = o.startPositions();
-    for (std::size_t f = 0; f < median.size() && !answers.empty(); ++f) {
-        std::vector<int> v;
-        for (const auto& a : answers) v.push_back(a[f]);
-        std::sort(v.begin(), v.end());
-        median[f] = v.size() % 2 ? v[v.size() / 2] : static_cast<int>(std::lround((v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0));
-    }
-    ProcedureResult result;
-    result.best = fit.evaluate(std::move(median));
-    result.freed = movedBars(o, result.best);
-    return result;
-}
-
 }  // namespace
 
 std::string procedureNames() {
@@ -209,10 +159,8 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
     ProcedureResult result;
     if (s.method == "forward") {
         result = forward(s, fit);
-    } else if (s.method == "bagged") {
-        result = bagged(s, fit, penalty);
-    } else if (s.method == "posterior" || s.method == "posterior-mode") {
-        PosteriorFit posterior = posteriorFit(fit, s.budget, s.seed, s.priorWidth, s.method == "posterior-mode");
+    } else if (s.method == "posterior") {
+        PosteriorFit posterior = posteriorFit(fit, s.budget, s.seed, s.priorWidth);
         result.best = std::move(posterior.answer);
         result.freed = movedBars(o, result.best);
         result.low = std::move(posterior.low);
