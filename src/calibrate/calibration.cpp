@@ -356,9 +356,13 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     for (std::size_t f = 0; f < bars.size(); ++f)
         if (lowPos[f] > highPos[f]) lowPos[f] = highPos[f] = answer[f];
-    // A posterior's ranges are its 95 % credible intervals.
+    // A posterior's ranges are its 95 % credible intervals, and hold its
+    // answer (the median, which keeping the soil-water order may move).
     if (fitted.low.size() == bars.size())
-        for (std::size_t f = 0; f < bars.size(); ++f) lowPos[f] = fitted.low[f], highPos[f] = fitted.high[f];
+        for (std::size_t f = 0; f < bars.size(); ++f) {
+            lowPos[f] = fitted.low[f], highPos[f] = fitted.high[f];
+            if (!result.keptStart) lowPos[f] = std::min(lowPos[f], answer[f]), highPos[f] = std::max(highPos[f], answer[f]);
+        }
     // Stopped before the ranges were done: none is claimed.
     const bool rangesDone = settings.ranges && !runs.stopped();
     result.stopped = runs.stopped();
