@@ -87,6 +87,10 @@ TEST(PseudoProxy, MeansAsWorkedByHand) {
     EXPECT_EQ(s.belowStart, 1);  // 0.1 < 0.2 - 0.05
     EXPECT_EQ(s.keptStart, 1);
     EXPECT_NEAR(s.meanEstimateError, 0.15, 1e-12);
+    // Truths that verify no better than the start leave no gain to share.
+    s.cases[0].truthR = 0.1, s.cases[1].truthR = 0.1;
+    summarisePseudoProxyCases(s);
+    EXPECT_TRUE(std::isnan(s.shareOfGain));
 }
 
 TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {

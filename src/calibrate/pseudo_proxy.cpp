@@ -126,7 +126,8 @@ void summarisePseudoProxyCases(PseudoProxyStudy& s) {
     if (use.empty()) s.meanStartR = s.meanTruthR = s.meanFittedR = s.estimateFloor = NaN;
     s.meanEstimateError = estimated ? s.meanEstimateError / estimated : NaN;
     s.estimateFloor = floored ? s.estimateFloor / floored : NaN;
-    s.shareOfGain = s.meanTruthR != s.meanStartR ? (s.meanFittedR - s.meanStartR) / (s.meanTruthR - s.meanStartR) : NaN;
+    // Where the truths do not verify better than the start there is no gain to share.
+    s.shareOfGain = s.meanTruthR > s.meanStartR ? (s.meanFittedR - s.meanStartR) / (s.meanTruthR - s.meanStartR) : NaN;
 }
 
 PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSettings& given, const PseudoProxySettings& study,

@@ -16,7 +16,8 @@ std::string pseudoProxySummary(const PseudoProxyStudy& s) {
     out += "mean verification r: start " + fixed(s.meanStartR, 0, 3) + ", truth " + fixed(s.meanTruthR, 0, 3) + ", fitted " +
            fixed(s.meanFittedR, 0, 3) + "\n";
     out += "share of the attainable gain (start to truth): " +
-           (std::isfinite(s.shareOfGain) ? fixed(100 * s.shareOfGain, 0, 0) + " %" : std::string("undefined")) + "\n";
+           (std::isfinite(s.shareOfGain) ? fixed(100 * s.shareOfGain, 0, 0) + " %"
+                                          : std::string("undefined: the truths verify no better than the start")) + "\n";
     out += "fits more than 0.05 below the start: " + std::to_string(s.belowStart) + " of " + std::to_string(s.cases.size()) +
            "; starting set kept: " + std::to_string(s.keptStart) +
            (s.notConverged ? "; posterior not converged (R-hat 1.1 or above): " + std::to_string(s.notConverged) : std::string()) + "\n";
