@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <cmath>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "platform/system_locale.hpp"
 #include "plots/figures_module.hpp"
 #include "calibrate/calibration_module.hpp"
@@ -28,6 +31,7 @@
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "platform/seconds_left.hpp"
 #include "run/sample_generator.hpp"
 #include "run/site_inputs.hpp"
@@ -39,13 +43,24 @@
 #include "run/provenance.hpp"
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
+#include "calibrate/site_settings.hpp"
+#include "scenario/ensemble_file.hpp"
+#include "scenario/future_climate.hpp"
+#include "scenario/scenario_figures.hpp"
+#include "scenario/scenario_run.hpp"
+#include "scenario/scenario_table.hpp"
+#include "scenario/sensitivity.hpp"
 
 namespace {
 
 using namespace arbolab;
 
-ClimateUnits unitsOf(const std::string& text) {
-    return text == "metric" ? ClimateUnits::Metric : text == "standard" ? ClimateUnits::Standard : ClimateUnits::Unstated;
+// The name of a setting on the command line: --end-year for end_year.
+std::string optionName(const std::string& field) {
+    std::string name = "--" + field;
+    for (char& c : name)
+        if (c == '_') c = '-';
+    return name;
 }
 
 // The table of the 21 parameters after a command's options, for --tuned
@@ -57,71 +72,63 @@ void addParameterFooter(CLI::App* cmd) {
     });
 }
 
-// How a foreign climate file is read.
-void addClimateReadingOptions(CLI::App* cmd, SiteOptions& o) {
-    cmd->add_option_function<std::string>("--climate-units", [&o](const std::string& v) { o.climateUnits = unitsOf(v); },
-                                           "Units of a CSV climate record: metric (°C, mm; the default, but a NOAA Climate "
-                                           "Data Online CSV needs it said) or standard (°F, inches)")
-        ->check(CLI::IsMember({"metric", "standard"}));
-    cmd->add_option_function<std::string>("--climate-columns", [&o](const std::string& v) {
-        try {
-            o.climateColumns = parseClimateColumns(v);
-        } catch (const InputError& e) {
-            throw CLI::ValidationError("--climate-columns", e.what());
+// The front door's settings of `groups` as options of `cmd`, each setting
+// kept as typed: the front door reads them all at once (requestOf).
+void addSettings(CLI::App* cmd, SiteSettings& settings, std::initializer_list<SettingGroup> groups) {
+    for (const SettingField& f : settingFields()) {
+        if (std::find(groups.begin(), groups.end(), f.group) == groups.end()) continue;
+        const std::string name = optionName(f.name);
+        std::string& text = settings.*f.text;
+        CLI::Option* option = nullptr;
+        if (f.kind == SettingKind::Flag)
+            option = cmd->add_flag_callback(name, [&text] { text = "yes"; }, f.help);
+        else if (f.kind == SettingKind::List)
+            option = cmd->add_option_function<std::vector<std::string>>(
+                name, [&text](const std::vector<std::string>& items) { text = listText(items); }, f.help);
+        else
+            option = cmd->add_option(name, text, f.help);
+        if (f.required) option->required();
+    }
+    for (const SettingGroup g : groups)
+        if (g == SettingGroup::Run || g == SettingGroup::Calibration) {
+            addParameterFooter(cmd);
+            break;
         }
-    }, "The columns of a CSV climate record, by their header names: date=NAME,tmax=NAME,tmin=NAME,tmean=NAME,prcp=NAME "
-       "(year=NAME,month=NAME,day=NAME instead of date; any of them; the others are found by these names)");
 }
 
-// How a chronology file, or ring widths, are read.
-void addChronologyReadingOptions(CLI::App* cmd, SiteOptions& o) {
-    cmd->add_option("--chronology-series", o.chronologySeries,
-                    "Which chronology of a file that holds several: its number from 1 or its name (default: the first)");
-    cmd->add_option_function<std::string>("--detrend", [&o](const std::string& v) {
-        o.detrending = v == "negexp" ? Detrending::NegativeExponential : Detrending::Spline;
-    }, "Detrending of ring widths: spline (cubic smoothing spline, 50 % response at 2/3 of each series' length; "
-       "the default) or negexp (modified negative exponential)")->check(CLI::IsMember({"spline", "negexp"}));
-    cmd->add_option("--min-depth", o.minDepth, "Years of a ring-width chronology with fewer series are left out")
-        ->capture_default_str()->check(CLI::Range(1, 100000));
+// The request of a command's settings; a setting refused is a usage error
+// naming its option.
+// A setting refused, named by its option. An option's text not of its
+// form is a usage error (exit 2, with the help); a value out of its range,
+// or a site's input wrong (a latitude, a year), is an input error, as a
+// file that cannot be read is (exit 1, one sentence).
+[[noreturn]] void refuse(const SettingError& e) {
+    const SettingField* f = findSettingField(e.field());
+    const std::string said = e.sentence(optionName(e.field()));
+    if (e.usage() && !(f && f->group == SettingGroup::Inputs)) throw CLI::ValidationError(said);
+    throw InputError(said);
+}
+
+SiteRunRequest requestOfOptions(const SiteSettings& settings) {
+    try {
+        return requestOf(settings);
+    } catch (const SettingError& e) {
+        refuse(e);
+    }
+}
+
+SiteOptions readingOfOptions(const SiteSettings& settings) {
+    try {
+        return readingOf(settings);
+    } catch (const SettingError& e) {
+        refuse(e);
+    }
 }
 
 struct RunArgs {
-    std::string parameters, climate, chronology, latitude, endYear, saveParameters, plots, out;
-    bool soilMelting = false, meanRates = false;
-    std::vector<std::string> tuned;
-    SiteOptions site;
+    SiteSettings site;
+    std::string saveParameters, plots;
 };
-
-// The options that name a site's input files and how to read them, shared
-// by every command that runs a site.
-void addSiteOptions(CLI::App* cmd, RunArgs& r) {
-    cmd->add_option("--parameters", r.parameters, "Model parameter file (.par)")->required();
-    cmd->add_option("--climate", r.climate,
-                    "Climate: the per-year file of the first year (site1990.cli; later years are found by name), "
-                    "or one station record for all years (GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, "
-                    "or a CSV of date, prcp and tmean or tmax and tmin, or of the columns --climate-columns names)")->required();
-    cmd->add_option("--chronology", r.chronology,
-                    "Chronology: year-index lines, a Tucson .crn chronology, a CSV of year and index columns, "
-                    "or Tucson .rwl ring widths (a chronology is built from them)")->required();
-    cmd->add_option("--latitude", r.latitude, "Site latitude in degrees, north positive, as typed in the window; "
-                    "default: the station file's latitude, where it carries one");
-    cmd->add_option("--end-year", r.endYear, "Last year to calculate")->required();
-    cmd->add_option("--stand-elevation", r.site.standElevation, "The stand's elevation in metres: the station's temperatures "
-                    "moved by the lapse rate over the height between them (into the temperature offset P27)");
-    cmd->add_option("--station-elevation", r.site.stationElevation, "The station's elevation in metres (default: its "
-                    "record's ELEVATION, where it carries one)");
-    cmd->add_option("--lapse-rate", r.site.lapseRate, "°C per km of height, with --stand-elevation")->capture_default_str();
-    cmd->add_flag("--soil-melting", r.soilMelting, "Simulate soil thawing (the \"Soil Melting\" box)");
-    cmd->add_flag("--mean-rates", r.meanRates, "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)");
-    cmd->add_option("--tuned", r.tuned, "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the "
-                    "parameters below); repeatable");
-    addParameterFooter(cmd);
-    addClimateReadingOptions(cmd, r.site);
-    addChronologyReadingOptions(cmd, r.site);
-    cmd->add_option("--first-year", r.site.firstYear,
-                    "First year of the period; default: the climate file's year, or for a station record its "
-                    "first whole year (not before the chronology, at most 100 years before --end-year)");
-}
 
 // The run's agreement figures as every command prints them, to the last digit.
 std::string agreementLines(const RunState& st, const std::string& label = "correlation") {
@@ -129,26 +136,14 @@ std::string agreementLines(const RunState& st, const std::string& label = "corre
            "\nsynchronicity: " + shortestRoundTrip(st.SYNCH) + "\n";
 }
 
-// Where run and calibrate write the yearly table and the daily protocol.
-void addOutOption(CLI::App* cmd, RunArgs& r) {
-    cmd->add_option("--out", r.out, "Folder for the yearly result table and the daily protocol (default: "
-                    "\"<parameter file without .par> result\" beside the parameter file)");
-}
-
-// KEY=VALUE: a tuned value, as a trackbar sets it; a usage error otherwise.
-std::pair<std::string, double> parseTuned(const std::string& item) {
-    std::size_t eq = item.find('=');
-    const Tunable* t = eq == std::string::npos ? nullptr : findTunable(item.substr(0, eq));
-    if (!t) throw CLI::ValidationError("--tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + item + "\"");
-    std::optional<double> v = parseRealToken(item.substr(eq + 1));
-    if (!v) throw CLI::ValidationError("--tuned", "\"" + item.substr(eq + 1) + "\" is not a number");
-    return {item.substr(0, eq), tunedValueOf(item.substr(0, eq), *v)};
-}
-
-std::vector<std::pair<std::string, double>> parseTuned(const std::vector<std::string>& items) {
-    std::vector<std::pair<std::string, double>> out;
-    for (const std::string& item : items) out.push_back(parseTuned(item));
-    return out;
+// The same figures to read, last: r to 3 decimals with its n and two-sided
+// p (Student's t, the years taken as independent). The lines above keep
+// every digit for scripts that compare runs.
+std::string readableAgreement(const RunState& st) {
+    const double p = correlationP(st.C_COEF, st.NUM);
+    const std::string pText = std::isnan(p) ? "p undefined" : p < 0.001 ? "p < 0.001" : "p = " + fixed(p, 0, 3);
+    return (std::isnan(st.C_COEF) ? std::string("r undefined") : "r = " + fixed(st.C_COEF, 0, 3)) + " (n = " +
+           std::to_string(st.NUM) + " years, " + pText + "), synchronicity " + fixed(st.SYNCH, 0, 1) + " %\n";
 }
 
 void printLines(const std::string& heading, const std::vector<std::string>& lines) {
@@ -156,6 +151,9 @@ void printLines(const std::string& heading, const std::vector<std::string>& line
     for (const std::string& l : lines) text += "arbolab-cli: " + heading + l + "\n";
     std::fputs(text.c_str(), stderr);
 }
+
+// What looks wrong in the site read: said before the work starts.
+void warnOf(const PreparedSite& site) { printLines("warning: ", site.warnings); }
 
 // What reading the inputs found that the user should know: where the
 // latitude came from, the chronology built from ring widths, the gaps.
@@ -169,20 +167,12 @@ void reportSite(const PreparedSite& site) {
     printLines("gap: ", site.gaps);
 }
 
-// The request of a run or calibration command, from its options.
-SiteRunRequest requestOf(const RunArgs& run) {
-    SiteRunRequest r;
-    r.inputs = {run.parameters, run.climate, run.chronology, run.latitude, run.endYear};
-    r.options = run.site;
-    r.settings.tuned = parseTuned(run.tuned);
-    r.settings.soilMelting = run.soilMelting;
-    r.settings.meanRates = run.meanRates;
-    r.resultDirectory = run.out;
-    return r;
-}
-
 int runCommand(const RunArgs& a, RunState& st) {
-    const SiteRun done = runSite(requestOf(a), st);
+    SiteRunRequest request = requestOfOptions(a.site);
+    if (!a.plots.empty()) request.outputFolders.push_back(a.plots);
+    if (!a.saveParameters.empty()) request.outputFiles.push_back(a.saveParameters);
+    request.prepared = warnOf;
+    const SiteRun done = runSite(request, st);
     reportSite(done.site);  // after the run: a failed run says one sentence
     const RunOutcome& run = done.run;
     const GrowthFiles& files = run.files;
@@ -193,22 +183,16 @@ int runCommand(const RunArgs& a, RunState& st) {
     out += files.protocolFile + "\n";
     for (const std::string& f : figures) out += f + "\n";
     if (!a.saveParameters.empty()) {
-        saveParameterFile(st, a.parameters, a.saveParameters);
+        saveParameterFile(st, a.site.parameters, a.saveParameters);
         out += a.saveParameters + "\n";
     }
+    out += readableAgreement(st);
     std::fputs(out.c_str(), stdout);
     if (!warning.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", warning.c_str());
         return 1;
     }
     return 0;
-}
-
-std::optional<YearRange> yearRange(const std::string& text, const char* option) {
-    if (text.empty()) return std::nullopt;
-    const std::optional<YearRange> range = parseYearRange(text);
-    if (!range) throw CLI::ValidationError(option, "expected Y1-Y2, got \"" + text + "\"");
-    return range;
 }
 
 std::atomic<bool> interrupted{false};
@@ -221,46 +205,21 @@ Invocation invocation() { return invocationNow(commandArgc, commandArgv); }
 
 struct CalibrateArgs {
     RunArgs run;
-    std::string calibration, verification, report;
-    CalibrationSettings settings;
+    std::string report;        // the JSON of the findings
+    std::string reportFolder;  // the report command's figures and page
+    CalibrationSettings settings;  // as used, for the JSON report
 };
-
-void addCalibrationOptions(CLI::App* cmd, CalibrateArgs& cal) {
-    cmd->add_option("--calibration", cal.calibration, "Y1-Y2: the years fitted on (default: the earlier half of the period)");
-    cmd->add_option("--verification", cal.verification, "Y3-Y4: the years that judge the fit, or none to fit on every year (default: the later half)");
-    cmd->add_option("--free", cal.settings.freeKeys, "KEY,...: the parameters to fit (the keys of the parameters below; "
-                    "default all 21 but the soil-thaw ones without --soil-melting); the others stay at the file's value or --tuned")->delimiter(',');
-    addParameterFooter(cmd);
-    cmd->add_option("--method", cal.settings.method, "How to fit: sparse (the default: moves only the parameters the data ask for), "
-                    "shrunk (every parameter, each kept near its start), forward (one parameter at a time), full (every parameter, "
-                    "no restraint), start (no fit: the starting set's figures), posterior (the median of a "
-                    "posterior sampled by an ensemble sampler, its R-hat checked)");
-    cmd->add_option("--folds", cal.settings.folds, "Contiguous folds of the cross-validation over the calibration years that "
-                    "gives the expected verification r; 0: none")->capture_default_str();
-    cmd->add_option("--decision", cal.settings.decision, "Between the starting set and the fit: cv (the fit only where its "
-                    "cross-validated r beats the start's) or none (the fit)")->capture_default_str()->check(CLI::IsMember({"cv", "none"}));
-    cmd->add_option("--prior-width", cal.settings.priorWidth, "With --method posterior: the prior's deviation about the start, "
-                    "in spans of each trackbar (0: uniform over the trackbar)")->capture_default_str();
-    cmd->add_option("--budget", cal.settings.budget, "Runs the search may spend on each fit (the calibration and each fold)")->capture_default_str();
-    cmd->add_option("--seed", cal.settings.seed, "Seed of the search; the same seed gives the same result")->capture_default_str();
-    cmd->add_option("--threads", cal.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
-    cmd->add_option("--algorithm", cal.settings.algorithm, "Optimiser: gaco (extended ant colony), ihs (improved harmony search), sga (genetic), de (differential evolution)")
-        ->capture_default_str()->check(CLI::IsMember({"gaco", "ihs", "sga", "de"}));
-}
 
 // The site calibrated where asked, then run as `run` runs it; what reading
 // it found goes to standard error.
-SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
-    SiteRunRequest r = requestOf(a.run);
-    const std::vector<std::pair<std::string, double>> tuned = r.settings.tuned;
-    r.settings = a.settings;
-    r.settings.tuned = tuned;
-    r.settings.soilMelting = a.run.soilMelting;
-    r.settings.meanRates = a.run.meanRates;
-    r.settings.calibration = yearRange(a.calibration, "--calibration");
-    r.settings.noVerification = a.verification == "none";
-    if (!r.settings.noVerification) r.settings.verification = yearRange(a.verification, "--verification");
+SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate, bool keepTexts = false) {
+    SiteRunRequest r = requestOfOptions(a.run.site);
+    r.keepTexts = keepTexts;
     a.settings = r.settings;  // as used, for the JSON report
+    for (const std::string* file : {&a.run.saveParameters, &a.report})
+        if (!file->empty()) r.outputFiles.push_back(*file);
+    if (!a.reportFolder.empty()) r.outputFolders.push_back(a.reportFolder);
+    r.prepared = warnOf;
     r.calibrate = calibrate;
     if (!calibrate) {
         SiteRun out = runSite(r, st);
@@ -295,16 +254,10 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate) {
 
 // The study's cases run one core each, as many at once as --threads says.
 int pseudoProxyCommand(CalibrateArgs& a, PseudoProxySettings study) {
-    SiteRunRequest r = requestOf(a.run);
-    CalibrationSettings s = a.settings;
-    s.tuned = r.settings.tuned;
-    s.soilMelting = a.run.soilMelting;
-    s.meanRates = a.run.meanRates;
-    s.calibration = yearRange(a.calibration, "--calibration");
-    s.noVerification = a.verification == "none";
-    if (!s.noVerification) s.verification = yearRange(a.verification, "--verification");
+    const SiteRunRequest r = requestOfOptions(a.run.site);
+    const CalibrationSettings& s = r.settings;
     study.threads = s.threads;
-    const PreparedSite site = prepareSite(r.inputs, r.options);
+    const PreparedSite site = prepareSite(r.inputs, r.options, r.given);
     reportSite(site);
     std::signal(SIGINT, [](int) { interrupted.store(true); });
     const bool terminal = isatty(STDERR_FILENO);
@@ -328,20 +281,164 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
-    if (!a.run.saveParameters.empty()) {
-        saveParameterFile(st, a.run.parameters, a.run.saveParameters);
-        out += a.run.saveParameters + "\n";
-    }
-    if (!a.report.empty()) {
-        writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation()));
-        out += a.report + "\n";
-    }
+    // The fit is not lost to a save that fails: the table and the tuned
+    // line first, then each file on its own.
     std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::vector<std::string> unsaved;
+    const auto save = [&](const std::string& path, const std::function<void()>& write) {
+        if (path.empty()) return;
+        try {
+            write();
+            std::printf("%s\n", path.c_str());
+        } catch (const ArbolabError& e) {
+            unsaved.push_back(e.what());
+        }
+    };
+    save(a.run.saveParameters, [&] { saveParameterFile(st, a.run.site.parameters, a.run.saveParameters); });
+    save(a.report, [&] { writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation())); });
+    std::fflush(stdout);
+    for (const std::string& e : unsaved) std::fprintf(stderr, "arbolab-cli: %s\n", e.c_str());
+    if (!unsaved.empty())
+        std::fprintf(stderr, "arbolab-cli: the best set is the \"tuned:\" line above: run and calibrate take it as --tuned\n");
     if (!run.unwrittenTable.empty()) {
         std::fprintf(stderr, "arbolab-cli: %s\n", run.unwrittenTable.c_str());
         return 1;
     }
+    if (!unsaved.empty()) return 1;
     return result.stopped ? 130 : 0;
+}
+
+// The settings of a site for the commands that run it many times over
+// (scenarios, sensitivity): the inputs, how they are read, and the run.
+void addSiteSettings(CLI::App* c, SiteSettings& site) {
+    addSettings(c, site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading, SettingGroup::Run});
+}
+
+struct ScenarioArgs {
+    SiteSettings site;
+    std::vector<std::string> deltaT{"0"}, precipFactor{"1"};
+    std::string months, ensemble, shift, future, adjust = "delta", futureYears, out;
+    int threads = 0, ensembleSets = 200;
+    std::uint64_t seed = 1;
+};
+
+// The settings of a scenario grid, checked before the site is read, and
+// the site's request.
+ScenarioSettings scenarioSettings(const ScenarioArgs& a, const SiteRunRequest& request) {
+    ScenarioSettings s;
+    s.deltaT = parseDeltaList(a.deltaT, "--delta-t");
+    s.precipFactor = parseDeltaList(a.precipFactor, "--precip-factor");
+    checkPrecipitationFactors(s.precipFactor);
+    if (!a.months.empty()) s.months = parseMonths(a.months);
+    if (!a.ensemble.empty()) s.ensemble = readEnsemble(a.ensemble, a.ensembleSets, a.seed);
+    s.tuned = request.settings.tuned;
+    s.soilMelting = request.settings.soilMelting;
+    s.meanRates = request.settings.meanRates;
+    s.threads = a.threads;
+    return s;
+}
+
+// The grid's options, for the scenario command and the report's section.
+void addScenarioOptions(CLI::App* c, ScenarioArgs& sc) {
+    c->add_option("--delta-t", sc.deltaT, "Temperature shifts in °C, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--precip-factor", sc.precipFactor, "Precipitation factors above 0, separated by commas")->delimiter(',')->capture_default_str();
+    c->add_option("--months", sc.months, "The months the deltas apply to: 6-8, 12-2 or 7 (default: the whole year)");
+    c->add_option("--shift", sc.shift, "DT:FACTOR: the scenario the month-by-month figure sets beside the baseline "
+                  "(default: the one whose growth departs most)");
+}
+
+// The scenario of --shift DT:FACTOR among the grid's; InputError where it is none of them.
+std::size_t shiftScenario(const ScenarioOutcome& o, const std::string& text) {
+    if (text.empty()) return farthestScenario(o);
+    const std::size_t colon = text.find(':');
+    const std::optional<double> t = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(0, colon));
+    const std::optional<double> f = colon == std::string::npos ? std::nullopt : parseRealToken(text.substr(colon + 1));
+    for (std::size_t i = 0; t && f && i < o.scenarios.size(); ++i)
+        if (o.scenarios[i].deltaT == *t && o.scenarios[i].precipFactor == *f) return i;
+    throw InputError("--shift takes DT:FACTOR of a scenario of the grid, such as 2:0.8, not \"" + text + "\"");
+}
+
+// The figures of a grid, SVG and PDF, into `dir`; their paths.
+std::vector<std::string> writeScenarioFigures(const std::string& dir, const ScenarioOutcome& o, std::size_t shift) {
+    const FigureRenderer render = loadFigureRenderer();
+    std::vector<std::string> paths;
+    for (const Figure& f : {responseSurfaceFigure(o), limitationShiftFigure(o, shift)})
+        for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+            writeFileAtomically(dir + "/" + f.name + ext, render(f, format));
+            paths.push_back(dir + "/" + f.name + ext);
+        }
+    return paths;
+}
+
+// The scenario grid, and a future series where one is given.
+int scenarioCommand(const ScenarioArgs& a) {
+    const SiteRunRequest request = requestOfOptions(a.site);
+    const ScenarioSettings s = scenarioSettings(a, request);
+    const FutureAdjustment adjustment = parseAdjustment(a.adjust);
+    std::optional<YearRange> futureYears;
+    try {
+        futureYears = periodOf("future_years", a.futureYears);
+    } catch (const SettingError& e) {
+        throw CLI::ValidationError(e.sentence("--future-years"));
+    }
+    const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
+    reportSite(site);
+    // The future first: its shared years are checked before any run.
+    std::optional<FutureOutcome> future;
+    if (!a.future.empty()) future = runFuture(site, s, a.future, adjustment, futureYears);
+    const ScenarioOutcome o = runScenarios(site, s);
+    const std::size_t shift = shiftScenario(o, a.shift);
+    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const std::string table = a.out + "/scenarios.csv";
+    writeFileAtomically(table, scenarioTable(o));
+    std::string out = scenarioSummary(o) + table + "\n";
+    for (const std::string& p : writeScenarioFigures(a.out, o, shift)) out += p + "\n";
+    if (future) {
+        writeFileAtomically(a.out + "/future.csv", futureTable(*future));
+        out += futureSummary(*future) + a.out + "/future.csv\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+struct SensitivityArgs {
+    SiteSettings site;
+    std::vector<std::string> keys;
+    std::string out;
+    SensitivitySettings settings;
+};
+
+int sensitivityCommand(SensitivityArgs& a) {
+    const SiteRunRequest request = requestOfOptions(a.site);
+    SensitivitySettings& s = a.settings;
+    s.tuned = request.settings.tuned;
+    s.soilMelting = request.settings.soilMelting;
+    s.meanRates = request.settings.meanRates;
+    s.keys = a.keys;
+    const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
+    reportSite(site);
+    const SensitivityResult result = siteSensitivity(site, s);
+    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const std::string table = a.out + "/sensitivity.csv";
+    writeFileAtomically(table, sensitivityTable(result));
+    std::string out = sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n";
+    const FigureRenderer render = loadFigureRenderer();
+    const Figure figure = sensitivityFigure(result);
+    for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
+        writeFileAtomically(a.out + "/" + figure.name + ext, render(figure, format));
+        out += a.out + "/" + figure.name + ext + "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+// The report's grid by default: -2 … +4 °C by one degree, factors 0.6 … 1.4 by 0.2.
+ScenarioArgs reportGrid() {
+    ScenarioArgs g;
+    g.deltaT = {"-2", "-1", "0", "1", "2", "3", "4"};
+    g.precipFactor = {"0.6", "0.8", "1", "1.2", "1.4"};
+    return g;
 }
 
 struct ReportArgs {
@@ -349,13 +446,41 @@ struct ReportArgs {
     std::string out;
     int year = 0;
     bool calibrate = false;
+    bool scenarios = false, sensitivity = false;
+    ScenarioArgs grid = reportGrid();
 };
 
 int reportCommand(ReportArgs& a, RunState& st) {
-    const SiteRun done = calibratedSite(a.cal, st, a.calibrate);
+    a.cal.reportFolder = a.out;
+    std::optional<ScenarioSettings> grid;
+    if (a.scenarios) grid = scenarioSettings(a.grid, requestOfOptions(a.cal.run.site));  // its errors before any run
+    const SiteRun done = calibratedSite(a.cal, st, a.calibrate, true);
     if (!done.run.unwrittenTable.empty()) throw ResultFileError(done.run.unwrittenTable);
     ReportInputs in = reportInputsOf(done.site, done.run.files, st, done.calibration ? &*done.calibration : nullptr, invocation());
     if (a.year != 0) in.year = a.year;
+    if (grid) {
+        // The set reported: the calibrated one where there was a calibration.
+        if (done.calibration) grid->tuned = done.calibration->bestTuned;
+        const ScenarioOutcome o = runScenarios(done.site, *grid);
+        in.moreFigures = {responseSurfaceFigure(o), limitationShiftFigure(o, shiftScenario(o, a.grid.shift))};
+        std::vector<std::string> lines;
+        const std::string summary = scenarioSummary(o);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Scenarios", lines});
+    }
+    if (a.sensitivity) {
+        const SiteRunRequest request = requestOfOptions(a.cal.run.site);
+        SensitivitySettings s;
+        s.tuned = done.calibration ? done.calibration->bestTuned : request.settings.tuned;
+        s.soilMelting = request.settings.soilMelting;
+        s.meanRates = request.settings.meanRates;
+        const SensitivityResult result = siteSensitivity(done.site, s);
+        in.moreFigures.push_back(sensitivityFigure(result));
+        std::vector<std::string> lines;
+        const std::string summary = sensitivitySummary(result);
+        for (std::size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(summary.substr(at, end - at));
+        in.moreSections.push_back({"Sensitivity to the parameters", lines});
+    }
     std::string out = agreementLines(st);
     if (done.calibration) out += calibrationStatistics(*done.calibration);
     for (const std::string& path : writeReport(a.out, in, loadFigureRenderer())) out += path + "\n";
@@ -375,7 +500,12 @@ std::string absolute(const std::string& path) { return std::filesystem::absolute
 int batchCommand(BatchArgs& a) {
     BatchSettings s;
     s.calibrate = a.mode == "calibrate";
-    s.calibration = a.cal.settings;
+    s.common = a.cal.run.site;
+    try {  // refused before any work
+        checkSettings(s.common, {SettingGroup::Calibration});
+    } catch (const SettingError& e) {
+        refuse(e);
+    }
     s.jobs = a.jobs;
     s.report = a.report;
     if (!a.shard.empty()) {
@@ -386,8 +516,6 @@ int batchCommand(BatchArgs& a) {
         s.shard = *k;
         s.shards = *n;
     }
-    if (s.calibration.threads == 0)  // the cores shared among the sites run at once
-        s.calibration.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / std::max(1, a.jobs));
     const std::vector<BatchSite> sites = readSiteList(a.sites);  // its errors before any work
 
     if (!a.emitSlurm.empty()) {
@@ -396,19 +524,11 @@ int batchCommand(BatchArgs& a) {
             throw InputError("The output folder \"" + dir + "\" holds a blank or a quote, which #SBATCH lines cannot carry");
         std::vector<std::string> command{std::filesystem::read_symlink("/proc/self/exe").string(), "batch", absolute(a.sites),
                                          "--out", dir, "--mode", a.mode};
-        if (s.calibrate) {
-            const CalibrationSettings& c = a.cal.settings;
-            command.insert(command.end(), {"--budget", std::to_string(c.budget), "--seed", std::to_string(c.seed), "--algorithm", c.algorithm,
-                                           "--folds", std::to_string(c.folds)});
-            if (!c.method.empty()) command.insert(command.end(), {"--method", c.method});
-            if (!c.freeKeys.empty()) {
-                std::string keys;
-                for (const std::string& k : c.freeKeys) keys += (keys.empty() ? "" : ",") + k;
-                command.insert(command.end(), {"--free", keys});
-            }
-            if (!a.cal.calibration.empty()) command.insert(command.end(), {"--calibration", a.cal.calibration});
-            if (!a.cal.verification.empty()) command.insert(command.end(), {"--verification", a.cal.verification});
-        }
+        // The command's settings as given; each task's --threads is Slurm's.
+        if (s.calibrate)
+            for (const SettingField& f : settingFields())
+                if (f.group == SettingGroup::Calibration && f.text != &SiteSettings::threads && !(s.common.*f.text).empty())
+                    command.insert(command.end(), {optionName(f.name), s.common.*f.text});
         if (a.report) command.push_back("--report");
         if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
         writeFileAtomically(a.emitSlurm, slurmScript(command, command[0], dir, {a.shards, a.cpusPerTask, a.time, a.partition}));
@@ -416,6 +536,8 @@ int batchCommand(BatchArgs& a) {
         return 0;
     }
 
+    if (s.common.threads.empty())  // the cores shared among the sites run at once
+        s.common.threads = std::to_string(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / std::max(1, a.jobs)));
     const bool terminal = isatty(STDERR_FILENO);
     BatchHooks hooks;
     hooks.calibrate = [] { return loadCalibration(); };
@@ -449,21 +571,24 @@ int batchMergeCommand(const std::string& dir) {
 
 struct ImportArgs {
     std::string file, area, out;
-    SiteOptions site;
+    SiteSettings site;
 };
 
 int importClimateCommand(const ImportArgs& a) {
-    const ClimateRecord record = readClimateRecord(a.file, {a.site.climateUnits, a.site.climateColumns});
+    const SiteOptions reading = readingOfOptions(a.site);
+    const ClimateRecord record = readClimateRecord(a.file, {reading.climateUnits, reading.climateColumns});
     if (a.area.empty() || a.area.find('/') != std::string::npos)
         throw InputError("The area name \"" + a.area + "\" cannot name files: it must be non-empty and hold no '/'");
-    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const OutputLock lock(a.out);
+    StagedFolder staged(a.out);  // every year or none: a full disk leaves no part of the record
     std::string out;
     for (int y = record.firstYear(); y <= record.lastYear(); ++y) {
         if (!record.hasYear(y)) continue;
-        const std::string path = a.out + "/" + a.area + std::to_string(y) + ".cli";
-        writeFileAtomically(path, yearFileText(record, y));
-        out += path + "\n";
+        const std::string name = a.area + std::to_string(y) + ".cli";
+        writeFileAtomically(staged.path() + "/" + name, yearFileText(record, y));
+        out += a.out + "/" + name + "\n";
     }
+    staged.commit();
     std::string summary = record.kind + (record.station.empty() ? "" : " of " + record.station) + ", " +
                           std::to_string(record.firstYear()) + "-" + std::to_string(record.lastYear());
     if (record.latitude) summary += ", latitude " + shortestRoundTrip(*record.latitude);
@@ -475,8 +600,10 @@ int importClimateCommand(const ImportArgs& a) {
 }
 
 int importChronologyCommand(const ImportArgs& a) {
-    const LoadedChronology loaded = loadChronology(a.file, a.site);
+    const LoadedChronology loaded = loadChronology(a.file, readingOfOptions(a.site));
     if (loaded.yearIndex) throw InputError("The chronology file \"" + a.file + "\" is already year-index lines");
+    refuseOutputOverInput(a.out, {a.file});
+    const OutputLock lock(std::filesystem::path(a.out).parent_path().string());
     writeFileAtomically(a.out, yearIndexText(loaded.series, true));
     // The chronology's report is what this command is for: standard output,
     // as plain lines, then the file written.
@@ -505,8 +632,8 @@ int main(int argc, char** argv) {
 
     RunArgs r;
     CLI::App* run = command("run", "Run the calculation over all years and print the agreement figures", [&](CLI::App* c) {
-        addSiteOptions(c, r);
-        addOutOption(c, r);
+        addSettings(c, r.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                SettingGroup::Run, SettingGroup::Output});
         c->add_option("--plots", r.plots, "Draw both plots of the run as DIR/indices.png and DIR/rates.png (1145 x 723), the figures where the window shows them");
         c->add_option("--save-parameters", r.saveParameters, "After the run, write the parameter set as SAVE RESULT does, with the comments of --parameters");
     });
@@ -522,9 +649,8 @@ int main(int argc, char** argv) {
 
     CalibrateArgs cal;
     CLI::App* calibrateCmd = command("calibrate", "Fit the trackbar parameters to the chronology over calibration years and judge the fit on verification years", [&](CLI::App* c) {
-        addSiteOptions(c, cal.run);
-        addOutOption(c, cal.run);
-        addCalibrationOptions(c, cal);
+        addSettings(c, cal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                      SettingGroup::Run, SettingGroup::Output, SettingGroup::Calibration});
         c->add_option("--save-parameters", cal.run.saveParameters, "Write the best set as SAVE RESULT does");
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
     });
@@ -533,8 +659,8 @@ int main(int argc, char** argv) {
     PseudoProxySettings pseudo;
     CLI::App* pseudoCmd = command("pseudo-proxy", "What this site's climate and years let a calibration pin down: hidden truth sets, "
                                   "their indices plus red noise calibrated as calibrate would, verified on the held-out years", [&](CLI::App* c) {
-        addSiteOptions(c, pseudoCal.run);
-        addCalibrationOptions(c, pseudoCal);
+        addSettings(c, pseudoCal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                            SettingGroup::Run, SettingGroup::Calibration});
         c->add_option("--cases", pseudo.cases, "Hidden truths")->capture_default_str()->check(CLI::Range(1, 100000));
         c->add_option("--moved", pseudo.moved, "Parameters each truth moves, chosen at random among the free ones")->capture_default_str();
         c->add_option("--move", pseudo.movedKeys, "KEY,...: the parameters every truth moves (instead of --moved)")->delimiter(',');
@@ -548,11 +674,49 @@ int main(int argc, char** argv) {
 
     ReportArgs rep;
     CLI::App* reportCmd = command("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html", [&](CLI::App* c) {
-        addSiteOptions(c, rep.cal.run);
+        addSettings(c, rep.cal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                          SettingGroup::Run, SettingGroup::Calibration});
         c->add_option("--out", rep.out, "Folder for the figures and report.html")->required();
         c->add_option("--year", rep.year, "The year of the seasons figure's second panel (default: the year of largest misfit)");
         c->add_flag("--calibrate", rep.calibrate, "Calibrate first (the options of calibrate), then report the best set");
-        addCalibrationOptions(c, rep.cal);
+        c->add_flag("--scenarios", rep.scenarios, "Add the climate scenarios of the reported set: the response surface, "
+                    "the month-by-month limitation shift and a line per scenario (the grid of the options below)");
+        addScenarioOptions(c, rep.grid);
+        c->add_flag("--sensitivity", rep.sensitivity, "Add the elementary effects of the reported set's parameters over "
+                    "their trackbar spans (20 rows), ranked, as a figure and a table");
+    });
+
+    ScenarioArgs sc;
+    CLI::App* scenarioCmd = command("scenario", "Run the site under climate scenarios (delta change of its own record) and write their figures as a tidy table", [&](CLI::App* c) {
+        addSiteSettings(c, sc.site);
+        addScenarioOptions(c, sc);
+        c->add_option("--ensemble", sc.ensemble, "CSV of parameter sets (a header of parameter keys, one set per line), "
+                      "or a calibration's JSON report (calibrate --report), whose ranges the sets are drawn within: "
+                      "a band of 5 %, 50 % and 95 % over them for every figure");
+        c->add_option("--ensemble-sets", sc.ensembleSets, "The sets drawn within a calibration report's ranges")
+            ->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--seed", sc.seed, "Seed of the sets drawn within a calibration report's ranges")->capture_default_str();
+        c->add_option("--future", sc.future, "A climate model's daily series (any form --climate reads, its units and columns): "
+                      "adjusted against the station over the years both have (at least 10) and run over the years after them");
+        c->add_option("--adjust", sc.adjust, "How the future series is adjusted: delta (monthly means) or quantile (monthly "
+                      "empirical quantile mapping)")->capture_default_str();
+        c->add_option("--future-years", sc.futureYears, "Y1-Y2: the future years run (default: those after the station's "
+                      "period, at most 100)");
+        c->add_option("--threads", sc.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", sc.out, "Folder for scenarios.csv, future.csv and the figures (SVG and PDF)")->required();
+    });
+
+    SensitivityArgs se;
+    CLI::App* sensitivityCmd = command("sensitivity", "Elementary effects (and Sobol' indices) of r, growth and season length to each parameter over its trackbar span", [&](CLI::App* c) {
+        addSiteSettings(c, se.site);
+        c->add_option("--free", se.keys, "KEY,...: the parameters varied (default all 21)")->delimiter(',');
+        c->add_option("--range", se.settings.range, "Each parameter within this share of its trackbar span on either side of "
+                      "its value (1, the default: the whole trackbar)")->capture_default_str();
+        c->add_option("--trajectories", se.settings.trajectories, "Radial rows of the elementary effects, each of one run more than the parameters")->capture_default_str()->check(CLI::Range(2, 100000));
+        c->add_option("--sobol", se.settings.sobol, "Base rows of the Sobol' indices (runs: rows x (parameters + 2)); 0: none")->capture_default_str()->check(CLI::Range(0, 1000000));
+        c->add_option("--seed", se.settings.seed, "Seed of the design")->capture_default_str();
+        c->add_option("--threads", se.settings.threads, "Threads (default: every core)")->check(CLI::Range(1, 1024));
+        c->add_option("--out", se.out, "Folder for sensitivity.csv and the figure (SVG and PDF)")->required();
     });
 
     BatchArgs batch;
@@ -560,7 +724,7 @@ int main(int argc, char** argv) {
         c->add_option("SITES", batch.sites, "Site list CSV: site,parameters,climate,chronology,latitude,end_year (+ first_year, soil_melting, mean_rates, calibration, verification, chronology_series, climate_units); paths relative to its folder")->required();
         c->add_option("--out", batch.out, "Output folder: DIR/<site>/ per site and DIR/summary.csv")->required();
         c->add_option("--mode", batch.mode, "run or calibrate")->capture_default_str()->check(CLI::IsMember({"run", "calibrate"}));
-        addCalibrationOptions(c, batch.cal);
+        addSettings(c, batch.cal.run.site, {SettingGroup::Calibration});
         c->add_option("--jobs", batch.jobs, "Sites run at once on this machine")->capture_default_str()->check(CLI::Range(1, 1024));
         c->add_option("--shard", batch.shard, "K/N: take only the sites whose index modulo N is K (0-based)");
         c->add_flag("--report", batch.report, "Also write each site's figures and report.html");
@@ -580,13 +744,13 @@ int main(int argc, char** argv) {
         c->add_option("FILE", im.file, "Station record: GHCN-Daily .dly or station CSV, NOAA CDO daily CSV, or a plain CSV")->required();
         c->add_option("--area", im.area, "Area name: the files are named AREA<year>.cli")->required();
         c->add_option("--out", im.out, "Folder to write into")->required();
-        addClimateReadingOptions(c, im.site);
+        addSettings(c, im.site, {SettingGroup::ClimateReading});
     });
     CLI::App* importChronology = command("import-chronology", "Write a chronology in any form, or one built from ring widths, as year-index lines", [&](CLI::App* c) {
         c->add_option("FILE", im.file, "Tucson .crn or .rwl file, or a CSV chronology")->required();
         c->add_option("--out", im.out, "The year-index file to write (.crn): year, index and, where the file "
                       "gives it, the sample depth")->required();
-        addChronologyReadingOptions(c, im.site);
+        addSettings(c, im.site, {SettingGroup::ChronologyReading});
     });
 
     commandArgc = argc;
@@ -599,13 +763,12 @@ int main(int argc, char** argv) {
     }
 
     try {
-        if (run->parsed()) {
-            (void)parseTuned(r.tuned);  // a usage error before any work
-            return runCommand(r, state);
-        }
+        if (run->parsed()) return runCommand(r, state);
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
         if (pseudoCmd->parsed()) return pseudoProxyCommand(pseudoCal, pseudo);
+        if (scenarioCmd->parsed()) return scenarioCommand(sc);
+        if (sensitivityCmd->parsed()) return sensitivityCommand(se);
         if (batchCmd->parsed()) return batchCommand(batch);
         if (mergeCmd->parsed()) return batchMergeCommand(mergeDir);
         if (importClimate->parsed()) return importClimateCommand(im);

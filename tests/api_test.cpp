@@ -1,4 +1,4 @@
-// The facade the command line and the packages call: results in memory are
+// The facade the R and Python packages call: results in memory are
 // the files' results, data given in memory reads as the same data in a
 // file, and errors leave as its two kinds with the core's text.
 #include <gtest/gtest.h>
@@ -8,7 +8,10 @@
 #include <limits>
 #include <sstream>
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include "api/arbolab.hpp"
+#include "api/site_request.hpp"
 #include "io/result_tables.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
@@ -152,4 +155,36 @@ TEST(Facade, ErrorsLeaveAsInputOrFileErrorsWithTheCoresText) {
             EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+TEST(Facade, TheCommandLinesOptionsInASentenceAreNamedAsTheArguments) {
+    struct Case {
+        const char* sentence;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"for °F and inches say --climate-units standard", "for °F and inches say climate_units = \"standard\""},
+        {"say which with --climate-units metric (°C, mm)", "say which with climate_units = \"metric\" (°C, mm)"},
+        {"a later --first-year 1951.", "a later first_year = 1951."},
+        {"(--end-year 2011)", "(end_year = 2011)"},
+        {"--climate-columns \"date=D\": no such column", "climate_columns = \"date=D\": no such column"},
+        {"fewer free parameters (--free) fit more steadily", "fewer free parameters (free) fit more steadily"},
+        {"soil thaw (--soil-melting, the \"Soil Melting\" box)", "soil thaw (soil_melting, the \"Soil Melting\" box)"},
+        {"an earlier --first-year", "an earlier first_year"},
+        // Not an option of a package, or not an option at all.
+        {"--out x and --first-yearly and a--first-year", "--out x and --first-yearly and a--first-year"},
+        {"1950--1960", "1950--1960"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(api::argumentsNamed(c.sentence), c.named) << c.sentence;
+}
+
+TEST(Facade, TheRunCarriesTheYearsComparedAndThePOfItsR) {
+    const api::RunResult r = api::run(sampleSite(SAMPLE + "site1950.cli"));
+    // 1950-1969 of the sample: every year has a chronology value.
+    EXPECT_EQ(r.years, 20);
+    // Student's t on n - 2 degrees of freedom, by hand: t = r sqrt(18 / (1 - r^2)).
+    const double t = r.r * std::sqrt(18.0 / (1.0 - r.r * r.r));
+    const boost::math::students_t df18(18);
+    EXPECT_NEAR(r.p, 2 * boost::math::cdf(boost::math::complement(df18, std::abs(t))), 1e-12);
+    EXPECT_EQ(std::abs(t) > 2.100922, r.p < 0.05);  // the published two-sided 5 % point of t with 18 df
 }

@@ -75,15 +75,15 @@ std::string longChronology() {
 
 const Case CASES[] = {
     // The parameter file.
-    {"parameters empty", "sample.par", with(""), "55.0", "1952", 1, "Error reading! File of Parametres"},
-    {"parameters cut before the switches", "sample.par", cut("INTEGER ARRAY"), "55.0", "1952", 1, "check file please"},
+    {"parameters empty", "sample.par", with(""), "55.0", "1952", 1, " check file please\nthe file is empty\n"},
+    {"parameters cut before the switches", "sample.par", cut("INTEGER ARRAY"), "55.0", "1952", 1, "check file please\nline "},
     {"parameters cut inside the switches", "sample.par", cut("     0   9"), "55.0", "1952", 1, "check file please"},
-    {"parameters cut before PC", "sample.par", cut("0.10    - Vcr"), "55.0", "1952", 1, "check file please"},
-    {"parameters cut before PS", "sample.par", cut("Real array ps"), "55.0", "1952", 1, "check file please"},
-    {"parameters with junk for T1", "sample.par", swap("  6.0000   1 T1", "  six      1 T1"), "55.0", "1952", 1, "check file please"},
-    {"parameters with a NUL byte in T2", "sample.par", swap(" 14.0000   2", std::string(" 14.0\0\0\0   2", 11)), "55.0", "1952", 0, "correlation: "},  // a NUL ends the number
+    {"parameters cut before PC", "sample.par", cut("0.10    - Vcr"), "55.0", "1952", 1, ": the file ends before the value of PC1 ("},
+    {"parameters cut before PS", "sample.par", cut("Real array ps"), "55.0", "1952", 1, ": the file ends before the value of PS1 ("},
+    {"parameters with junk for T1", "sample.par", swap("  6.0000   1 T1", "  six      1 T1"), "55.0", "1952", 1, "check file please\nline 5: \"six\" is not a valid number (P1)\n"},
+    {"parameters with a NUL byte in T2", "sample.par", swap(" 14.0000   2", std::string(" 14.0\0\0\0   2", 11)), "55.0", "1952", 1, "line 6, holds a NUL byte"},
     {"parameters with an exponent beyond double", "sample.par", swap("500.0000  13", "1e999     13"), "55.0", "1952", 1, "check file please"},
-    {"parameters with NaN", "sample.par", swap("  0.9000   5", "     nan   5"), "55.0", "1952", 1, "check file please"},
+    {"parameters with NaN", "sample.par", swap("  0.9000   5", "     nan   5"), "55.0", "1952", 1, "\"nan\" is not a valid number (P5)"},
     {"parameters with Inf", "sample.par", swap("  0.9000   5", "     inf   5"), "55.0", "1952", 1, "check file please"},
     {"parameters with a huge comment line", "sample.par", swap("Synthetic site", std::string(1 << 20, 'x')), "55.0", "1952", 0, "correlation: "},
     {"root depth zero", "sample.par", swap("500.0000  13", "  0.0000  13"), "55.0", "1952", 1, "root depth must be positive"},
@@ -102,16 +102,18 @@ const Case CASES[] = {
      "55.0", "1952", 1, "no day with a usable temperature"},
     {"climate NaN temperature", "site1950.cli", swap(" 1  1 1950    20   -88", " 1  1 1950    20   nan"), "55.0", "1952", 1, "is not a valid number"},
     {"climate enormous values", "site1950.cli", swap(" 1  1 1950    20   -88", " 1  1 1950  1e300  1e300"), "55.0", "1952", 0, "correlation: "},
-    {"climate huge line", "site1950.cli", swap(" 1  1 1950    20   -88", " 1  1 1950    20   -88" + std::string(1 << 20, ' ')), "55.0", "1952", 0, "correlation: "},
+    {"climate huge line", "site1950.cli", swap(" 1  1 1950    20   -88", " 1  1 1950    20   -88" + std::string(1 << 20, ' ')), "55.0", "1952", 1, "is longer than 64 KB"},
+    {"climate huge later line", "site1951.cli", swap(" 1  1 1951", " 1  1 1951" + std::string(1 << 20, ' ')), "55.0", "1952", 0, "correlation: "},
     {"climate missing a middle year", "site1951.cli", nullptr, "55.0", "1952", 0, "correlation: "},
     // Latitude and year range.
     {"latitude north pole", "sample.par", keep(), "90", "1952", 0, "correlation: "},
     {"latitude south pole", "sample.par", keep(), "-90", "1952", 0, "correlation: "},
-    {"latitude beyond the pole", "sample.par", keep(), "91.5", "1952", 0, "correlation: "},
-    {"latitude enormous", "sample.par", keep(), "1e300", "1952", 0, "correlation: "},
-    {"latitude not a number", "sample.par", keep(), "north", "1952", 1, "Latitude: \"north\" is an invalid floating point value"},
+    {"latitude beyond the pole", "sample.par", keep(), "91.5", "1952", 1, "--latitude \"91.5\" is not a latitude"},
+    {"latitude enormous", "sample.par", keep(), "1e300", "1952", 1, "--latitude \"1e300\" is not a latitude"},
+    {"latitude not a number", "sample.par", keep(), "north", "1952", 1, "--latitude \"north\" is not a number"},
+    {"latitude with control bytes", "sample.par", keep(), "5\x01\x1b[2J", "1952", 1, "--latitude \"5\\x01\\x1b[2J\" is not a number"},
     {"end year before start", "sample.par", keep(), "55.0", "1900", 1, "1900"},
-    {"end year absurd", "sample.par", keep(), "55.0", "999999", 1, "100"},
+    {"end year absurd", "sample.par", keep(), "55.0", "999999", 1, "from 1 to 9999"},
     {"end year negative", "sample.par", keep(), "55.0", "-5", 1, "-5"},
     {"end year equal to start", "sample.par", keep(), "55.0", "1950", 1, "at least two"},
     // The chronology.
@@ -119,9 +121,16 @@ const Case CASES[] = {
     {"chronology of thousands of lines", "sample.crn", with(longChronology()), "55.0", "1952", 0, "correlation: "},
     {"chronology years out of order", "sample.crn", reversedLines, "55.0", "1952", 1, "1952"},
     {"chronology with NaN", "sample.crn", lineSwap(2, "1951   nan"), "55.0", "1952", 1, "is not a valid number"},
-    {"chronology with junk and NUL", "sample.crn", lineSwap(2, std::string("1951 \0\x7f\xff", 8)), "55.0", "1952", 1, "is not a valid number"},
+    {"chronology with junk and NUL", "sample.crn", lineSwap(2, std::string("1951 \0\x7f\xff", 8)), "55.0", "1952", 1, "line 2, holds a NUL byte"},
+    {"chronology in UTF-16", "sample.crn", [](std::string s) { std::string w = "\xFF\xFE"; for (char ch : s) { w += ch; w += '\0'; } return w; }, "55.0", "1952", 1, "is in UTF-16"},
+    {"chronology with a byte-order mark", "sample.crn", [](std::string s) { return "\xEF\xBB\xBF" + s; }, "55.0", "1952", 0, "correlation: "},
+    {"parameters in UTF-16", "sample.par", [](std::string s) { std::string w = "\xFF\xFE"; for (char ch : s) { w += ch; w += '\0'; } return w; }, "55.0", "1952", 1, "is in UTF-16"},
+    {"parameters with a byte-order mark", "sample.par", [](std::string s) { return "\xEF\xBB\xBF" + s; }, "55.0", "1952", 0, "correlation: "},
+    {"climate with a byte-order mark", "site1950.cli", [](std::string s) { return "\xEF\xBB\xBF" + s; }, "55.0", "1952", 0, "correlation: "},
     {"chronology with a huge rest of line", "sample.crn", lineSwap(2, "1951 1.0 " + std::string(1 << 20, '#')), "55.0", "1952", 0, "correlation: "},
     {"chronology with absurd years", "sample.crn", [](std::string s) { return "-99999 1.0\n99999999 2.0\n" + s; }, "55.0", "1952", 0, "correlation: "},
+    {"chronology with a year twice", "sample.crn", lineSwap(3, "1951 0.9"), "55.0", "1952", 1, "gives the year 1951 twice, on lines 2 and 3"},
+    {"chronology with an index of 1e308", "sample.crn", lineSwap(2, "1951 1e308"), "55.0", "1952", 1, "line 2: the index 1e+308 of 1951 is beyond"},
     {"chronology truncated inside a line", "sample.crn", lineSwap(3, "1952"), "55.0", "1952", 1, "ends inside an entry"},
 };
 
@@ -152,7 +161,9 @@ TEST_P(BadInput, EndsCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << err << out;
     EXPECT_NE((c.exitCode == 0 ? out : err).find(c.says), std::string::npos) << err << out;
     if (c.exitCode != 0) {
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one sentence: " << err;
+        // One sentence; a parameter file's has its cause on a line of its own.
+        const bool parameterFile = err.find("check file please") != std::string::npos;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), parameterFile ? 2 : 1) << "one sentence: " << err;
         EXPECT_TRUE(out.empty()) << out;
     }
     const fs::path results = fs::path(dir.path()) / "sample result";

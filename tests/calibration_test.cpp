@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "calibrate/calibration.hpp"
+#include "calibrate/candidate_runs.hpp"
+#include "calibrate/cross_validation.hpp"
+#include "calibrate/identifiable.hpp"
+#include "calibrate/procedures.hpp"
+#include "calibrate/seed_bits.hpp"
+#include "calibrate/skill.hpp"
+#include "io/result_tables.hpp"
 #include "calibrate/objective.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -16,6 +24,7 @@
 #include "run/tunables.hpp"
 #include "run/tuning_rules.hpp"
 #include "test_support.hpp"
+#include "water_recount.hpp"
 
 using namespace arbolab;
 
@@ -32,6 +41,18 @@ double runR(const PreparedSite& site, const std::vector<std::pair<std::string, d
     applyTunedValues(st, tuned);
     calculationRun(st, site.inputs, site.options(false));
     return pearson(st.NUM, st.GR_MIDDLE, st.GR_INI);
+}
+
+// The named bars fitted freely on every year, without cross-validation.
+CalibrationSettings fullFitOnEveryYear(std::vector<std::string> keys, long budget) {
+    CalibrationSettings s;
+    s.freeKeys = std::move(keys);
+    s.method = "full";
+    s.noVerification = true;
+    s.folds = 0;
+    s.budget = budget;
+    s.threads = 2;
+    return s;
 }
 
 double tunedValue(const CalibrationResult& r, const std::string& key) {
@@ -152,13 +173,8 @@ TEST(Calibration, TheTrustStatementAgreesWithItself) {
 
 TEST(Calibration, SoilThawAndSoilWaterAsThePanelKeepsThem) {
     const PreparedSite site = sampleSite();
-    CalibrationSettings s;
-    s.freeKeys = {"P17", "P18", "P19", "P5", "P7", "P8"};  // W1..W4, and two soil-thaw bars without soil thaw
-    s.method = "full";
-    s.noVerification = true;
-    s.folds = 0;
-    s.budget = 400;
-    s.threads = 2;
+    // W1..W4, and two soil-thaw bars without soil thaw
+    const CalibrationSettings s = fullFitOnEveryYear({"P17", "P18", "P19", "P5", "P7", "P8"}, 400);
     const CalibrationResult r = calibrate(site, s);
     std::vector<std::string> keys;
     for (const ParameterResult& p : r.parameters) keys.push_back(p.key);
@@ -240,4 +256,182 @@ TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
             EXPECT_GT(r.best.calibration.r, r.start.calibration.r) << method;  // the sample's start is far from its truth
         }
     }
+}
+
+// "Not identifiable" where the range of values not significantly worse than
+// the best covers more than half of the trackbar, or where moving the
+// parameter alone over its range changes r by less than 0.005.
+TEST(Calibration, IdentifiableUpToHalfTheTrackbar) {
+    const TrackBarRule& T1 = trackBarRule(1);  // positions 1..35: half is 17 steps
+    const TrackBarRule& W2 = trackBarRule(8);  // 4..40: half is 18 steps
+    const struct {
+        const TrackBarRule& rule;
+        int low, high;
+        double sensitivity;
+        bool stopped, expected;
+    } cases[] = {
+        {T1, 5, 5, 0.2, false, true},
+        {T1, 1, 18, 0.2, false, true},    // 17 of 34 steps
+        {T1, 1, 19, 0.2, false, false},   // 18
+        {T1, 10, 19, 0.2, false, true},   // 9: more than a quarter is still identifiable
+        {W2, 4, 22, 0.2, false, true},    // 18 of 36
+        {W2, 21, 40, 0.2, false, false},  // 19
+        {T1, 5, 5, 0.005, false, true},
+        {T1, 5, 5, 0.0049, false, false},
+        {T1, 5, 5, 0, true, true},        // stopped before the sweep: the range alone
+        {T1, 1, 35, 0.2, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(identifiable(c.rule, c.low, c.high, c.sensitivity, c.stopped), c.expected)
+            << "TrackBar" << c.rule.number << " " << c.low << ".." << c.high << ", sensitivity " << c.sensitivity;
+}
+
+// On a chronology of noise no parameter set predicts the years it was not
+// fitted on: the cross-validated r of a fit of every bar stays near 0,
+// where the fit's own r over the years it was fitted on is well above it.
+// Three noise chronologies, so one chance correlation does not decide.
+TEST(CrossValidation, ANoiseChronologyExpectsNoSkill) {
+    test::TempDir dir;
+    test::Lcg random{2027};
+    double expected = 0, inSample = 0;
+    const int chronologies = 3;
+    for (int k = 0; k < chronologies; ++k) {
+        std::string text;
+        for (int y = 1950; y <= 1999; ++y) text += std::to_string(y) + " " + fixed(0.5 + static_cast<double>(random.below(1000)) / 1000.0, 0, 3) + "\n";
+        const std::string crn = dir / ("noise" + std::to_string(k) + ".crn");
+        test::writeText(crn, text);
+        const PreparedSite site = sampleSite("sample.par", crn);
+        const Objective o(site, CalibrationSettings{});
+        CandidateRuns runs(o, 2);
+        const YearMask years = o.mask(1950, 1999);
+        ProcedureSettings p;
+        p.method = "full";
+        p.budget = 240;
+        p.seed = static_cast<unsigned>(k + 1);
+        const double cv = crossValidate(p, runs, years, 5).r;
+        const double fitted = runProcedure(p, runs, years).best.r;
+        expected += cv / chronologies;
+        inSample += fitted / chronologies;
+    }
+    EXPECT_LT(std::abs(expected), 0.2);
+    EXPECT_GT(inSample, 0.3);
+}
+
+// A climate with years missing: every statistic over the calibration years
+// counts the years with climate data, and the folds must leave 3 of those
+// each, however long the period.
+TEST(Calibration, TheYearsWithDataAreTheN) {
+    test::TempDir dir;
+    for (const auto& e : std::filesystem::directory_iterator(SAMPLE))
+        if (e.path().extension() == ".cli" || e.path().extension() == ".crn" || e.path().extension() == ".par")
+            std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
+    for (const int year : {1953, 1958, 1959, 1966})  // four of the calibration years 1950-1974
+        std::filesystem::remove(dir / ("site" + std::to_string(year) + ".cli"));
+    const PreparedSite site = prepareSite({dir / "sample.par", dir / "site1950.cli", dir / "sample.crn", "55.0", "1999"}, {});
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P22"};
+    s.budget = 60;
+    s.threads = 2;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_EQ(r.calibration.years(), 25);
+    EXPECT_EQ(r.calibrationN, 21);
+    EXPECT_EQ(r.best.calibration.years, 21);
+    EXPECT_EQ(r.start.calibration.years, 21);
+    EXPECT_EQ(r.expectedP, correlationP(r.expectedVerificationR, 21));
+    EXPECT_NE(calibrationJson(r, site, s).find("\"expected_verification\": {\"r\": " + shortestRoundTrip(r.expectedVerificationR) +
+                                               ", \"n\": 21, "),
+              std::string::npos);
+    EXPECT_NE(calibrationSummary(r).find("(n 21, p "), std::string::npos) << calibrationSummary(r);
+
+    const struct {
+        YearRange calibration;
+        int folds;
+        const char* says;
+    } refused[] = {
+        {{1950, 1961}, 3, "The calibration period 1950-1961 has 9 years with climate data; a fit needs at least 10"},
+        {{1950, 1966}, 5, "5 folds over the 13 calibration years with climate data 1950-1966 leave a fold of 2 years; "
+                          "a fold needs at least 3 (at most 4 folds)"},
+        {{1950, 1961}, 0, "has 9 years with climate data"},
+    };
+    for (const auto& c : refused) {
+        CalibrationSettings bad = s;
+        bad.calibration = c.calibration;
+        bad.folds = c.folds;
+        std::string said = "no error";
+        try {
+            (void)calibrate(site, bad);
+        } catch (const InputError& e) {
+            said = e.what();
+        }
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+// Seeds are 64-bit: two that differ only above bit 32 search differently,
+// and the findings record the seed as given.
+TEST(Calibration, SeedsAboveThirtyTwoBits) {
+    EXPECT_EQ(seed32(1), 1u);
+    EXPECT_EQ(seed32(4294967295ULL), 4294967295u);  // below 2^32: as it is
+    EXPECT_NE(seed32(4294967297ULL), seed32(1));
+    EXPECT_NE(seed32(1ULL << 40), seed32(0));
+
+    // The search itself: each set it measured, in order.
+    const PreparedSite site = sampleSite();
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P18", "P14", "P22"};
+    const Objective o(site, s);
+    CandidateRuns runs(o, 2);
+    const auto tried = [&](std::uint64_t seed) {
+        ProcedureSettings p;
+        p.method = "full";
+        p.budget = 80;
+        p.seed = seed;
+        std::vector<Scored> log;
+        (void)runProcedure(p, runs, o.mask(1950, 1999), {}, &log);
+        std::vector<std::vector<int>> sets;
+        for (const Scored& scored : log) sets.push_back(scored.positions);
+        return sets;
+    };
+    EXPECT_EQ(tried(4294967297ULL), tried(4294967297ULL));
+    EXPECT_NE(tried(4294967297ULL), tried(1));
+
+    s.method = "start";
+    s.folds = 0;
+    s.noVerification = true;
+    s.threads = 2;
+    s.seed = 4294967297ULL;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_EQ(r.seed, 4294967297ULL);
+    EXPECT_NE(calibrationJson(r, site, s).find("\"seed\": 4294967297,"), std::string::npos);
+    EXPECT_NE(calibrationSummary(r).find(", seed 4294967297, "), std::string::npos) << calibrationSummary(r);
+}
+
+// The answer's daily water balance as the findings give it: the shares of
+// the growth-season days the plain protocol of the answer shows overdrawn
+// and at the floor W1, with little of the rain reaching the soil (C1 0.2).
+TEST(Calibration, TheWaterBalanceOfTheAnswerIsTheProtocols) {
+    const PreparedSite site = sampleSite();
+    CalibrationSettings s = fullFitOnEveryYear({"P14", "P15", "P17", "P13"}, 60);
+    s.tuned = {{"P16", 0.2}};
+    const CalibrationResult r = calibrate(site, s);
+    const Objective o(site, s);
+    std::vector<int> answer;
+    for (const ParameterResult& p : r.parameters) answer.push_back(p.bestPosition);
+    RunState st;
+    ProtocolColumns days;
+    YearlyTable table;
+    ASSERT_TRUE(o.runPlain(answer, st, &days, &table));
+    std::vector<test::Season> seasons;
+    for (const YearRow& row : table.rows) seasons.push_back({row.begin, row.end});
+    ParameterSet set = site.parameterSet();
+    for (const Tunable& t : TUNABLES)
+        if (!t.inPC) set.P[t.index] = st.*t.value;
+    const LockstepWater w = test::waterFromProtocol(days, seasons, set.P, set.K[4]);
+    ASSERT_GT(w.seasonDays, 0);
+    EXPECT_GT(w.floorDays, 0);
+    EXPECT_EQ(r.water.seasonDays, w.seasonDays);
+    EXPECT_EQ(r.water.overdrawnShare, static_cast<double>(w.overdrawnDays) / w.seasonDays);
+    EXPECT_EQ(r.water.floorShare, static_cast<double>(w.floorDays) / w.seasonDays);
+    EXPECT_EQ(r.water.largestTranspiration, w.largestTranspiration);
+    EXPECT_EQ(r.water.implausible, r.water.overdrawnShare > 0.25 || r.water.floorShare > 0.5);
 }

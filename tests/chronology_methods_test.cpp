@@ -222,3 +222,29 @@ TEST(ChronologyMethods, EpsAsDplrPublished) {
     EXPECT_NEAR(expressedPopulationSignal(0.315, 12), 0.847, 0.0008);
     EXPECT_TRUE(std::isnan(expressedPopulationSignal(std::nan(""), 12)));
 }
+
+// The builder reports EPS at the mean sample depth of the years it keeps,
+// not at the number of series: two series over 1900-1959 and a third over
+// 1930-1959 give depths 2 and 3 for thirty years each, a mean depth of 2.5
+// where there are 3 series. Every pair overlaps 30 years and enters rbar, so
+// EPS = 2.5 rbar / (1 + 1.5 rbar), 0.714 at an rbar of 0.5 against 0.75 at 3.
+TEST(ChronologyMethods, BuilderEpsAtTheMeanSampleDepth) {
+    test::Lcg random{5};
+    const auto noise = [&] { return static_cast<double>(random.below(1000)) / 1000.0 - 0.5; };
+    std::vector<double> common(60);
+    for (double& c : common) c = noise();
+    std::vector<RingWidthSeries> series;
+    for (const auto& [id, first] : {std::pair{"A", 1900}, {"B", 1900}, {"C", 1930}}) {
+        RingWidthSeries s{id, first, {}};
+        for (int y = first; y < 1960; ++y) s.widths.push_back(2.0 - 0.01 * (y - first) + 0.6 * common[static_cast<std::size_t>(y - 1900)] + 0.5 * noise());
+        series.push_back(std::move(s));
+    }
+    const ChronologyReport r = buildChronology(series, Detrending::Spline, 2, "three.rwl").report;
+    EXPECT_EQ(r.series, 3);
+    EXPECT_EQ(r.meanDepth, 2.5);
+    EXPECT_EQ(r.rbarPairs, 3);
+    ASSERT_GT(r.rbar, 0.2);
+    ASSERT_LT(r.rbar, 0.9);
+    EXPECT_DOUBLE_EQ(r.eps, 2.5 * r.rbar / (1 + 1.5 * r.rbar));
+    EXPECT_GT(std::abs(r.eps - 3 * r.rbar / (1 + 2 * r.rbar)), 0.01);
+}

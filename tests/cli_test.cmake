@@ -16,7 +16,7 @@ set(base --parameters "${WORK}/site/sample.par" --climate "${WORK}/site/site1990
          --chronology "${WORK}/site/sample.crn" --latitude 55.0)
 
 expect_run(0 run ${base} --end-year 1994 --tuned P1=4 --tuned PC1=0.1 --save-parameters "${WORK}/tuned.par")
-if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\n$")
+if(NOT OUT MATCHES "^correlation: -?[0-9.e-]+\nsynchronicity: [0-9.e-]+\n.*site 1990 - 1994.dat\n.*site rate 1990 - 1994.dat\n.*tuned.par\nr = -?[0-9]\\.[0-9][0-9][0-9] \\(n = 5 years, p (=|<) [0-9.]+\\), synchronicity [0-9]+\\.[0-9] %\n$")
   message(FATAL_ERROR "unexpected output:\n${OUT}")
 endif()
 file(READ "${WORK}/tuned.par" saved)
@@ -55,6 +55,22 @@ expect_run(1 run ${recordRun} --climate "${WORK}/station/rec.csv" --first-year 1
 if(NOT ERR MATCHES "--climate-units standard does not apply")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
 endif()
+# A spreadsheet's "CSV (Macintosh)", lines ended by CR alone: the same run
+# as on the record it was saved from.
+string(REPLACE "\n" "\r" macRecord "${record}")
+file(WRITE "${WORK}/mac/rec.csv" "${macRecord}")
+expect_run(0 run ${recordRun} --climate "${WORK}/mac/rec.csv" --first-year 1990 --out "${WORK}/mac/out")
+file(READ "${WORK}/mac/out/rec 1990 - 1994.dat" macTable)
+if(NOT macTable STREQUAL recordTable)
+  message(FATAL_ERROR "the CR-only record reads otherwise than the record")
+endif()
+# Per-year files have fixed columns and units: the options for CSVs are refused.
+foreach(option "--climate-columns;prcp=p" "--climate-units;metric")
+  expect_run(1 run ${base} --end-year 1994 ${option})
+  if(NOT ERR MATCHES "is a per-year climate file .*applies to CSV files only")
+    message(FATAL_ERROR "per-year files took ${option}: ${ERR}")
+  endif()
+endforeach()
 
 # Station CSVs in their own columns and units: the columns named on the
 # command line, the units said, a bad naming refused as a usage error, a
@@ -136,6 +152,17 @@ endif()
 expect_run(1 pseudo-proxy ${sample} --free P1,P22 --move P2 --cases 1)
 if(NOT ERR MATCHES "cannot move \"P2\"")
   message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+# A chronology without variance over the calibration years is named as flat.
+set(flat "")
+foreach(y RANGE 1950 1999)
+  string(APPEND flat "${y} 1.0\n")
+endforeach()
+file(WRITE "${WORK}/flat.crn" "${flat}")
+string(REPLACE "${WORK}/sample/sample.crn" "${WORK}/flat.crn" flatSite "${sample}")
+expect_run(1 calibrate ${flatSite} --free P1 --budget 20 --folds 0)
+if(NOT ERR MATCHES "The chronology is flat over the calibration years 1950-1974: every index is 1")
+  message(FATAL_ERROR "a flat chronology not named as flat: ${ERR}")
 endif()
 expect_run(0 calibrate ${sample} --free P1,P22,P18 --verification none --budget 60 --seed 2
                  --report "${WORK}/calibration.json" --save-parameters "${WORK}/calibrated.par")
@@ -303,4 +330,36 @@ if(FIGURES)
   if(NOT ERR MATCHES "Cannot create folder")
     message(FATAL_ERROR "unexpected error text: ${ERR}")
   endif()
+endif()
+
+# --- Scenarios: the grid as a tidy table; bad settings refused before the site is read.
+expect_run(0 scenario ${base} --end-year 1994 --delta-t=-1,0,2 --precip-factor 0.8,1 --months 6-8 --out "${WORK}/scen")
+file(READ "${WORK}/scen/scenarios.csv" scen)
+if(NOT scen MATCHES "^delta_t,precip_factor,months,figure,value\n-1,0.8,6-8,r," OR NOT scen MATCHES "\n0,1,6-8,relative_growth,1\n"
+   OR NOT OUT MATCHES "dT \\+2 °C, precipitation x 1 \\(months 6-8\\): growth")
+  message(FATAL_ERROR "unexpected scenario output:\n${OUT}")
+endif()
+expect_run(1 scenario ${base} --end-year 1994 --precip-factor 1,0 --out "${WORK}/scen-bad")
+if(NOT ERR STREQUAL "arbolab-cli: The precipitation factor 0 must be above 0: it multiplies each day's precipitation\n"
+   OR EXISTS "${WORK}/scen-bad")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+expect_run(1 scenario ${base} --end-year 1994 --months 5-13 --out "${WORK}/scen-bad")
+if(NOT ERR STREQUAL "arbolab-cli: The month 13 of --months is not a month: months run from 1 to 12\n")
+  message(FATAL_ERROR "unexpected error text: ${ERR}")
+endif()
+# The baseline is the plain run to the last digit: the r that `run` prints.
+expect_run(0 run ${base} --end-year 1994 --tuned P1=5)
+string(REGEX MATCH "correlation: ([^\n]*)" _ "${OUT}")
+set(runR "${CMAKE_MATCH_1}")
+expect_run(0 scenario ${base} --end-year 1994 --tuned P1=5 --delta-t=0,1 --out "${WORK}/scen-base")
+file(READ "${WORK}/scen-base/scenarios.csv" scen)
+if(NOT scen MATCHES "\n0,1,1-12,r,${runR}\n")
+  message(FATAL_ERROR "the baseline's r is not the run's ${runR}:\n${scen}")
+endif()
+# In the report: both figures and a line per scenario.
+expect_run(0 report ${base} --end-year 1994 --out "${WORK}/report-scen" --scenarios --delta-t=0,2 --precip-factor 1)
+file(READ "${WORK}/report-scen/report.html" page)
+if(NOT EXISTS "${WORK}/report-scen/scenario_surface.svg" OR NOT page MATCHES "<h2>Scenarios</h2>\n<pre>dT 0 °C")
+  message(FATAL_ERROR "no scenarios in the report")
 endif()

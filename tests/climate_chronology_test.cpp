@@ -117,11 +117,18 @@ TEST(ChronologyFile, SelectionByPosition) {
     EXPECT_EQ(years[12], 1961);
     EXPECT_EQ(parseChronology(file, "c.crn", 1990, 1990, years, values), 1);
 
-    // Repeated years: start at the last start year, end at its last end year after it.
-    std::string repeated = "1990 1\n1991 2\n1990 3\n1991 4\n1992 5\n1991 6\n";
-    EXPECT_EQ(parseChronology(repeated, "r.crn", 1990, 1991, years, values), 4);
-    EXPECT_EQ(values[1], 3.0);
-    EXPECT_EQ(values[4], 6.0);
+    // A year given twice has two values: refused, naming both lines (CR
+    // alone ending them counted too).
+    for (const auto& [repeated, says] : {std::pair{"1990 1\n1991 2\n1990 3\n1991 4\n", "lines 1 and 3"},
+                                         std::pair{"1989 0\r1990 1\r1991 2\r1990 3\r", "lines 2 and 4"}}) {
+        try {
+            parseChronology(repeated, "r.crn", 1990, 1991, years, values);
+            ADD_FAILURE() << repeated;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("gives the year 1990 twice, on ") + says), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST(ChronologyFile, LongFilesAndErrors) {

@@ -18,6 +18,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_lines.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/sha256.hpp"
 #include "io/csv_table.hpp"
 #include "test_support.hpp"
@@ -182,7 +183,9 @@ TEST(FileLines, SameLinesAsTheWholeText) {
         {"byte-order mark and blank lines", "\xEF\xBB\xBF" "date,prcp\n\n\r\n2001-01-01,3\n"},
         {"a line ends across a piece", across},
         {"CR LF split between pieces", crSplit},
-        {"a line three pieces long", std::string(3 * piece + 17, 'c') + "\nshort\n"},
+        {"a line three pieces long", "head\n" + std::string(3 * piece + 17, 'c') + "\nshort\n"},
+        {"CR alone ends the lines", "date,prcp\r2001-01-01,3\r\r2001-01-02,4"},
+        {"CR alone, a CR the last byte", std::string("date,prcp\r") + std::string(piece, 'd') + "\r"},
         {"many lines of random length", many},
     };
     for (const auto& c : cases) {
@@ -205,6 +208,100 @@ TEST(FileLines, SameLinesAsTheWholeText) {
             EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
         }
     }
+}
+
+// What is no text of lines is refused naming the file (and the line), and
+// never held whole: a first line beyond 64 KB, a line beyond 1 MB, a NUL
+// byte, UTF-16; a 2 GB sparse file of NULs and /dev/zero end at once.
+TEST(FileLines, RefusesWhatIsNoTextOfLines) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"header beyond 64 KB", std::string(65 << 10, 'h') + "\n1\n", "its first line (a header) is longer than 64 KB"},
+        {"line beyond 1 MB", "head\nok\n" + std::string((1 << 20) + 2, 'x') + "\n", "line 3, is longer than 1 MB"},
+        {"NUL in line 2", std::string("a\nb\0c\n", 6), "line 2, holds a NUL byte"},
+        {"UTF-16 with its mark", std::string("\xFF\xFE" "d\0a\0", 6), "is in UTF-16"},
+        {"UTF-16 without a mark", std::string("d\0a\0t\0", 6), "is in UTF-16"},
+    };
+    for (const auto& c : cases) {
+        writeText(dir / "bad.txt", c.text);
+        try {
+            FileLines file(dir / "bad.txt");
+            while (file.next()) {
+            }
+            ADD_FAILURE() << c.name;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir / "bad.txt"), std::string::npos) << c.name;
+        }
+    }
+    // A line of exactly the limit is read.
+    writeText(dir / "edge.txt", "h\n" + std::string(1 << 20, 'y') + "\r\n");
+    FileLines edge(dir / "edge.txt");
+    edge.next();
+    EXPECT_EQ(edge.next()->size(), std::size_t{1} << 20);
+
+    writeText(dir / "sparse", "");
+    ASSERT_EQ(::truncate((dir / "sparse").c_str(), off_t{2} << 30), 0);
+    for (const std::string& path : {dir / "sparse", std::string("/dev/zero")}) {
+        EXPECT_THROW(
+            {
+                FileLines file(path);
+                while (file.next()) {
+                }
+            },
+            InputError)
+            << path;
+        try {
+            (void)readTextFile(path, CHRONOLOGY_TEXT);
+            ADD_FAILURE() << path;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(path == "/dev/zero" ? "larger than a chronology file can be (64 MB at most)"
+                                                                     : "larger than a chronology file can be"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// An input text read whole: its UTF-8 mark dropped, NUL and UTF-16 refused
+// with the line, a file larger than its form refused before it is read.
+TEST(TextFiles, CheckedAsTheyAreRead) {
+    TempDir dir;
+    writeText(dir / "bom.crn", "\xEF\xBB\xBF" "1950 1.0\n");
+    EXPECT_EQ(readTextFile(dir / "bom.crn", CHRONOLOGY_TEXT), "1950 1.0\n");
+    writeText(dir / "nul.par", std::string("one\r\ntwo\rthree\0\n", 16));
+    try {
+        (void)readTextFile(dir / "nul.par", PARAMETER_TEXT);
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3, holds a NUL byte"), std::string::npos) << e.what();
+    }
+    writeText(dir / "big.par", std::string((4 << 20) + 1, ' '));
+    try {
+        (void)readTextFile(dir / "big.par", PARAMETER_TEXT);
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("is larger than a parameter file can be (4 MB at most)"), std::string::npos) << e.what();
+    }
+    std::string content;
+    EXPECT_FALSE(readTextFileIfPresent(dir / "none", content, PARAMETER_TEXT));
+}
+
+// A value in a message: at most 80 characters, cut at a character's start,
+// control bytes escaped.
+TEST(TextFiles, QuotedValues) {
+    EXPECT_EQ(quotedValue("abc"), "\"abc\"");
+    EXPECT_EQ(quotedValue(std::string("a\0b\t\r\n\x7f", 7)), "\"a\\x00b\\t\\r\\n\\x7f\"");
+    EXPECT_EQ(quotedValue(std::string(50'000'000, 'v')), "\"" + std::string(80, 'v') + "...\" (50000000 bytes)");
+    std::string umlauts;
+    for (int i = 0; i < 100; ++i) umlauts += "\xC3\xA4";
+    std::string shown;
+    for (int i = 0; i < 80; ++i) shown += "\xC3\xA4";
+    EXPECT_EQ(quotedValue(umlauts), "\"" + shown + "...\" (200 bytes)");
 }
 
 // SHA-256 against the FIPS 180-4 examples; a file read in pieces gives the

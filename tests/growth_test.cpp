@@ -226,7 +226,7 @@ TEST(Driver, FailedWritesKeepThePreviousFiles) {
     EXPECT_EQ(readText(site.result("site rate 1990 - 1992.dat")), protocolBefore);
     EXPECT_EQ(readText(site.result("site 1990 - 1992.dat")), before);
 
-    // A result directory that cannot be made: the protocol error names the file.
+    // A result directory that cannot be made: the error names it and why.
     Site blocked;
     writeText(blocked.dir / "D/grrt50 result", "a file in the way");
     RunState b;
@@ -234,7 +234,8 @@ TEST(Driver, FailedWritesKeepThePreviousFiles) {
         blocked.run(b);
         ADD_FAILURE() << "no error";
     } catch (const InputOutputError& e) {
-        EXPECT_NE(std::string(e.what()).find("site rate 1990 - 1992.dat"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("grrt50 result\": a file of that name is in the way"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -1,3 +1,6 @@
+// The plain model's year, day by day, on inputs worked by hand; each
+// scenario also run through the lockstep model, which must give the same
+// growth and water balance; and the daily protocol's file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +11,13 @@
 
 #include "model/daily_protocol.hpp"
 #include "model/grrt50.hpp"
+#include "model/lockstep.hpp"
 #include "model/response.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
 #include "test_support.hpp"
+#include "water_recount.hpp"
 
 using namespace arbolab;
 using namespace arbolab::test;
@@ -47,6 +52,47 @@ struct Year {
         return protocol.lastYear();
     }
 };
+
+// The scenario as two years in a row through the plain model (the second
+// carrying the first's soil water, snowpack and late precipitation, as a
+// run carries them) and through the lockstep model: the same growth to the
+// last bit, and the lockstep's water balance as the plain protocol shows it.
+// The lockstep starts a run without precipitation carried in.
+void expectLockstepReplays(const Year& y) {
+    ARRAY30 P = y.P;
+    RunState state;
+    state.PC1_TB = y.PC[1];
+    ProtocolColumns days;
+    std::vector<Season> seasons;
+    double plain[2];
+    DailyProtocol protocol("unused", ProtocolMode::Skip);
+    protocol.keep(&days);
+    double precIn = 0;
+    for (int k = 0; k < 2; ++k) {
+        YearResult r;
+        GRRT50(y.TEM, y.PRE, 0, y.M, y.K, P, y.PC, y.DL, protocol, 2001 + k, k, precIn, r, state);
+        plain[k] = r.GR_MIDDLE;
+        seasons.push_back({r.BEG_GR1, r.END_GR1});
+        P[10] = r.PINIM;
+        P[23] = state.P_RES[23];
+        precIn = r.TOTAL_PRECOUT;
+    }
+    LockstepClimate climate(y.P[6], y.P[23], y.P[25], y.K[1], y.K[4]);
+    for (int k = 0; k < 2; ++k) climate.addYear(y.TEM, y.PRE, y.M, y.DL);
+    LockstepModel model(climate);
+    const ARRAY30* sets[1] = {&y.P};
+    const double VCR[1] = {y.PC[1]};
+    double growth[2 * LOCKSTEP_LANES];
+    LockstepWater water;
+    model.run(sets, VCR, 1, growth, &water);
+    EXPECT_EQ(growth[0], plain[0]);
+    EXPECT_EQ(growth[LOCKSTEP_LANES], plain[1]);
+    const LockstepWater counted = waterFromProtocol(days, seasons, y.P, y.K[4]);
+    EXPECT_EQ(water.seasonDays, counted.seasonDays);
+    EXPECT_EQ(water.overdrawnDays, counted.overdrawnDays);
+    EXPECT_EQ(water.floorDays, counted.floorDays);
+    EXPECT_EQ(water.largestTranspiration, counted.largestTranspiration);
+}
 
 // Field of day `day` in a protocol text whose values all fit their widths.
 std::string field(const std::string& protocol, int day, int from, int to) {
@@ -85,6 +131,7 @@ TEST(SeasonalSimulation, SoilThawOffAndOn) {
     EXPECT_EQ(field(text, 2, 48, 55), "    0.00");  // day 1 was -5: nothing thaws
     EXPECT_EQ(field(text, 32, 48, 55), "   10.00");  // day 31 is the first warm day
     EXPECT_EQ(field(text, 33, 48, 55), arbolab::fixed(10 + 10 * std::exp(-0.01 * 10), 8, 2));
+    for (const Year* y : {&off, &on, &never, &atOnce}) expectLockstepReplays(*y);
 }
 
 TEST(SeasonalSimulation, SnowpackMeltAndSwitch) {
@@ -114,9 +161,11 @@ TEST(SeasonalSimulation, SnowpackMeltAndSwitch) {
     EXPECT_EQ(melt.r.BEGDEP, 1);
     EXPECT_EQ(field(text, 2, 26, 33), arbolab::fixed((0.3 * 100 + 0 - 0 + 3 - 0.3 * 100 * 0) / 100, 8, 3));
     EXPECT_EQ(field(text, 2, 26, 33), "   0.330");
+    expectLockstepReplays(melt);
     melt.K[4] = 0;
     text = melt.run();
     EXPECT_EQ(field(text, 2, 26, 33), "   0.300");
+    for (const Year* y : {&cold, &off, &melt}) expectLockstepReplays(*y);
 }
 
 TEST(SeasonalSimulation, PreSeasonPrecipitationAndInfiltrationCap) {
@@ -142,6 +191,7 @@ TEST(SeasonalSimulation, PreSeasonPrecipitationAndInfiltrationCap) {
     text = first.run();
     EXPECT_EQ(first.r.BEGDEP, 1);
     EXPECT_EQ(field(text, 1, 18, 25), "    1.00");
+    for (const Year* z : {&y, &first}) expectLockstepReplays(*z);
 }
 
 TEST(SeasonalSimulation, SeasonEndCandidateWithdrawnByLaterWarmth) {
@@ -158,6 +208,7 @@ TEST(SeasonalSimulation, SeasonEndCandidateWithdrawnByLaterWarmth) {
     warm.run();
     EXPECT_EQ(warm.r.END_GR1, 100);
     EXPECT_EQ(warm.r.GR_MIDDLE, 90.0);
+    for (const Year* z : {&y, &warm}) expectLockstepReplays(*z);
 }
 
 TEST(SeasonalSimulation, NoSeasonEndWhenVcrNotPositive) {
@@ -168,6 +219,7 @@ TEST(SeasonalSimulation, NoSeasonEndWhenVcrNotPositive) {
     y.run();
     EXPECT_EQ(y.r.END_GR1, 0);
     EXPECT_EQ(y.r.GR_MIDDLE, -0.5);
+    expectLockstepReplays(y);
 }
 
 TEST(SeasonalSimulation, LastDayOfTheSeries) {
@@ -187,6 +239,7 @@ TEST(SeasonalSimulation, LastDayOfTheSeries) {
         EXPECT_EQ(field(text, M - 1, 83, 88), "  0.50");  // scaled by P[31]
         EXPECT_EQ(field(text, M, 83, 88), "  1.00");      // the last day is not
         EXPECT_EQ(text.size(), 116u * static_cast<std::size_t>(M + 1));
+        expectLockstepReplays(y);
     }
 }
 
@@ -197,6 +250,7 @@ TEST(SeasonalSimulation, HoldsMoistureAboveW4OnDayOne) {
     std::string text = y.run();
     EXPECT_EQ(field(text, 1, 26, 33), "   1.500");
     EXPECT_EQ(field(text, 2, 26, 33), "   0.900");
+    expectLockstepReplays(y);
 }
 
 TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
@@ -214,6 +268,7 @@ TEST(SeasonalSimulation, ErrorsStopBeforeTheResults) {
                  InputOutputError);
     EXPECT_EQ(z.state.P_RES[23], 4.0);    // set before the protocol
     EXPECT_EQ(z.state.GRT[100], 0.0);     // not accumulated after it
+    expectLockstepReplays(z);
 }
 
 // Days repeating the value of the day before copy its text; the copy must

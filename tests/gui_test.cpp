@@ -28,11 +28,15 @@
 #include "platform/run_state.hpp"
 #include "run/sample_generator.hpp"
 #include "calibrate/calibration.hpp"
+#include "calibrate/objective.hpp"
+#include "run/tuning_rules.hpp"
 #include "run/site_inputs.hpp"
+#include "ui/scenario_panel.hpp"
 #include "io/calendar.hpp"
 #include "io/station/station_forms.hpp"
 #include "calibrate/site_run.hpp"
 #include "ui/mainunit.hpp"
+#include "ui/window_words.hpp"
 #include "run/tuning_rules.hpp"
 
 using namespace arbolab;
@@ -183,6 +187,28 @@ private slots:
         bar(10)->setPosition(99);  // clamped into the range
         QCOMPARE(bar(10)->position(), 37);
         QCOMPARE(st_->P5_TB, 1.2);
+    }
+
+    // The calibration pushes T2..T4 into order as the panel pushes them:
+    // the same targets, moved on the panel T1 to T4 one after the other and
+    // handed to the calibration as one candidate, give the same positions
+    // and the same four temperatures.
+    void temperaturePushAsTheCalibrationPushes() {
+        const PreparedSite site = prepareSite({path("sample.par"), path("site1950.cli"), path("sample.crn"), "55.0", "1959"}, {});
+        CalibrationSettings s;
+        s.freeKeys = {"P1", "P2", "P3", "P4"};
+        const Objective o(site, s);
+        const int targets[][4] = {{12, 10, 15, 10}, {20, 5, 5, 5}, {35, 1, 1, 1}, {3, 8, 2, 30},
+                                  {1, 1, 1, 1},     {30, 30, 12, 31}, {7, 6, 6, 6}, {34, 36, 1, 38}};
+        for (const auto& t : targets) {
+            for (int n = 4; n >= 1; --n) bar(n)->setPosition(trackBarRule(n).max);  // in order, apart
+            for (int n = 1; n <= 4; ++n) bar(n)->setPosition(t[n - 1]);
+            const std::vector<std::pair<std::string, double>> fitted = o.tunedValues({t[0], t[1], t[2], t[3]});
+            const std::vector<std::pair<std::string, double>> panel{
+                {"P1", st_->P1_TB}, {"P2", st_->P2_TB}, {"P3", st_->P3_TB}, {"P4", st_->P4_TB}};
+            QCOMPARE(fitted, panel);
+            for (int n = 1; n <= 4; ++n) QCOMPARE(double(bar(n)->position()), panel[static_cast<std::size_t>(n - 1)].second);
+        }
     }
 
     // Each position's value, as the change handler stores it, positions the
@@ -472,7 +498,74 @@ private slots:
         } else {
             QCOMPARE(outer.topLeft(), area.topLeft());
         }
-        QCOMPARE(graph_->geometry().x(), 330);
+        QCOMPARE(graph_->frameGeometry().right(), area.right());  // no room beside the main window: at the far edge
+    }
+
+    // Beside the main window where the screen has room, narrowed to the room
+    // when that is still readable, at the designed place otherwise; never
+    // larger than the screen, never past its bottom.
+    void graphWindowStandsBesideTheMainWindow() {
+        const QRect designed(330, 342, 1153, 749), mainFrame(141, 218, 1082, 719);
+        const std::tuple<QRect, QRect, QRect, QRect> cases[] = {
+            {designed, mainFrame, {0, 0, 2560, 1440}, {1223, 218, 1153, 749}},  // right of it
+            {designed, {1300, 218, 1082, 719}, {0, 0, 2560, 1440}, {147, 218, 1153, 749}},  // left of it
+            {designed, mainFrame, {0, 0, 1920, 1080}, {1223, 218, 697, 749}},  // narrowed to the room
+            {designed, mainFrame, {0, 0, 1600, 1000}, {447, 251, 1153, 749}},  // no room: at the far edge, inside
+            {designed, {600, 218, 880, 719}, {0, 0, 1600, 1000}, {0, 251, 1153, 749}},  // the far edge on the left
+            {designed, {0, 400, 1082, 719}, {0, 0, 2560, 1000}, {1082, 251, 1153, 749}},  // moved up from the bottom
+            {designed, mainFrame, {0, 0, 1024, 600}, {0, 0, 1024, 600}},  // a small screen: no larger than it
+        };
+        for (const auto& [frame, main, available, placed] : cases) {
+            QCOMPARE(placedBeside(frame, main, available), placed);
+            QVERIFY(available.contains(placed));
+            QVERIFY(placed.left() > main.right() || placed.right() < main.left() ||
+                    placed.width() == std::min(frame.width(), available.width()));
+            QVERIFY(placed.right() == available.right() || placed.left() == available.left() || placed.left() > main.right() ||
+                    placed.right() < main.left());
+        }
+    }
+
+    // "Values" ticked, as the window always was, the points carry their
+    // values; unticked the same plot is drawn without them, and a release
+    // draws as the box says.
+    void valuesBoxHidesThePointLabels() {
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(graph_->ValuesBox->isChecked());
+        QCOMPARE(graph_->CorrelationName->text(), QStringLiteral("r"));
+        QCOMPARE(graph_->SynchronicityName->text(), QStringLiteral("synchronicity"));
+        QVERIFY(graph_->CorrelationName->geometry().right() < graph_->Label1->geometry().left());
+        const auto blackIn = [](const QImage& image, const QRect& area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);  // text's grey edges too, not the series' colours
+                    n += c.red() == c.green() && c.green() == c.blue() && c.red() < 160;
+                }
+            return n;
+        };
+        // Where the value of the simulated series' third point is written.
+        const int N = st_->NUM;
+        double maxY = st_->ANOTHER_GR_MIDDLE[1];
+        for (int k = 1; k <= N; ++k) maxY = std::max({maxY, st_->ANOTHER_GR_MIDDLE[k], st_->GR_INI[k]});
+        const QImage with = graph_->Image1->image();
+        const PlotGeometry g = chronologyGeometry(with.width(), with.height(), N, maxY);
+        const QRect value3(g.x(3), g.y(st_->ANOTHER_GR_MIDDLE[3]) - 20, 30, 12);
+        QVERIFY2(blackIn(with, value3) > 10, qPrintable(QString::number(blackIn(with, value3))));
+
+        QTest::mouseClick(graph_->ValuesBox, Qt::LeftButton, {}, QPoint(4, graph_->ValuesBox->height() / 2));
+        QVERIFY(!graph_->ValuesBox->isChecked());
+        const QImage without = graph_->Image1->image();
+        QVERIFY(blackIn(without, value3) < blackIn(with, value3));
+        QVERIFY(blackIn(without, without.rect()) < blackIn(with, with.rect()));
+
+        releaseMouse(bar(1));  // a recalculation, drawn without values
+        QVERIFY(!graph_->ValuesBox->isChecked());
+        const QImage released = graph_->Image1->image();
+        graph_->ValuesBox->setChecked(true);
+        QVERIFY(blackIn(released, released.rect()) < blackIn(graph_->Image1->image(), released.rect()));
+        graph_->ValuesBox->setChecked(false);
+        QCOMPARE(graph_->Image1->image(), released);
     }
 
     void failuresShowTheErrorAndLeaveTheWindowUsable() {
@@ -509,7 +602,7 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->boxes.back(),
                  "\u0412\u043d\u0438\u043c\u0430\u043d\u0438\u0435|Error reading! File of Parametres" +
-                     path("missing.par") + " check file please");
+                     path("missing.par") + " check file please\nthe file does not exist");
     }
 
     void saveResultWritesOnlyWhenConfirmed() {
@@ -685,10 +778,44 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->errors.size(), std::size_t(2));
         QVERIFY2(dialogs_->errors[1].find("units are chosen at download") != std::string::npos, dialogs_->errors[1].c_str());
+        // The window's own controls, not the command line's options.
+        QVERIFY2(dialogs_->errors[1].find("choose which in the \"Climate units of a CSV file\" list: \"metric (°C, mm)\"") !=
+                     std::string::npos, dialogs_->errors[1].c_str());
+        QVERIFY2(dialogs_->errors[0].rfind("Climate columns \"tavg=tre200d0\": ", 0) == 0, dialogs_->errors[0].c_str());
+        for (const std::string& e : dialogs_->errors) QVERIFY2(e.find("--") == std::string::npos, e.c_str());
         main_->ComboBox1->setCurrentIndex(1);
         main_->Button7Click();
         QCOMPARE(dialogs_->errors.size(), std::size_t(2));
         QCOMPARE(st_->C_COEF, fromRecord);
+    }
+
+    // The core's messages as the windows show them: each option the window
+    // has a control for named by that control; the others by the command
+    // that offers them.
+    void messagesNameTheWindowsControls() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"Its header: a;b. Name the columns with --climate-columns (in the windows, the \"Climate columns\" field), for "
+             "example date=NAME, and say --climate-units standard for °F and inches",
+             "Its header: a;b. Name the columns in the \"Climate columns of a CSV file\" field, for example date=NAME, and "
+             "choose \"standard (°F, inches)\" in \"Climate units of a CSV file\" for °F and inches"},
+            {"Climate columns: --climate-columns \"tavg=x\": \"tavg\" is no column", "Climate columns \"tavg=x\": \"tavg\" is no column"},
+            {"has no column \"T\" (--climate-columns tmax=T). Its header", "has no column \"T\" (\"Climate columns of a CSV file\" tmax=T). Its header"},
+            {"which holds tenths of °C and of mm by its form: --climate-units standard does not apply to it",
+             "which holds tenths of °C and of mm by its form: \"standard (°F, inches)\" in \"Climate units of a CSV file\" does not apply to it"},
+            {"in 2004, the last year of the period: a last year of 2003 (--end-year 2003) avoids it",
+             "in 2004, the last year of the period: a last year of 2003 (\"Year of Ending of Calculation\" 2003) avoids it"},
+            {"the first year of the period: --first-year 1951 avoids it",
+             "the first year of the period: a first year of 1951 (arbolab-cli run --first-year 1951) avoids it"},
+            {"lower the minimum sample depth (--min-depth 2) to build", "lower the minimum sample depth (arbolab-cli import-chronology --min-depth 2, then its chronology file) to build"},
+            {"P7 not fitted: they act only with soil thaw (--soil-melting, the \"Soil Melting\" box)",
+             "P7 not fitted: they act only with soil thaw (the \"Soil Melting\" box)"},
+            {"No latitude: per-year climate files carry none, so give the site's latitude with --latitude; the metadata beside "
+             "the chronology, \"x-rwl-noaa.txt\", gives 42.67 (--latitude 42.67)",
+             "No latitude: per-year climate files carry none, so give the site's latitude in the \"Latitude (**.**)\" field; "
+             "the metadata beside the chronology, \"x-rwl-noaa.txt\", gives 42.67 (type 42.67 in \"Latitude (**.**)\")"},
+            {"A text without options stays as it is - even with a dash", "A text without options stays as it is - even with a dash"},
+        };
+        for (const auto& [core, window] : cases) QCOMPARE(windowWords(core), std::string(window));
     }
 
     // START fits on a worker thread with the trackbars disabled; the result
@@ -861,6 +988,48 @@ private slots:
     }
 
     // Ticks at 1, 2 or 5 times a power of ten, at most as many intervals as asked.
+    // The Scenarios tab: refused before CALCULATION, then the grid run and
+    // drawn, and a click on a cell reruns that scenario into the graph
+    // window with the figures the grid found for it.
+    void scenariosTabRunsTheGridAndShowsACell() {
+        ScenarioPanel* p = main_->Scenarios;
+        QCOMPARE(main_->PageControl1->tabText(3), QStringLiteral("Scenarios"));
+        p->Button1Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+        QVERIFY(dialogs_->errors[0].find("CALCULATION") != std::string::npos);
+        dialogs_->errors.clear();
+
+        fillSample();
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        const double baseline = st_->C_COEF;
+        p->Edit1->setText(QStringLiteral("0, 2"));
+        p->Edit2->setText(QStringLiteral("0,8"));  // a comma locale's 0.8 is two numbers here: 0 is refused
+        p->Button1Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+        QCOMPARE(dialogs_->errors[0], std::string("The precipitation factor 0 must be above 0: it multiplies each day's precipitation"));
+        dialogs_->errors.clear();
+        p->Edit2->setText(QStringLiteral("0.8,1"));
+        p->Button1Click();
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QVERIFY(p->outcome());
+        QCOMPARE(p->outcome()->scenarios.size(), std::size_t{4});
+        QVERIFY(!p->Image1->pixmap().isNull());
+        QCOMPARE(p->outcome()->figures[p->outcome()->baseline][0].r, baseline);
+
+        // ΔT +2, factor 1: the right column, the top row (cells 56 by 42 mm from 28, 8).
+        graph_->hide();
+        QTest::mouseClick(p->Image1, Qt::LeftButton, {}, QPoint(112 * 4, 29 * 4));
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QVERIFY(graph_->isVisible());
+        std::size_t warm = 0;
+        for (std::size_t i = 0; i < p->outcome()->scenarios.size(); ++i)
+            if (p->outcome()->scenarios[i].deltaT == 2 && p->outcome()->scenarios[i].precipFactor == 1) warm = i;
+        QCOMPARE(st_->C_COEF, p->outcome()->figures[warm][0].r);
+        QVERIFY(st_->C_COEF != baseline);
+        QVERIFY(p->Label4->text().contains(QStringLiteral("ΔT 2 °C, precipitation × 1")));
+    }
+
     void axisTicksAreRoundNumbers() {
         const std::tuple<double, double, int, std::vector<double>> cases[] = {
             {0, 24000, 5, {0, 5000, 10000, 15000, 20000}},
@@ -878,6 +1047,56 @@ private slots:
     }
 
     // The fields and the two boxes come back in the next session.
+    // The results folder: empty, beside the parameter file, as always; where
+    // that place cannot take files, the error says so before any run and
+    // offers the field; a folder typed there takes the files of CALCULATION
+    // and of every release, and is remembered.
+    void resultsFolderIsChosenOnOpenData() {
+        QVERIFY(main_->Edit11->text().isEmpty());
+        writeFileAtomically(path("blocked.par"), readWholeFile(path("sample.par")));
+        writeFileAtomically(path("blocked result"), "a file where the folder would go\n");
+        fillSample("blocked.par");
+        main_->PageControl1->setCurrentIndex(1);
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        const std::string& error = dialogs_->errors[0];
+        QVERIFY2(error.find("Cannot create folder \"" + path("blocked result") + "\": \"" + path("blocked result") +
+                            "\" is a file, not a folder\nThe result files cannot go there: choose another folder in "
+                            "\"Results folder\" on \"Open Data\"") == 0,
+                 error.c_str());
+        QCOMPARE(main_->PageControl1->currentWidget(), main_->TabSheet1);
+        QCOMPARE(main_->Edit11->selectedText(), main_->Edit11->text());
+        QCOMPARE(st_->NUM, 0);  // nothing was run
+
+        // Under a file: the same, naming the file in the way.
+        main_->Edit11->setText(toQ(path("blocked result/deeper")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        QVERIFY2(dialogs_->errors[1].find("\"" + path("blocked result") + "\" is a file") != std::string::npos,
+                 dialogs_->errors[1].c_str());
+
+        main_->Edit11->setText(toQ(path("chosen/results")));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(2));
+        const std::string table = path("chosen/results/site 1950 - 1959.dat");
+        QVERIFY(QFileInfo::exists(toQ(table)));
+        QVERIFY(QFileInfo::exists(toQ(path("chosen/results/site rate 1950 - 1959.dat"))));
+        QFile::remove(toQ(table));
+        main_->Edit11->setText(toQ(path("typed/not/pressed")));  // read at CALCULATION only
+        releaseMouse(bar(1));
+        QVERIFY(QFileInfo::exists(toQ(table)));
+        QVERIFY(!QFileInfo::exists(toQ(path("typed"))));
+
+        dialogs_->folderAnswer = path("browsed");
+        main_->Button11->click();
+        QCOMPARE(main_->Edit11->text(), toQ(path("browsed")));
+        main_->close();
+        TMainform next(*st_, *graph_, *dialogs_, [] { return &calibrate; });
+        next.restoreInputs();
+        QCOMPARE(next.Edit11->text(), toQ(path("browsed")));
+        QSettings().remove(QStringLiteral("inputs/resultFolder"));
+    }
+
     void inputsAreRememberedBetweenSessions() {
         fillSample();
         main_->CheckBox2->setChecked(true);

@@ -99,7 +99,10 @@ TEST(ParameterFile, BadInputsGiveTheResultOrTheTypedError) {
                 parseParameterFile(c.text, "g.par");
                 ADD_FAILURE() << "no error";
             } catch (const ParameterFileError& e) {
-                EXPECT_STREQ(e.what(), "Error reading! File of Parametresg.par check file please");
+                // The program's own text, then the cause on a line of its own.
+                const std::string what = e.what();
+                EXPECT_EQ(what.substr(0, what.find('\n')), "Error reading! File of Parametresg.par check file please");
+                EXPECT_EQ(what.substr(what.find('\n') + 1).rfind("line ", 0), 0u) << what;
                 EXPECT_EQ(e.caption(), "Внимание");
             }
         }
@@ -115,6 +118,30 @@ TEST(ParameterFile, BadInputsGiveTheResultOrTheTypedError) {
     TempDir dir;
     EXPECT_THROW(readParameterFile(dir / "missing.par"), ParameterFileError);
     EXPECT_THROW(readParameterFile(dir.path()), ParameterFileError);
+
+    // Each cause on the second line, the first kept as it always was.
+    writeText(dir / "blank.par", " \r\n\r\n");
+    writeText(dir / "table.par", "key,value\r\nP1,6\r\n");
+    std::string k3 = good;
+    k3.replace(k3.find("-2", kStart), 2, "-2.0");
+    writeText(dir / "k.par", k3);
+    const std::pair<std::string, std::string> causes[] = {
+        {dir / "missing.par", "the file does not exist"},
+        {dir.path(), "it is a folder, not a file"},
+        {dir / "blank.par", "the file is empty"},
+        {dir / "table.par", "line 3: the file ends before the value of P1 ("},  // its two lines skipped, the third read as the title
+        {dir / "k.par", "line 37: \"-2.0\" is not a valid number (K1, a whole number)"},
+    };
+    for (const auto& [file, cause] : causes) {
+        try {
+            readParameterFile(file);
+            ADD_FAILURE() << file;
+        } catch (const ParameterFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.substr(0, what.find('\n')), "Error reading! File of Parametres" + file + " check file please");
+            EXPECT_NE(what.find('\n' + cause), std::string::npos) << what;
+        }
+    }
 }
 
 TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
@@ -143,8 +170,8 @@ TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
     EXPECT_EQ(l[36], "    -2   1  \t - Soil melting  (1), no (0)");
     EXPECT_EQ(l[37], "    -1   2 \t - This parameter is changed by program");
     EXPECT_EQ(l[56], "");
-    EXPECT_EQ(l[57], "0.50   kc");  // the kept text starts with the source's blanks
-    EXPECT_EQ(l[68], "0.01   pc");
+    EXPECT_EQ(l[57], "0.50 kc");  // the kept text starts with the source's blank: none added
+    EXPECT_EQ(l[68], "0.01 pc");
     EXPECT_EQ(l[88], "Real array ps(10)");
     EXPECT_EQ(l[89], "-1.00 ps");
     EXPECT_EQ(l[99], "integer arrey ks(10)");
@@ -156,13 +183,20 @@ TEST(SaveResult, LayoutRoundTripAndRepeatedSave) {
     EXPECT_EQ(back.KC, s.KC);
     EXPECT_EQ(back.KS[3], 7);
 
-    // Saving with the saved file as source: one more blank before each KC
-    // and PC comment, none before PS and KS.
-    saveParameterFile(st, dir / "out.par", dir / "again.par");
-    std::vector<std::string> again = lines(readText(dir / "again.par"));
-    EXPECT_EQ(again[57], "0.50    kc");
-    EXPECT_EQ(again[68], "0.01    pc");
-    EXPECT_EQ(again[89], "-1.00 ps");
+    // Saving with the saved file as source, again and again: the same bytes.
+    for (int k = 0; k < 3; ++k) {
+        saveParameterFile(st, dir / "out.par", dir / "again.par");
+        EXPECT_EQ(readText(dir / "again.par"), saved) << k;
+        writeText(dir / "out.par", readText(dir / "again.par"));
+    }
+    // A line without a comment gets the blank, once.
+    std::string tight = parameterText(s);
+    tight.replace(tight.find(" kc"), 3, "");
+    writeText(dir / "tight.par", tight);
+    saveParameterFile(st, dir / "tight.par", dir / "t1.par");
+    saveParameterFile(st, dir / "t1.par", dir / "t2.par");
+    EXPECT_EQ(lines(readText(dir / "t1.par"))[57], "0.50 ");
+    EXPECT_EQ(readText(dir / "t2.par"), readText(dir / "t1.par"));
 }
 
 TEST(SaveResult, KeptCommentsAreCutAt50And62) {
@@ -175,9 +209,9 @@ TEST(SaveResult, KeptCommentsAreCutAt50And62) {
     RunState st;
     saveParameterFile(st, dir / "src.par", dir / "out.par");
     std::vector<std::string> l = lines(readText(dir / "out.par"));
-    // Kept: the two blanks after the number, then 60 (of 62) or 48 (of 50) c.
-    EXPECT_EQ(l[57], "0.00   " + std::string(60, 'c'));
-    EXPECT_EQ(l[68], "0.00   " + std::string(48, 'c'));
+    // Kept: the blank after the number, then 61 (of 62) or 49 (of 50) c.
+    EXPECT_EQ(l[57], "0.00 " + std::string(61, 'c'));
+    EXPECT_EQ(l[68], "0.00 " + std::string(49, 'c'));
 }
 
 TEST(SaveResult, BeforeAnyCalculationWritesZeros) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/number_text.hpp"
 #include "platform/recording_canvas.hpp"
 #include "plots/plots.hpp"
 #include "platform/run_state.hpp"
@@ -154,4 +155,108 @@ TEST(RatePlot, EveryDayMarkedSecondSeriesOnTop) {
     EXPECT_EQ(markers, 366);
     DELGRAF_RATE(view);
     EXPECT_EQ(view.shown, 2);
+}
+
+// Beyond 30 years only every fifth calendar year keeps its labels (its
+// value on both series and its year on the axis); every year keeps its
+// tick. Up to 30 years every point is labelled, as always. The legend names
+// the previous curve only once there is one.
+TEST(ChronologyPlot, LabelsThinBeyondThirtyYearsAndTheLegendNamesTheCurves) {
+    for (const int N : {30, 40}) {
+        FakeView view;
+        RunState st;
+        INTEGER100 years;
+        REAL100 sim, obs;
+        for (int k = 1; k <= N; ++k) {
+            years[k] = 1960 + k;  // 1961 … 1990 or 2000
+            sim[k] = 0.5 + 0.01 * k;
+            obs[k] = 1.5 - 0.01 * k;
+        }
+        GRAF(view, st, N, years, sim, obs);
+        const PlotGeometry g = chronologyGeometry(1145, 723, N, obs[1]);
+        int valueTexts = 0, yearTexts = 0, ticks = 0;
+        for (int k = 1; k <= N; ++k) {
+            const bool labelled = N <= 30 || years[k] % 5 == 0;
+            const auto at = [&](double v) {
+                return count(view.one.calls, "text " + std::to_string(g.x(k)) + " " + std::to_string(g.y(v) - 20) +
+                                                 " " + formatGeneral5(v, '.'));
+            };
+            EXPECT_EQ(at(sim[k]), labelled ? 1 : 0) << N << " " << years[k];
+            EXPECT_EQ(at(obs[k]), labelled ? 1 : 0) << N << " " << years[k];
+            valueTexts += at(sim[k]) + at(obs[k]);
+            const int SIGN = k % 2 == 0 ? 15 : -3;
+            yearTexts += count(view.one.calls, "text " + std::to_string(g.x(k) - 13) + " " +
+                                                   std::to_string(g.Y1() - SIGN) + " " + std::to_string(years[k]));
+            ticks += count(view.one.calls, "rect " + std::to_string(g.x(k) - 2) + " " + std::to_string(g.Y1() - 2) +
+                                               " " + std::to_string(g.x(k) + 2) + " " + std::to_string(g.Y1() + 2));
+        }
+        EXPECT_EQ(valueTexts, N == 30 ? 60 : 16);
+        EXPECT_EQ(yearTexts, N == 30 ? 30 : 8);
+        EXPECT_EQ(ticks, N);
+        for (const char* text : {"Index", "Year", "simulated index", "chronology"})
+            EXPECT_EQ(std::count_if(view.one.calls.begin(), view.one.calls.end(),
+                                    [&](const std::string& c) { return c.ends_with(std::string(" ") + text); }),
+                      1)
+                << text;
+        EXPECT_EQ(std::count_if(view.one.calls.begin(), view.one.calls.end(),
+                                [](const std::string& c) { return c.ends_with(" previous curve"); }),
+                  0);
+        DELGRAF(view, st, N, sim);
+        GRAF2(view, st, N, years, obs, obs);
+        EXPECT_EQ(std::count_if(view.one.calls.begin(), view.one.calls.end(),
+                                [](const std::string& c) { return c.ends_with(" previous curve"); }),
+                  1);
+    }
+}
+
+// The chronology plot without value labels draws the same series: only the
+// value texts go.
+TEST(ChronologyPlot, ValueLabelsAreTheOnlyThingTheOptionRemoves) {
+    IndexPlot plot;
+    plot.N = 5;
+    for (int k = 1; k <= 5; ++k) {
+        plot.years[k] = 1990 + k;
+        plot.simulated[k] = 0.61 + 0.11 * k;  // 0.72 … 1.16: none a grid value
+        plot.observed[k] = 1.13;
+    }
+    plot.maxY = 1.2;
+    RecordingCanvas with(1145, 723), without(1145, 723);
+    drawIndexPlot(with, plot, true);
+    drawIndexPlot(without, plot, false);
+    std::vector<std::string> rest;
+    for (const std::string& call : with.calls) {
+        bool isValue = false;
+        for (int k = 1; k <= 5; ++k)
+            isValue = isValue || call.ends_with(" " + formatGeneral5(plot.simulated[k], '.')) ||
+                      call.ends_with(" " + formatGeneral5(plot.observed[k], '.'));
+        if (!(call.starts_with("text ") && isValue)) rest.push_back(call);
+    }
+    EXPECT_EQ(with.calls.size() - rest.size(), 10u);
+    EXPECT_EQ(rest, without.calls);
+}
+
+// The rate plot names its axes and its two curves, and ticks the days along
+// the top, every 10 days, labelled every 50.
+TEST(RatePlot, DayTicksAxesAndKey) {
+    FakeView view;
+    ARRAY366 w, t;
+    for (int d = 1; d <= 366; ++d) {
+        w[d] = 0.5;
+        t[d] = 0.25;
+    }
+    GRAF_RATE(view, 366, w, t);
+    const auto& c = view.two.calls;
+    const PlotGeometry g = rateGeometry(1145, 723, 366);
+    for (const char* text : {"Day of year", "Daily growth rate (relative)", "limited by soil water (Grw)",
+                             "limited by temperature (GrT)"})
+        EXPECT_EQ(std::count_if(c.begin(), c.end(), [&](const std::string& s) { return s.ends_with(std::string(" ") + text); }), 1)
+            << text;
+    int ticks = 0;
+    for (int day = 10; day <= 366; day += 10)
+        ticks += count(c, "line " + std::to_string(g.x(day)) + " " + std::to_string(22 + (day % 50 == 0 ? 7 : 4)));
+    EXPECT_EQ(ticks, 36);
+    EXPECT_EQ(count(c, "text " + std::to_string(g.x(100) - 11) + " 6 100"), 1);
+    EXPECT_EQ(count(c, "text " + std::to_string(g.x(350) - 11) + " 6 350"), 1);
+    // Nothing of the axis reaches down to the rates: at most 1, below y(1).
+    EXPECT_LT(22 + 7, g.y(1.0));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "report/report.hpp"
 #include "report/report_figures.hpp"
 #include "report/report_page.hpp"
+#include "report/seasons.hpp"
 #include "model/daily_protocol.hpp"
 #include "platform/number_text.hpp"
 #include "run/sample_generator.hpp"
@@ -43,6 +47,8 @@ struct SampleRun {
         in.protocolPath = files.protocolFile;
         in.tableText = readText(files.resultFile);
         in.protocolText = readText(files.protocolFile);
+        in.w2 = st.P18_TB;
+        in.w3 = st.P19_TB;
     }
 };
 
@@ -90,6 +96,7 @@ TEST(Report, CalibrationShadesItsPeriodsAndDrawsTheParameters) {
     c.verification = YearRange{1956, 1961};
     c.best.calibration.r = 0.9, c.best.verification.r = 0.7, c.best.RE = 0.41, c.best.CE = 0.33;
     c.best.calibration.years = c.best.verification.years = 6;
+    c.calibrationN = 6;
     c.parameters.push_back({"P1", 1, 6, 7, 6, 7, 5, 9, 1, 35, 0.1, true, true, 0});
     c.parameters.push_back({"P9", 18, 1, 2, 0.002, 0.003, 0.001, 0.0195, 0.001, 0.0195, 0.001, false, true, 0});
     run.in.calibration = &c;
@@ -242,4 +249,70 @@ TEST(Report, ReadsColumnsThatRanTogether) {
     EXPECT_NE(text.find("     0 -1234.56 -12345.67    0.30"), std::string::npos) << text;
     const RunResults again = readRunResults(text, protocol);
     EXPECT_EQ(again.years[1].temTbeg, -12345.67);
+}
+
+// What limits a day, worked by hand with W2 = 0.3 and W3 = 0.6: the lower
+// rate, and for the soil water the limb of the response its moisture is on
+// (the protocol's moisture has 3 decimals: 0.300 may lie just below W2).
+TEST(Seasons, EachDayItsLimitTheSoilTooDryOrTooWet) {
+    const std::tuple<double, double, double, Limit> days[] = {
+        {0.5, 0.2, 0.25, Limit::Temperature}, {0.2, 0.9, 0.20, Limit::TooDry}, {0.4, 1.0, 0.85, Limit::TooWet},
+        {0.999, 1.0, 0.300, Limit::TooDry},   {0.7, 1.0, 0.45, Limit::Frozen}, {1.0, 1.0, 0.5, Limit::None},
+        {0.3, 0.8, 0.7, Limit::TooWet},       {0.3, 0.1, 0.7, Limit::Temperature}, {0.0, 0.0, 0.8, Limit::None},
+        {0.9, 1.0, 0.600, Limit::TooWet}};
+    for (const auto& [water, temperature, moisture, limit] : days)
+        EXPECT_EQ(dayLimit(water, temperature, moisture, 0.3, 0.6), limit) << water << " " << temperature << " " << moisture;
+}
+
+// Two years of eight days: 1990 grows from day 3 to 6 with the days above;
+// 1991 has no growth start, its end field 14 (the model's search for an end
+// from day 14) and no growth. The season counts 1990's days 3-6 alone; the
+// figure draws no end tick for 1991; the soil water is split in the
+// figure, the CSV and the summary.
+TEST(Seasons, SplitWaterLimitAndNoSeasonWithoutAStart) {
+    RunResults res;
+    res.years = {{1990, 1.2, 1.0, 0.7, -0.7, 2, 3, 6, 0, 0, 0, 0, 0}, {1991, 0.8, 1.0, -0.7, 0.7, 0, 0, 14, 0, 0, 0, 0, 0}};
+    res.days = {{1990, {0.5, 0.2, 0.4, 0.999, 0.7, 1.0, 0.3, 0.3}, {0.2, 0.9, 1.0, 1.0, 1.0, 1.0, 0.8, 0.1},
+                 {0.25, 0.20, 0.85, 0.300, 0.45, 0.5, 0.7, 0.7}},
+                {1991, std::vector<double>(8, 0.0), std::vector<double>(8, 0.0), std::vector<double>(8, 0.8)}};
+    const SeasonLimits l = seasonLimits(res, 0.3, 0.6);
+    EXPECT_EQ(l.seasonDays, 4);
+    EXPECT_EQ(l.temperature, 0);
+    EXPECT_EQ(l.tooDry, 1);
+    EXPECT_EQ(l.tooWet, 1);
+    EXPECT_EQ(l.frozen, 1);
+    EXPECT_EQ(l.yearsWithoutStart, std::vector<int>{1991});
+    const std::string summary = seasonSummary(l, 0.3, 0.6);
+    for (const char* part : {"Over the 4 days of the growth seasons", "by temperature on 0.0 %",
+                             "by soil too dry (moisture below W2 = 0.3) on 25.0 %", "by soil too wet (above W3 = 0.6) on 25.0 %",
+                             "by frozen soil (a root zone not yet thawed) on 25.0 %", "1 year has no growth start and no season: 1991."})
+        EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+
+    const std::string csv = seasonsCsv(seasonDays(res, 0.3, 0.6));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "day,temperature_mean,temperature_p10,temperature_p90,water_mean,water_p10,water_p90,"
+              "share_temperature,share_too_dry,share_too_wet,share_frozen_soil");
+    // Day 2: temperature 0.9 and 0, water 0.2 and 0; 1990 too dry, 1991 neither.
+    EXPECT_NE(csv.find("\r\n2,0.4500,0.0900,0.8100,0.1000,0.0200,0.1800,0.0000,0.5000,0.0000,0.0000\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n3,0.5000,0.1000,0.9000,0.2000,0.0400,0.3600,0.0000,0.0000,0.5000,0.0000\r\n"), std::string::npos) << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 9);
+
+    ReportInputs in;
+    in.w2 = 0.3;
+    in.w3 = 0.6;
+    in.year = 1991;
+    const std::vector<Figure> figures = reportFigures(in, res);
+    const Figure& seasons = figures[2];
+    ASSERT_EQ(seasons.name, "seasons");
+    int ends = 0, wet = 0;
+    for (const Figure::Line& line : seasons.lines) {
+        ends += line.colour.r == 128 && line.colour.g == 0 && line.colour.b == 0;  // the legend's and 1990's
+        wet += line.colour.r == 120 && line.colour.g == 60 && line.colour.b == 170;
+    }
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(wet, 2);  // its legend and its share in (c)
+    EXPECT_NE(seasons.caption.find("too wet above W3 = 0.6"), std::string::npos);
+    EXPECT_NE(seasons.caption.find("which has no growth start"), std::string::npos);
+    in.w3 = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(reportFigures(in, res), InputError);
 }

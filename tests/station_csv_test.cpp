@@ -308,3 +308,97 @@ TEST(StationCsv, ImportedYearsReadBackAtTheBounds) {
         EXPECT_THROW(appendClimateLine(out, 14, 1, year, prec, 40), InputError) << year << " " << prec;
     }
 }
+
+// Long forms, one row per date and variable, against the wide excerpts
+// they were made from (tests/data/stations/README.md): the same record, day
+// for day, with the same repeated and inverted days.
+TEST(StationCsv, LongFormsReadAsTheirWideRecord) {
+    const struct {
+        const char* name;
+        std::string longText;
+        ClimateReading longHow;
+        std::string wideText;
+        ClimateReading wideHow;
+        const char* kind;
+    } cases[] = {
+        {"GHCN-Daily by-year, tenths", fixture("sion_by_year.csv"), {}, fixture("sion_excerpt.csv"),
+         reading(ClimateUnits::Metric, "tmax=tre200dx,tmin=tre200dn,tmean=tre200d0,prcp=rre150d0"), "GHCN-Daily by-year CSV"},
+        {"date, element, value in °F and inches", fixture("merced_long.csv"), reading(ClimateUnits::Standard),
+         fixture("merced_excerpt.csv"), reading(ClimateUnits::Standard), "long-format climate CSV"},
+        {"columns and variables named", fixture("sion_long_named.csv"),
+         reading(ClimateUnits::Unstated, "date=Datum,variable=Parameter,value=Wert,tmax=tre200dx,tmin=tre200dn,prcp=rre150d0"),
+         fixture("sion_excerpt.csv"), reading(ClimateUnits::Unstated, "tmax=tre200dx,tmin=tre200dn,prcp=rre150d0"),
+         "long-format climate CSV with named columns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClimateRecord l = parseClimateRecord(c.longText, "long.csv", c.longHow);
+        const ClimateRecord w = parseClimateRecord(c.wideText, "wide.csv", c.wideHow);
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.firstDay, w.firstDay);
+        EXPECT_EQ(l.temp, w.temp);
+        EXPECT_EQ(l.prec, w.prec);
+        EXPECT_EQ(l.repeatedDays, w.repeatedDays);
+        EXPECT_EQ(l.minAboveMaxDays, w.minAboveMaxDays);
+        EXPECT_GT(l.temp.size(), 1u);
+    }
+    // Merced's 1998-08-01, two stations' rows: missing and named, as in the wide file.
+    EXPECT_EQ(parseClimateRecord(fixture("merced_long.csv"), "m.csv", reading(ClimateUnits::Standard)).repeatedDays,
+              std::vector<int>{dayOf("1998-08-01")});
+    EXPECT_EQ(parseClimateRecord(fixture("sion_by_year.csv"), "s.csv", {}).stationId, "SZ000SION00");
+    EXPECT_EQ(parseClimateRecord(fixture("sion_long_named.csv"), "s.csv",
+                                 reading(ClimateUnits::Unstated, "date=Datum,variable=Parameter,value=Wert,tmax=tre200dx,tmin=tre200dn,prcp=rre150d0"))
+                  .reading,
+              "columns date=Datum,variable=Parameter,value=Wert; variables tmax=tre200dx,tmin=tre200dn,tmean=TAVG,prcp=rre150d0; "
+              "°C and mm (for °F and inches say --climate-units standard)");
+}
+
+// The by-year form's flags and the long forms' small print, worked by hand.
+TEST(StationCsv, LongFormsMissingValuesAndErrors) {
+    // A quality flag (sixth field) or -9999 makes a value missing; the mean
+    // is TAVG where there is one, else of TMAX and TMIN; SNOW is passed over.
+    const ClimateRecord g = parseClimateRecord("USW00023183,20100102,TMAX,250,,,W,2400\n"
+                                               "USW00023183,20100102,TMIN,101,,,W,2400\n"
+                                               "USW00023183,20100102,PRCP,-9999,,,W,\n"
+                                               "USW00023183,20100101,TMAX,250,,I,W,2400\n"
+                                               "USW00023183,20100101,TMIN,100,,,W,2400\n"
+                                               "USW00023183,20100101,PRCP,31,T,,W,\n"
+                                               "USW00023183,20100103,SNOW,999,,,W,\n"
+                                               "USW00023183,20100103,TAVG,-5,,,W,\n"
+                                               "USW00023183,20100103,TMAX,80,,,W,\n"
+                                               "USW00023183,20100103,PRCP,0,,,W,\n",
+                                               "by_year.csv", {});
+    const std::pair<const char*, std::pair<int, int>> days[] = {
+        {"2010-01-01", {M, 31}}, {"2010-01-02", {176, M}}, {"2010-01-03", {-5, 0}}};  // (250 + 101) / 2 = 175.5
+    for (const auto& [date, tp] : days) {
+        EXPECT_EQ(g.tempOn(dayOf(date)), tp.first) << date;
+        EXPECT_EQ(g.precOn(dayOf(date)), tp.second) << date;
+    }
+    // Rows of a date and variable given twice: the same value is one value,
+    // another makes the day missing; tmean reads as TAVG; case is free.
+    const ClimateRecord l = parseClimateRecord("Date,Variable,Value\n2001-01-02,prcp,1\n2001-01-01,Tmean,2.5\n2001-01-01,PRCP,0.4\n"
+                                               "2001-01-02,tavg,3\n2001-01-02,PRCP,1.0\n2001-01-03,prcp,1\n2001-01-03,prcp,2\n"
+                                               "2001-01-03,tmean,1\n2001-01-04,wind,NA\n2001-01-04,tmean,NA\n",
+                                               "tidy.csv", {});
+    EXPECT_EQ(l.tempOn(dayOf("2001-01-01")), 25);
+    EXPECT_EQ(l.precOn(dayOf("2001-01-01")), 4);
+    EXPECT_EQ(l.tempOn(dayOf("2001-01-02")), 30);
+    EXPECT_EQ(l.precOn(dayOf("2001-01-02")), 10);
+    EXPECT_EQ(l.tempOn(dayOf("2001-01-03")), M);
+    EXPECT_EQ(l.repeatedDays, std::vector<int>{dayOf("2001-01-03")});
+    // The record ends with its last day of a value: 01-03 is missing, 01-04 has none.
+    EXPECT_EQ(l.firstDay + static_cast<int>(l.temp.size()) - 1, dayOf("2001-01-02"));
+
+    const std::pair<std::string, std::string> errors[] = {
+        {errorOf("USW00023183,20100101,TMAX,250,,,W,\nUSC00045532,20100101,TMAX,250,,,W,\n"),
+         "line 2: a second station, USC00045532, after USW00023183: a record is one station's; keep its lines (those that begin \"USW00023183,\")"},
+        {errorOf("USW00023183,20100101,TMAX,250,,,W,\n", reading(ClimateUnits::Standard)), "GHCN-Daily by-year CSV, which holds tenths"},
+        {errorOf("USW00023183,20100101,TMAX,250,,,W,\nUSW00023183,20100101,TMAX,2x5,,,W,\n"), "line 2 is not a GHCN-Daily by-year line"},
+        {errorOf("USW00023183,20100101,PRCP,25000,,,W,\n"), "outside the physical bounds of daily precipitation"},
+        {errorOf("date,variable,reading\n2001-01-01,prcp,1\n", reading(ClimateUnits::Unstated, "variable=variable")),
+         "has one row per date and variable but no value column (value)"},
+        {errorOf("date,variable,value\n2001-01-01,prcp,abc\n"), "line 2: \"abc\" in column value (prcp) is not a number"},
+        {errorOf("date,variable,value\n2001-01-01,tmean,75\n"), "line 2, column value (tmean)"},
+    };
+    for (const auto& [said, part] : errors) EXPECT_NE(said.find(part), std::string::npos) << said << "\n  wanted: " << part;
+}

@@ -361,6 +361,33 @@ TEST(StationRecord, ARecordOutsideThePeriodIsRefused) {
     EXPECT_NE(said.find("covers 1900-1900, none of the period 1990-1991"), std::string::npos) << said;
 }
 
+// Without a latitude the error says how to give it, and names the one the
+// ITRDB metadata beside the chronology holds (the middle of its two bounds).
+TEST(StationRecord, NoLatitudeNamesTheOptionAndTheMetadatasLatitude) {
+    test::TempDir dir;
+    SampleOptions o;
+    o.years = 3;
+    o.firstYear = 1990;
+    writeSampleData(dir.path(), o);
+    test::writeText(dir / "old.csv", "date,prcp,tmean\n1990-01-01,1,2\n1992-12-31,1,2\n");
+    const auto said = [&](const std::string& climate) {
+        try {
+            (void)prepareSite({dir / "sample.par", dir / climate, dir / "sample.crn", "", "1992"}, {});
+        } catch (const InputError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(said("site1990.cli"), "No latitude: per-year climate files carry none, so give the site's latitude with --latitude");
+    EXPECT_EQ(said("old.csv"), "No latitude: the climate file \"" + dir / "old.csv" +
+                                   "\" carries none, so give the site's latitude with --latitude");
+    test::writeText(dir / "sample-crn-noaa.txt", "# Site_Name: Arctic spruce\n#   Northernmost_Latitude: 68.1\n"
+                                                 "#   Southernmost_Latitude: 68\n");
+    EXPECT_EQ(said("site1990.cli"), "No latitude: per-year climate files carry none, so give the site's latitude with "
+                                    "--latitude; the metadata beside the chronology, \"" + dir / "sample-crn-noaa.txt" +
+                                        "\", gives 68.05 (--latitude 68.05)");
+}
+
 TEST(StationRecord, PerYearFilesGapsComeFromTheRunsOwnReading) {
     // Ten days of temperature missing in 1991 and no file for 1993.
     test::TempDir dir;

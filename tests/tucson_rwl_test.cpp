@@ -244,3 +244,30 @@ TEST(ItrdbMetadata, SiteSpeciesCoordinatesAndElevation) {
     EXPECT_EQ(itrdbMetadataPath("dir/ca616.rwl"), "dir/ca616-rwl-noaa.txt");
     EXPECT_EQ(itrdbMetadataPath("dir.x/ca616"), "");
 }
+
+// A citation run over lines without "#" (rwl/wrapped-rwl-noaa.txt) is read
+// past, not taken for the data: the site after it is found, and a note says
+// so; a file beside the ring widths that gives nothing is noted too.
+TEST(ItrdbMetadata, CitationOverLinesWithoutHashIsReadPast) {
+    const std::string data = std::string(ARBOLAB_TEST_DATA) + "/rwl/";
+    const std::optional<ItrdbMetadata> m = parseItrdbMetadata(test::readText(data + "wrapped-rwl-noaa.txt"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->linesWithoutHash, 2);
+    EXPECT_EQ(metadataLines(*m), (std::vector<std::string>{"site: Riddes, Switzerland (SWIT321)",
+                                                           "species: Pinus sylvestris L. (Scots pine, PISY)",
+                                                           "coordinates: 46.15 N, 7.2167 E, elevation 860 m"}));
+    EXPECT_EQ(parseItrdbMetadata(test::readText(data + "swit321-rwl-noaa.txt"))->linesWithoutHash, 0);
+    // After "# Data:" every line without "#" is data, words too.
+    EXPECT_EQ(parseItrdbMetadata("# Data:\nwords only\n#   Site_Name: late\n"), std::nullopt);
+    EXPECT_EQ(parseItrdbMetadata("#   Location: Yukon\n1990 1.2 NA\n#   Site_Name: late\n")->siteName, "");
+
+    test::TempDir dir;
+    test::writeText(dir / "x-rwl-noaa.txt", test::readText(data + "wrapped-rwl-noaa.txt"));
+    EXPECT_EQ(metadataNote(dir / "x.rwl", itrdbMetadataBeside(dir / "x.rwl")),
+              "the metadata file \"" + dir / "x-rwl-noaa.txt" +
+                  "\" has 2 lines without \"#\" inside its description (a citation run over lines), read past");
+    test::writeText(dir / "y-rwl-noaa.txt", "Site: Riddes\nno template here\n");
+    EXPECT_EQ(itrdbMetadataBeside(dir / "y.rwl"), std::nullopt);
+    EXPECT_NE(metadataNote(dir / "y.rwl", std::nullopt).find("gave no site, species or coordinates"), std::string::npos);
+    EXPECT_EQ(metadataNote(dir / "z.rwl", std::nullopt), "");  // none there: nothing to tell
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,6 +43,29 @@ TEST(TuningRules, OffStepAndOutOfRangeValues) {
     EXPECT_EQ(trackBarRule(20).position(375), 7);
     EXPECT_EQ(trackBarRule(20).position(1e300), 1000000000 / 50);  // no overflow
     EXPECT_EQ(trackBarRule(5).position(0.0199), 2);  // lifted by the added 0.001
+}
+
+// T2..T4 each pushed to one step above its left neighbour where it stands
+// below it, in that order, as the panel pushes them; equal is in order.
+TEST(TuningRules, TemperaturesPushedOneStepAboveTheirLeftNeighbour) {
+    const struct {
+        std::array<int, 4> given, ordered;
+    } cases[] = {
+        {{12, 10, 15, 10}, {12, 13, 15, 16}},
+        {{20, 5, 5, 5}, {20, 21, 22, 23}},
+        {{35, 1, 1, 1}, {35, 36, 37, 38}},  // each at the top of its own range
+        {{3, 8, 2, 30}, {3, 8, 9, 30}},
+        {{1, 1, 1, 1}, {1, 1, 1, 1}},
+        {{30, 30, 12, 31}, {30, 30, 31, 31}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> all(TRACKBAR_RULES.size(), 7);
+        std::copy(c.given.begin(), c.given.end(), all.begin());
+        orderTemperaturePositions(all);
+        EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + 4), std::vector<int>(c.ordered.begin(), c.ordered.end()))
+            << c.given[0] << " " << c.given[1] << " " << c.given[2] << " " << c.given[3];
+        EXPECT_EQ(std::count(all.begin() + 4, all.end(), 7), static_cast<long>(all.size() - 4));  // the others stay
+    }
 }
 
 TEST(TuningRules, CaptionsWrittenOnChange) {

@@ -17,7 +17,8 @@
 namespace arbolab::api {
 
 // Errors leave the facade as one of these two, with the sentence the
-// command line prints.
+// command line prints, its options named as the packages' arguments
+// ("climate_units", not "--climate-units").
 class InputError : public std::invalid_argument {  // inputs that cannot make a run
 public:
     using std::invalid_argument::invalid_argument;
@@ -92,11 +93,14 @@ struct SiteReport {
     int firstYear = 0, lastYear = 0;
     std::vector<std::string> chronology;     // the report of a chronology built from ring widths
     std::vector<std::string> gaps;           // of the climate over the period
+    std::vector<std::string> warnings;       // what looks wrong but did not stop the run (a latitude far from the metadata's)
 };
 
 struct RunResult {
     double r = 0;                    // Pearson correlation; NaN when undefined
     double synchronicity = 0;        // percent
+    int years = 0;                   // the years compared, n of r
+    double p = 0;                    // two-sided p of r against no correlation (Student's t); NaN for n < 3
     Table yearly;                    // every column of the yearly result table
     Table daily;                     // every column of the daily protocol
     SiteReport site;
@@ -182,7 +186,26 @@ RingWidths readRingWidths(const std::string& file);
 // PC1..PC20, PS1..PS10, KS1..KS10.
 NamedValues readParameters(const std::string& file);
 
+// Climate scenarios of a site, as `arbolab-cli scenario` runs them: every
+// combination of the temperature shifts (°C) and precipitation factors
+// (above 0), over the months `months` names ("6-8"; empty: the whole
+// year), for the site's set and each of `ensemble`'s (tuned values on top
+// of the site's). The figures in a tidy table: delta_t, precip_factor,
+// months, figure, value, and with an ensemble sets, low, median and high
+// (5 %, 50 %, 95 % over its sets).
+struct ScenarioOptions {
+    std::vector<double> deltaT{0}, precipFactor{1};
+    std::string months;
+    std::vector<NamedValues> ensemble;
+    int threads = 0;
+};
+Table scenario(const Site& site, const ScenarioOptions& options);
+
 // The shortest text that reads back to `value`, as a typed latitude or year.
 std::string numberText(double value);
+
+// The two-sided p of a Pearson r over n pairs against no correlation, as
+// RunResult::p: Student's t on n - 2 degrees of freedom; NaN for n < 3.
+double correlationP(double r, int n);
 
 }  // namespace arbolab::api

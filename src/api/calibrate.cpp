@@ -13,14 +13,10 @@
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
 #include "run/parameter_table.hpp"
+#include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
 namespace {
-
-std::optional<YearRange> rangeOf(const std::optional<std::pair<int, int>>& r) {
-    if (!r) return std::nullopt;
-    return YearRange{r->first, r->second};
-}
 
 // The site run under `request`; with `poll`, on a thread of its own while
 // this one calls poll about ten times a second and stops the search when
@@ -86,7 +82,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
-    out.notes = c.notes;
+    for (const std::string& note : c.notes) out.notes.push_back(argumentsNamed(note));
 
     std::vector<std::string> key, name, unit, rangeOf;
     std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;
@@ -144,33 +140,34 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
 
 CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, const RunOutputs& outputs) {
     return translatingErrors(site, [&] {
-        SiteRunRequest request = requestOf(site);
-        request.calibrate = true;
-        request.writeFiles = outputs.writeFiles;
-        request.resultDirectory = outputs.resultDirectory;
-        request.keepDays = outputs.daily;
-        CalibrationSettings& s = request.settings;
-        s.freeKeys = o.free;
-        s.calibration = rangeOf(o.calibration);
-        s.noVerification = o.noVerification;
-        if (!s.noVerification) s.verification = rangeOf(o.verification);
-        s.method = o.method;
-        s.folds = o.folds;
-        s.budget = o.budget;
-        s.seed = o.seed;
-        if (o.threads < 0) throw InputError("The number of threads must be at least 1, not " + std::to_string(o.threads));
-        s.threads = o.threads;
-        s.algorithm = o.algorithm;
+        const SiteRunRequest request = requestOf(site, outputs, &o);
+        const CalibrationSettings& s = request.settings;
         checkSaveable(site, outputs);
+        checkOutputs(request);  // before the calibration library is loaded
 
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
         const SiteRun done = runWatched(request, st, linkedCalibration ? linkedCalibration : loadCalibration(), o.poll);
         CalibrationOutcome out = outcomeOf(done, st, s);
-        saveIfAsked(site, outputs, st, out.run.written);
-        if (!o.report.empty()) {
-            writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
-            out.run.written.push_back(o.report);
+        // Each file written that can be; one that cannot says where the set is.
+        std::string unsaved;
+        const auto attempt = [&](auto&& write) {
+            try {
+                write();
+            } catch (const ArbolabError& e) {
+                unsaved += (unsaved.empty() ? "" : "; ") + std::string(e.what());
+            }
+        };
+        attempt([&] { saveIfAsked(site, outputs, st, out.run.written); });
+        if (!o.report.empty())
+            attempt([&] {
+                writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
+                out.run.written.push_back(o.report);
+            });
+        if (!unsaved.empty()) {
+            std::string set;
+            for (const auto& [key, value] : out.tuned) set += " " + key + "=" + tunedValueText(key, value);
+            throw InputOutputError(unsaved + "; the fit's best set, as tuned values:" + set);
         }
         return out;
     });

@@ -71,8 +71,12 @@ void takeReport(ChronologyData& out, const ChronologyReport& r) {
 ChronologyData buildChronology(const std::variant<std::string, RingWidths>& source, const std::string& detrend, int minDepth,
                                const std::string& series) {
     return translatingErrors([&] {
-        if (minDepth < 1) throw InputError("The minimum sample depth must be at least 1, not " + std::to_string(minDepth));
-        const Detrending detrending = detrendingOf(detrend);
+        SiteSettings settings;
+        settings.detrend = detrend;
+        settings.min_depth = std::to_string(minDepth);
+        settings.chronology_series = series;
+        const SiteOptions options = readingOf(settings);
+        const Detrending detrending = options.detrending;
         if (const RingWidths* widths = std::get_if<RingWidths>(&source)) {
             const BuiltChronology built = arbolab::buildChronology(seriesOf(*widths), detrending, minDepth, RING_WIDTHS_IN_MEMORY);
             ChronologyData out = dataOf(built.chronology, "ring widths in memory");
@@ -80,10 +84,6 @@ ChronologyData buildChronology(const std::variant<std::string, RingWidths>& sour
             return out;
         }
         const std::string& file = std::get<std::string>(source);
-        SiteOptions options;
-        options.detrending = detrending;
-        options.minDepth = minDepth;
-        options.chronologySeries = series;
         const LoadedChronology loaded = loadChronology(file, options);
         if (loaded.yearIndex) throw InputError("The chronology file \"" + file + "\" is already year-index lines");
         ChronologyData out = dataOf(loaded.series, loaded.kind);
@@ -94,7 +94,7 @@ ChronologyData buildChronology(const std::variant<std::string, RingWidths>& sour
 
 RingWidths readRingWidths(const std::string& file) {
     return translatingErrors([&] {
-        const std::string content = readWholeFile(file);
+        const std::string content = readTextFile(file, CHRONOLOGY_TEXT);
         if (chronologyKindOf(content, file) != ChronologyKind::TucsonRwl)
             throw InputError("The file \"" + file + "\" holds no ring widths: it is read as a chronology");
         const TucsonRwl read = readTucsonRwl(content, file);

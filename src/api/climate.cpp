@@ -10,7 +10,11 @@ namespace arbolab::api {
 
 ClimateData readClimate(const std::string& file, const std::string& units, const std::string& columns) {
     return translatingErrors([&] {
-        const ClimateReading reading(climateUnitsOf(units), columns.empty() ? ClimateColumns{} : parseClimateColumns(columns));
+        SiteSettings settings;
+        settings.climate_units = units;
+        settings.climate_columns = columns;
+        const SiteOptions options = readingOf(settings);
+        const ClimateReading reading(options.climateUnits, options.climateColumns);
         std::optional<ClimateRecord> record = readClimateRecordUnlessYearFile(file, reading);
         if (!record) record = recordOfYearFiles(file);
         const ClimateRecord& r = *record;

@@ -3,16 +3,14 @@
 #include "api/site_request.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "plots/figures_module.hpp"
 
 namespace arbolab::api {
 
 RunResult run(const Site& site, const RunOutputs& outputs) {
     return translatingErrors(site, [&] {
-        SiteRunRequest request = requestOf(site);
-        request.writeFiles = outputs.writeFiles;
-        request.resultDirectory = outputs.resultDirectory;
-        request.keepDays = outputs.daily;
+        const SiteRunRequest request = requestOf(site, outputs);
         checkSaveable(site, outputs);
         RunState st;
         st.DECIMAL_SEPARATOR = outputs.decimalSeparator;
@@ -25,5 +23,7 @@ RunResult run(const Site& site, const RunOutputs& outputs) {
 }
 
 std::string numberText(double value) { return shortestRoundTrip(value); }
+
+double correlationP(double r, int n) { return arbolab::correlationP(r, n); }
 
 }  // namespace arbolab::api

@@ -6,20 +6,16 @@
 
 #include "api/parameter_names.hpp"
 #include "io/chronology_sources.hpp"
+#include "platform/text_checks.hpp"
 #include "io/parameter_file.hpp"
 #include "io/station/day_columns.hpp"
 #include "io/station/station_forms.hpp"
+#include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/sample_statistics.hpp"
 #include "run/tuning_rules.hpp"
 
 namespace arbolab::api {
-
-ClimateUnits climateUnitsOf(const std::string& text) {
-    if (text.empty()) return ClimateUnits::Unstated;
-    if (text == "metric") return ClimateUnits::Metric;
-    if (text == "standard") return ClimateUnits::Standard;
-    throw InputError("Unknown climate units \"" + text + "\": metric (°C, mm) or standard (°F, inches)");
-}
 
 namespace {
 
@@ -49,50 +45,122 @@ ChronologySeries seriesOf(const YearlyIndex& in) {
 
 CalibrateFunction linkedCalibration = nullptr;
 
-bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
-
-Detrending detrendingOf(const std::string& text) {
-    if (text == "spline") return Detrending::Spline;
-    if (text == "negexp") return Detrending::NegativeExponential;
-    throw InputError("Unknown detrending \"" + text + "\": spline or negexp");
+std::string argumentsNamed(const std::string& text) {
+    // The packages' arguments are the front door's fields; the command line
+    // spells each as --field with dashes.
+    static const std::vector<std::pair<std::string, std::string>> OPTIONS = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const SettingField& f : settingFields()) {
+            std::string option = std::string("--") + f.name;
+            for (char& c : option)
+                if (c == '_') c = '-';
+            if (option != "--out") out.emplace_back(option, f.name);  // no package argument
+        }
+        return out;
+    }();
+    const auto optionChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::pair<std::string, std::string>* hit = nullptr;
+        if (text.compare(i, 2, "--") == 0 && (i == 0 || !optionChar(text[i - 1])))
+            for (const auto& o : OPTIONS)
+                if (text.compare(i, o.first.size(), o.first) == 0 &&
+                    (i + o.first.size() == text.size() || !optionChar(text[i + o.first.size()])))
+                    hit = &o;
+        if (!hit) {
+            out += text[i++];
+            continue;
+        }
+        i += hit->first.size();
+        out += hit->second;
+        // A value typed after the option: a number, a quoted text, or a word
+        // of the units; a word is quoted as an argument's text is.
+        if (i + 1 < text.size() && text[i] == ' ') {
+            std::size_t end = i + 1;
+            std::string value;
+            if (text[end] == '"') {
+                const std::size_t close = text.find('"', end + 1);
+                if (close != std::string::npos) value = text.substr(end, close + 1 - end), end = close + 1;
+            } else if (digit(text[end]) || (text[end] == '-' && end + 1 < text.size() && digit(text[end + 1]))) {
+                std::size_t e = end + 1;
+                while (e < text.size() && (digit(text[e]) || text[e] == '.')) ++e;
+                if (text[e - 1] == '.') --e;  // a full stop ends the sentence
+                value = text.substr(end, e - end), end = e;
+            } else {
+                for (const char* word : {"metric", "standard"}) {
+                    const std::string w = word;
+                    if (text.compare(end, w.size(), w) == 0 && (end + w.size() == text.size() || !optionChar(text[end + w.size()])))
+                        value = "\"" + w + "\"", end += w.size();
+                }
+            }
+            if (!value.empty()) {
+                out += " = " + value;
+                i = end;
+            }
+        }
+    }
+    return out;
 }
 
-SiteRunRequest requestOf(const Site& site) {
-    SiteRunRequest r;
-    if (const std::string* path = std::get_if<std::string>(&site.parameters)) {
-        r.inputs.parameters = *path;
-    } else {
-        r.inputs.parameters = PARAMETERS_IN_MEMORY;
-        r.given.parameters = parameterSetOf(std::get<NamedValues>(site.parameters));
+bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
+
+SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* c) {
+    SiteSettings s;
+    const auto named = [](const auto& variant, const char* inMemory) {
+        const std::string* path = std::get_if<std::string>(&variant);
+        return path ? *path : std::string(inMemory);
+    };
+    s.parameters = named(site.parameters, PARAMETERS_IN_MEMORY);
+    s.climate = named(site.climate, CLIMATE_IN_MEMORY);
+    s.chronology = named(site.chronology, CHRONOLOGY_IN_MEMORY);
+    s.latitude = site.latitude;
+    s.end_year = site.endYear;
+    if (site.firstYear) s.first_year = std::to_string(*site.firstYear);
+    std::vector<std::string> tuned;
+    for (const auto& [key, value] : site.tuned) tuned.push_back(key + "=" + shortestRoundTrip(value));
+    s.tuned = listText(tuned);
+    s.soil_melting = flagText(site.soilMelting);
+    s.mean_rates = flagText(site.meanRates);
+    s.climate_units = site.climateUnits;
+    s.climate_columns = site.climateColumns;
+    s.chronology_series = site.chronologySeries;
+    s.detrend = site.detrend;
+    s.min_depth = std::to_string(site.minDepth);
+    s.out = outputs.resultDirectory;
+    s.decimalSeparator = outputs.decimalSeparator;
+    if (!c) return s;
+    const auto period = [](const std::optional<std::pair<int, int>>& r) {
+        return r ? std::to_string(r->first) + "-" + std::to_string(r->second) : std::string();
+    };
+    s.calibration = period(c->calibration);
+    s.verification = c->noVerification ? std::string("none") : period(c->verification);
+    s.free = listText(c->free);
+    s.method = c->method;
+    s.folds = std::to_string(c->folds);
+    s.budget = std::to_string(c->budget);
+    s.seed = std::to_string(c->seed);
+    s.threads = c->threads == 0 ? std::string() : std::to_string(c->threads);  // 0: every core
+    s.algorithm = c->algorithm;
+    return s;
+}
+
+SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration) {
+    SiteRunRequest r = arbolab::requestOf(settingsOf(site, outputs, calibration));
+    r.calibrate = calibration != nullptr;
+    r.writeFiles = outputs.writeFiles;
+    if (!outputs.plots.empty()) r.outputFolders.push_back(outputs.plots);
+    if (!outputs.saveParameters.empty()) r.outputFiles.push_back(outputs.saveParameters);
+    if (calibration && !calibration->report.empty()) r.outputFiles.push_back(calibration->report);
+    r.keepDays = outputs.daily;
+    if (const NamedValues* values = std::get_if<NamedValues>(&site.parameters)) r.given.parameters = parameterSetOf(*values);
+    if (const DailyClimate* d = std::get_if<DailyClimate>(&site.climate)) {
+        r.given.climate = recordOfColumns({d->date, d->tmean, d->tmax, d->tmin, d->prcp}, CLIMATE_IN_MEMORY);
+        r.given.climate->latitude = d->latitude;
     }
-    if (const std::string* path = std::get_if<std::string>(&site.climate)) {
-        r.inputs.climate = *path;
-    } else {
-        const DailyClimate& d = std::get<DailyClimate>(site.climate);
-        r.inputs.climate = CLIMATE_IN_MEMORY;
-        r.given.climate = recordOfColumns({d.date, d.tmean, d.tmax, d.tmin, d.prcp}, CLIMATE_IN_MEMORY);
-        r.given.climate->latitude = d.latitude;
-    }
-    if (const std::string* path = std::get_if<std::string>(&site.chronology)) {
-        r.inputs.chronology = *path;
-    } else {
-        r.inputs.chronology = CHRONOLOGY_IN_MEMORY;
-        r.given.chronology = seriesOf(std::get<YearlyIndex>(site.chronology));
-    }
-    r.inputs.latitude = site.latitude;
-    r.inputs.endYear = site.endYear;
-    r.options.climateUnits = climateUnitsOf(site.climateUnits);
-    if (!site.climateColumns.empty()) r.options.climateColumns = parseClimateColumns(site.climateColumns);
-    r.options.firstYear = site.firstYear;
-    r.options.chronologySeries = site.chronologySeries;
-    r.options.detrending = detrendingOf(site.detrend);
-    if (site.minDepth < 1) throw InputError("The minimum sample depth must be at least 1, not " + std::to_string(site.minDepth));
-    r.options.minDepth = site.minDepth;
-    // As --tuned takes them: a value a trackbar stands for to 15 digits is
-    // that trackbar value exactly (P18 = 0.15 is 6 x 0.025).
-    for (const auto& [key, value] : site.tuned) r.settings.tuned.emplace_back(key, tunedValueOf(key, value));
-    r.settings.soilMelting = site.soilMelting;
-    r.settings.meanRates = site.meanRates;
+    if (const YearlyIndex* chronology = std::get_if<YearlyIndex>(&site.chronology))
+        r.given.chronology = seriesOf(*chronology);
     return r;
 }
 
@@ -100,6 +168,8 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     RunResult out;
     out.r = st.C_COEF;
     out.synchronicity = st.SYNCH;
+    out.years = st.NUM;
+    out.p = correlationP(st.C_COEF, st.NUM);
 
     // The yearly table under its file's column names, the first three named
     // for what they hold.
@@ -147,6 +217,7 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
     out.site.lastYear = st.ENDYEAR;
     if (s.chronologyReport) out.site.chronology = reportLines(*s.chronologyReport);
     out.site.gaps = s.gaps;
+    out.site.warnings = s.warnings;
     out.resultFile = done.run.files.resultFile;
     out.protocolFile = done.run.files.protocolFile;
     out.unwrittenTable = done.run.unwrittenTable;

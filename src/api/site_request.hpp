@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "api/arbolab.hpp"
-#include "calibrate/site_run.hpp"
+#include "calibrate/site_settings.hpp"
 #include "platform/errors.hpp"
 
 namespace arbolab::api {
 
-// The request of a site, its in-memory inputs converted; InputError for
-// options out of their range.
-SiteRunRequest requestOf(const Site& site);
+// The site's settings as the front door takes them (SiteSettings), with a
+// calibration's where given: the errors name the packages' arguments.
+SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
 
-// "", "metric" or "standard"; InputError for any other text.
-ClimateUnits climateUnitsOf(const std::string& text);
-
-// "spline" or "negexp"; InputError for any other text.
-Detrending detrendingOf(const std::string& text);
+// The request of a site through the front door, its in-memory inputs
+// converted; InputError for settings out of their range.
+SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
 
 // The results of a finished run: its state and what runSite kept.
 RunResult runResultOf(const SiteRun& done, const RunState& state);
@@ -35,6 +33,12 @@ void saveIfAsked(const Site& site, const RunOutputs& outputs, const RunState& st
 // The calibration a program linked in (useLinkedCalibration), else none.
 extern CalibrateFunction linkedCalibration;
 
+// A sentence of the core with the command line's options in it named as the
+// packages' arguments: "say --climate-units standard" becomes
+// `say climate_units = "standard"`, "--first-year 1951" `first_year = 1951`,
+// "(--free)" "(free)". Options that are no argument stay as they are.
+std::string argumentsNamed(const std::string& sentence);
+
 // True when the file exists and can be read.
 bool readableFile(const std::string& path) noexcept;
 
@@ -47,12 +51,12 @@ auto translatingErrors(const Site& site, F&& f) -> decltype(f()) {
         return f();
     } catch (const ParameterFileError& e) {
         const std::string* path = std::get_if<std::string>(&site.parameters);
-        if (path && !readableFile(*path)) throw FileError(e.what());
-        throw InputError(e.what());
+        if (path && !readableFile(*path)) throw FileError(argumentsNamed(e.what()));
+        throw InputError(argumentsNamed(e.what()));
     } catch (const InputOutputError& e) {
-        throw FileError(e.what());
+        throw FileError(argumentsNamed(e.what()));
     } catch (const ArbolabError& e) {
-        throw InputError(e.what());
+        throw InputError(argumentsNamed(e.what()));
     }
 }
 

@@ -15,8 +15,10 @@
 #include "io/csv_table.hpp"
 #include "io/parameter_file.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "report/report.hpp"
 #include "calibrate/site_run.hpp"
 
@@ -69,6 +71,8 @@ public:
 
     SiteSummary run(const BatchSite& s, std::size_t index) {
         const std::string final = dir_ + "/" + s.name;
+        // A site done keeps the time its own summary holds, so the batch table
+        // and a rerun's table read alike.
         if (std::optional<SiteSummary> done = completed(final)) return *done;
         const auto started = Clock::now();
         SiteSummary sum;
@@ -92,8 +96,6 @@ public:
             fs::remove_all(staging, ec);
             sum.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         }
-        // A site done keeps the time its own summary holds, so the batch table
-        // and a rerun's table read alike.
         return sum;
     }
 
@@ -116,19 +118,11 @@ private:
     void produce(const BatchSite& s, const std::string& staging, SiteSummary& sum) {
         RunState st;
         st.DECIMAL_SEPARATOR = '.';
-        SiteRunRequest request{s.inputs, s.options, settings_.calibration, settings_.calibrate, staging};
-        CalibrationSettings& cs = request.settings;
-        cs.soilMelting = s.soilMelting;
-        cs.meanRates = s.meanRates;
-        if (!s.calibration.empty()) {
-            cs.calibration = parseYearRange(s.calibration);
-            if (!cs.calibration) throw InputError("calibration: expected Y1-Y2, got \"" + s.calibration + "\"");
-        }
-        cs.noVerification = cs.noVerification || s.verification == "none";
-        if (!s.verification.empty() && s.verification != "none") {
-            cs.verification = parseYearRange(s.verification);
-            if (!cs.verification) throw InputError("verification: expected Y1-Y2 or none, got \"" + s.verification + "\"");
-        }
+        SiteRunRequest request = requestOf(overlaid(settings_.common, s.settings));
+        request.calibrate = settings_.calibrate;
+        request.resultDirectory = staging;
+        request.keepTexts = settings_.report;
+        const CalibrationSettings& cs = request.settings;
         const SiteRun done = runSite(request, st, calibrate_);
         const PreparedSite& site = done.site;
         const RunOutcome& run = done.run;
@@ -207,7 +201,19 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
     if (settings.shards < 1 || settings.shard < 0 || settings.shard >= settings.shards)
         throw InputError("The shard " + std::to_string(settings.shard) + "/" + std::to_string(settings.shards) +
                          " does not exist: K/N needs 0 <= K < N");
+    checkWritableFolder(dir);  // the cause, before any site runs
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
+    // Two batches into one folder would take each other's sites for done or
+    // failed: the second is refused. The shards of one batch share the
+    // folder, each shard alone in its part.
+    const bool sharded = settings.shards > 1;
+    OutputLock folderLock(dir, OutputLock::Mode::Refuse,
+                          sharded ? OutputLock::Kind::Shared : OutputLock::Kind::Exclusive);
+    std::optional<OutputLock> shardLock;
+    if (sharded)
+        shardLock.emplace(dir, OutputLock::Mode::Refuse, OutputLock::Kind::Exclusive,
+                          std::string(OUTPUT_LOCK_NAME) + "-" + std::to_string(settings.shard) + "-of-" +
+                              std::to_string(settings.shards));
     std::string names;
     for (const BatchSite& s : sites) names += s.name + "\n";
     writeFileAtomically(dir + "/batch-sites.txt", names);
@@ -247,6 +253,8 @@ std::vector<SiteSummary> runBatch(const std::vector<BatchSite>& sites, const std
 }
 
 void mergeSummaries(const std::string& dir, std::vector<std::string>& missing, std::vector<std::string>& failed) {
+    // After every shard: the merge waits for any still writing.
+    OutputLock lock(dir, OutputLock::Mode::Wait);
     std::map<std::string, std::string> rows;  // by site
     std::error_code ec;
     bool any = false;

@@ -15,7 +15,7 @@ namespace arbolab {
 
 struct BatchSettings {
     bool calibrate = false;
-    CalibrationSettings calibration;  // seed, budget, free keys, threads (per site), algorithm
+    SiteSettings common;              // for every site (seed, budget, threads per site, ...); a site's own cells win
     int jobs = 1;                     // sites at once
     int shard = 0, shards = 1;        // this process takes the sites whose index modulo shards is shard
     bool report = false;              // figures and report.html for each site

@@ -5,20 +5,14 @@
 
 #include "io/csv_table.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
-#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool yes(const std::string& text, const std::string& where) {
-    if (text.empty() || text == "0" || text == "no" || text == "false") return false;
-    if (text == "1" || text == "yes" || text == "true") return true;
-    throw InputError(where + ": \"" + text + "\" is not yes or no");
-}
 
 std::string joined(const std::string& folder, const std::string& path) {
     if (path.empty() || path.front() == '/' || folder.empty()) return path;
@@ -29,12 +23,19 @@ std::string joined(const std::string& folder, const std::string& path) {
 void checkSiteName(const std::string& name, const std::string& where) {
     if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos ||
         name.find('\0') != std::string::npos)
-        throw InputError(where + ": the site name \"" + name + "\" cannot be a folder name (no slash, not empty, not starting with a point)");
+        throw InputError(where + ": the site name " + quotedValue(name) + " cannot be a folder name (no slash, not empty, not starting with a point)");
+    // The files the batch writes beside the sites' folders, the summaries of
+    // any shards among them (their case aside, for file systems that ignore it).
+    std::string lower;
+    for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool shardSummary = lower.rfind("summary-", 0) == 0 && lower.size() > 12 && lower.substr(lower.size() - 4) == ".csv";
+    if (lower == "summary.csv" || lower == "batch-sites.txt" || shardSummary)
+        throw InputError(where + ": the site name " + quotedValue(name) + " is the name of a file the batch writes "
+                         "(summary.csv, summary-K-of-N.csv, batch-sites.txt); name the site otherwise");
 }
 
-// What can be known of a site without reading its files: they are there,
-// the last year and the latitude are numbers.
-void checkSite(const BatchSite& s, const std::string& where) {
+// The site's files are there: a path wrong is told before any work.
+void checkFiles(const BatchSite& s, const std::string& where) {
     const std::pair<const char*, const std::string*> files[] = {
         {"parameters", &s.inputs.parameters}, {"climate", &s.inputs.climate}, {"chronology", &s.inputs.chronology}};
     for (const auto& [column, file] : files) {
@@ -43,15 +44,12 @@ void checkSite(const BatchSite& s, const std::string& where) {
         if (!fs::is_regular_file(*file, ec) && !fs::is_fifo(*file, ec))
             throw InputError(where + ": the " + std::string(column) + " file \"" + *file + "\" does not exist");
     }
-    if (!parseIntToken(s.inputs.endYear)) throw InputError(where + ": end_year \"" + s.inputs.endYear + "\" is not a year");
-    if (!s.inputs.latitude.empty() && !parseRealToken(s.inputs.latitude))
-        throw InputError(where + ": latitude \"" + s.inputs.latitude + "\" is not a number");
 }
 
 }  // namespace
 
 std::vector<BatchSite> readSiteList(const std::string& path) {
-    const std::string text = readWholeFile(path);
+    const std::string text = readTextFile(path, SITE_LIST_TEXT);
     // Absolute: the sites read alike from wherever the batch is started.
     const std::string folder = fs::absolute(path).lexically_normal().parent_path().string();
     LineReader reader(text);
@@ -65,12 +63,12 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
                              "\"; it needs site,parameters,climate,chronology,latitude,end_year");
         return c;
     };
-    const int site = column("site", true), parameters = column("parameters", true), climate = column("climate", true),
-              chronology = column("chronology", true), latitude = column("latitude", true), endYear = column("end_year", true);
-    const int firstYear = column("first_year", false), soil = column("soil_melting", false), mean = column("mean_rates", false),
-              cal = column("calibration", false), ver = column("verification", false),
-              series = column("chronology_series", false), units = column("climate_units", false),
-              columns = column("climate_columns", false);
+    const int site = column("site", true);
+    for (const char* name : {"parameters", "climate", "chronology", "latitude", "end_year"}) (void)column(name, true);
+    // Every setting of a site may have its column; the folder is the batch's.
+    std::vector<std::pair<const SettingField*, int>> cells;
+    for (const SettingField& f : settingFields())
+        if (f.group != SettingGroup::Output) cells.emplace_back(&f, column(f.name, false));
     std::vector<BatchSite> sites;
     // Every line is checked before any site runs, and every fault is told
     // at once: a cell found wrong hours into a cluster job costs the job.
@@ -86,33 +84,18 @@ std::vector<BatchSite> readSiteList(const std::string& path) {
             checkSiteName(s.name, where);
             for (const BatchSite& other : sites)
                 if (other.name == s.name) throw InputError(where + ": the site \"" + s.name + "\" is listed twice");
-            s.inputs = {joined(folder, field(parameters)), joined(folder, field(climate)), joined(folder, field(chronology)),
-                        field(latitude), field(endYear)};
-            checkSite(s, where);
-            if (!field(firstYear).empty()) {
-                const std::optional<std::int32_t> y = parseIntToken(field(firstYear));
-                if (!y) throw InputError(where + ": first_year \"" + field(firstYear) + "\" is not a year");
-                s.options.firstYear = *y;
-            }
-            s.soilMelting = yes(field(soil), where + ", soil_melting");
-            s.meanRates = yes(field(mean), where + ", mean_rates");
-            s.calibration = field(cal);
-            s.verification = field(ver);
-            if (!s.calibration.empty() && !parseYearRange(s.calibration))
-                throw InputError(where + ": calibration \"" + s.calibration + "\" is not Y1-Y2");
-            if (!s.verification.empty() && s.verification != "none" && !parseYearRange(s.verification))
-                throw InputError(where + ": verification \"" + s.verification + "\" is neither Y1-Y2 nor none");
-            s.options.chronologySeries = field(series);
-            const std::string u = field(units);
-            if (u == "metric") s.options.climateUnits = ClimateUnits::Metric;
-            else if (u == "standard") s.options.climateUnits = ClimateUnits::Standard;
-            else if (!u.empty()) throw InputError(where + ": climate_units \"" + u + "\" is neither metric nor standard");
-            try {
-                s.options.climateColumns = parseClimateColumns(field(columns));
-            } catch (const InputError& e) {
-                throw InputError(where + ", climate_columns: " + e.what());
-            }
+            for (const auto& [setting, c] : cells)
+                s.settings.*setting->text = setting->kind == SettingKind::Path ? joined(folder, field(c)) : field(c);
+            const SiteRunRequest request = requestOf(s.settings);
+            s.inputs = request.inputs;
+            s.options = request.options;
+            s.soilMelting = request.settings.soilMelting;
+            s.meanRates = request.settings.meanRates;
+            checkFiles(s, where);
             sites.push_back(std::move(s));
+        } catch (const SettingError& e) {
+            // `line 2: end_year "soon" is not a year`, `line 2, climate_columns: ...`
+            faults.push_back(where + (e.namesValue() ? ": " : ", ") + e.sentence(e.field()));
         } catch (const InputError& e) {
             faults.push_back(e.what());
         }

@@ -11,6 +11,7 @@
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/cross_validation.hpp"
 #include "calibrate/fitting.hpp"
+#include "calibrate/identifiable.hpp"
 #include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/procedures.hpp"
@@ -129,6 +130,22 @@ std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMas
     return found;
 }
 
+// The years a fit and its folds need, `years` of the calibration period
+// counted as `counted` says: its length (""), or its years with climate data.
+void checkCalibrationYears(YearRange calibration, int years, int folds, const std::string& counted) {
+    const std::string period = yearRangeText(calibration);
+    if (years < 10)
+        throw InputError("The calibration period " + period + " has " + std::to_string(years) + " years" + counted +
+                         "; a fit needs at least 10");
+    if (folds > years)
+        throw InputError(std::to_string(folds) + " folds are more than the " + std::to_string(years) + " years" + counted +
+                         " of the calibration period " + period);
+    if (folds > 0 && years / folds < 3)
+        throw InputError(std::to_string(folds) + " folds over the " + std::to_string(years) + " calibration years" + counted + " " +
+                         period + " leave a fold of " + std::to_string(years / folds) + (years / folds == 1 ? " year" : " years") +
+                         "; a fold needs at least 3 (at most " + std::to_string(years / 3) + " folds)");
+}
+
 }  // namespace
 
 CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings& given, const std::atomic<bool>* stop,
@@ -152,6 +169,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     CalibrationResult result;
     result.method = method;
     result.folds = settings.folds;
+    result.seed = settings.seed;
     if (settings.calibration) {
         result.calibration = *settings.calibration;
     } else if (settings.noVerification) {
@@ -166,10 +184,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     auto text = [](YearRange r) { return yearRangeText(r); };
     if (!inside(result.calibration))
         throw InputError("The calibration period " + text(result.calibration) + " is not within the run's years " + text(period));
-    const int calibrationYears = result.calibration.years();
-    if (calibrationYears < 10)
-        throw InputError("The calibration period " + text(result.calibration) + " has " + std::to_string(calibrationYears) +
-                         " years; a fit needs at least 10");
+    checkCalibrationYears(result.calibration, result.calibration.years(), settings.folds, "");
     if (result.verification) {
         if (!inside(*result.verification))
             throw InputError("The verification period " + text(*result.verification) + " is not within the run's years " + text(period));
@@ -177,15 +192,6 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             throw InputError("The calibration period " + text(result.calibration) + " and the verification period " +
                              text(*result.verification) + " overlap: verification years must not influence the fit");
     }
-    if (settings.folds > calibrationYears)
-        throw InputError(std::to_string(settings.folds) + " folds are more than the " + std::to_string(calibrationYears) +
-                         " years of the calibration period " + text(result.calibration));
-    if (settings.folds > 0 && calibrationYears / settings.folds < 3)
-        throw InputError(std::to_string(settings.folds) + " folds over the " + std::to_string(calibrationYears) +
-                         " calibration years " + text(result.calibration) + " leave a fold of " +
-                         std::to_string(calibrationYears / settings.folds) + (calibrationYears / settings.folds == 1 ? " year" : " years") +
-                         "; a fold needs at least 3 (at most " +
-                         std::to_string(calibrationYears / 3) + " folds)");
 
     // The free bars: those named, or all; never the soil-thaw ones without soil thaw.
     std::vector<std::string> free, leftOut;
@@ -213,8 +219,15 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     const int threads = settings.threads > 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     Objective objective(site, settings);  // runs the starting set: input errors end the calibration here
-    CandidateRuns runs(objective, threads, stop);
     const YearMask calibrationMask = objective.mask(result.calibration.first, result.calibration.last);
+    // The n of every statistic over the calibration years: the years with
+    // climate data, which a record with missing years has fewer of than
+    // the period is long.
+    const int calibrationYears = static_cast<int>(std::count(calibrationMask.begin(), calibrationMask.end(), 1));
+    result.calibrationN = calibrationYears;
+    if (calibrationYears < result.calibration.years())
+        checkCalibrationYears(result.calibration, calibrationYears, settings.folds, " with climate data");
+    CandidateRuns runs(objective, threads, stop);
     const std::size_t sweepRuns = [&] {
         std::size_t n = 0;
         for (const TrackBarRule* r : objective.free()) n += static_cast<std::size_t>(std::min(SWEEP_STEPS, r->max - r->min) + 1);
@@ -251,12 +264,26 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const bool startDefined = objective.runPlain(objective.startPositions(), startState);
     result.start = startDefined ? statisticsOf(startState, result.calibration, result.verification) : SetStatistics{};
     if (!startDefined) result.start.calibration.r = result.start.verification.r = NaN;
+    // A chronology without variance over the years fitted on correlates
+    // with nothing: said as such, not as a search that found no growth.
+    {
+        double low = INFINITY, high = -INFINITY;
+        for (int i = 1; i <= startState.NUM; ++i)
+            if (startState.YEARS_ARRAY[i] >= result.calibration.first && startState.YEARS_ARRAY[i] <= result.calibration.last) {
+                low = std::min(low, startState.GR_INI[i]);
+                high = std::max(high, startState.GR_INI[i]);
+            }
+        if (low == high)
+            throw InputError("The chronology is flat over the calibration years " + yearRangeText(result.calibration) +
+                             ": every index is " + shortestRoundTrip(low) +
+                             ", so no correlation with it can be computed and nothing can be fitted to it");
+    }
 
     // The fit on every calibration year.
     ProcedureSettings procedure;
     procedure.method = method;
     procedure.budget = settings.budget;
-    procedure.seed = static_cast<unsigned>(settings.seed);
+    procedure.seed = settings.seed;
     procedure.algorithm = settings.algorithm;
     procedure.priorWidth = settings.priorWidth;
     shown.phase = "fit";
@@ -387,7 +414,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.spanLow = rule.value(rule.min);
         p.spanHigh = rule.value(rule.max);
         p.sensitivity = sensitivity[f];
-        p.identifiable = rangesDone && (highPos[f] - lowPos[f]) * 2 <= (rule.max - rule.min) && sensitivity[f] >= 0.005;
+        p.identifiable = rangesDone && identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
         if (!rangesDone) {
             p.rangeOf = "not computed";
             p.low = p.high = p.best;
@@ -427,17 +454,19 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                                    "state no soil has; look at C2, C3 and the W thresholds");
     }
     if (result.verification && !std::isnan(result.best.verification.r)) {
-        const bool below = verificationSignificantlyBelow(result.best.calibration.r, calibrationYears, result.best.verification.r,
-                                                          result.verification->years());
+        const bool below = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
+                                                          result.best.verification.r, result.best.verification.years);
         // Overfitting is a fitted set's; the start was fitted on nothing.
-        const bool fitted = !result.keptStart && method != "start";
-        result.overfitted = below && fitted;
-        if (below && !fitted)
+        const bool answerFitted = !result.keptStart && method != "start";
+        result.overfitted = below && answerFitted;
+        if (below && !answerFitted)
             result.notes.push_back("the relationship changes between the halves: the starting set's verification r " +
                                    fixed(result.best.verification.r, 0, 3) + " is significantly below its calibration r " +
                                    fixed(result.best.calibration.r, 0, 3));
     }
-    result.runs = runs.runs() + 2;  // and the two plain runs
+    // The candidates' runs, and the two of the plain model (runPlain) that
+    // give the starting set's and the answer's statistics.
+    result.runs = runs.runs() + 2;
     result.seconds = seconds();
     return result;
 }

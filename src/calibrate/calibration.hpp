@@ -90,6 +90,9 @@ struct CalibrationResult {
     int setsNotWorse = 0;     // sets whose r is not significantly below the best
     std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
 
+    int calibrationN = 0;     // the calibration years with climate data: the n of the statistics over them
+    unsigned long long seed = 0;  // of the search, as given
+
     std::string method;       // the procedure that fitted
     int folds = 0;            // of the cross-validation; 0: none
     // Blocked k-fold cross-validation over the calibration years: r of the

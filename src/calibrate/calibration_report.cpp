@@ -89,7 +89,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
                             const Invocation& how) {
     std::string out = "{\n";
     out += "  \"expected_verification_r\": " + num(r.expectedVerificationR) + ",\n";
-    out += "  \"expected_verification\": {\"r\": " + num(r.expectedVerificationR) + ", \"n\": " + std::to_string(r.calibration.years()) +
+    out += "  \"expected_verification\": {\"r\": " + num(r.expectedVerificationR) + ", \"n\": " + std::to_string(r.calibrationN) +
            ", \"p\": " + num(r.expectedP) + ", \"method\": " + quoted(r.method) + ", \"folds\": " + std::to_string(r.folds) +
            ", \"fitted\": " + num(r.fittedExpectedR) + ", \"start\": " + num(r.startExpectedR) +
            ", \"kept_start\": " + (r.keptStart ? "true" : "false") +
@@ -143,11 +143,11 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
 std::string calibrationStatistics(const CalibrationResult& r) {
     auto range = [](YearRange y) { return yearRangeText(y); };
     std::string out = "calibration " + range(r.calibration) + (r.verification ? ", verification " + range(*r.verification) : ", no verification") +
-                      ": method " + r.method + (r.folds ? ", " + std::to_string(r.folds) + "-fold cross-validation" : "") + ", " +
-                      std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" +
+                      ": method " + r.method + (r.folds ? ", " + std::to_string(r.folds) + "-fold cross-validation" : "") + ", seed " +
+                      std::to_string(r.seed) + ", " + std::to_string(r.runs) + " runs in " + fixed(r.seconds, 0, 1) + " s" +
                       (r.stopped ? " (stopped: best so far)" : "") + "\n";
     if (!std::isnan(r.expectedVerificationR))
-        out += "expected verification r " + fixed(r.expectedVerificationR, 0, 3) + " (n " + std::to_string(r.calibration.years()) +
+        out += "expected verification r " + fixed(r.expectedVerificationR, 0, 3) + " (n " + std::to_string(r.calibrationN) +
                ", p " + pText(r.expectedP) + "): cross-validated over the calibration years, the figure to quote\n";
     else if (r.folds)
         out += "expected verification r: not known, the cross-validation was stopped\n";

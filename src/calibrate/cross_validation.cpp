@@ -1,5 +1,6 @@
 #include "calibrate/cross_validation.hpp"
 
+#include <cstdint>
 #include <limits>
 
 #include "calibrate/skill.hpp"
@@ -34,7 +35,7 @@ CrossValidation crossValidate(const ProcedureSettings& settings, CandidateRuns& 
         for (std::size_t i = 0; i < train.size(); ++i)
             if (held[i]) train[i] = 0;
         ProcedureSettings s = settings;
-        s.seed = settings.seed + static_cast<unsigned>(++f);
+        s.seed = settings.seed + static_cast<std::uint64_t>(++f);
         ProcedureResult fitted = runProcedure(s, runs, train, afterBatch);
         const std::vector<double> prediction = standardized(o.series(runs.run(fitted.best.positions)), train);
         for (std::size_t i = 0; i < held.size(); ++i)

@@ -1,5 +1,7 @@
 #include "calibrate/local_search.hpp"
 
+#include "calibrate/seed_bits.hpp"
+
 #include <algorithm>
 #include <random>
 
@@ -32,10 +34,10 @@ Scored compassSearch(Fitting& fit, Scored at, const std::vector<std::size_t>& mo
     return at;
 }
 
-Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, unsigned seed) {
+Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, std::uint64_t seed) {
     if (moving.empty()) return best;
     const auto& free = fit.runs().objective().free();
-    std::mt19937 random(seed);
+    std::mt19937 random(seed32(seed));
     best = compassSearch(fit, std::move(best), moving, 8, budget);
     while (budget > 0 && !fit.stopped()) {
         std::vector<int> kicked = best.positions;

@@ -1,6 +1,7 @@
 #pragma once
 // The local search of a calibration: compass steps on whole trackbar
 // positions, restarted from random kicks near the top.
+#include <cstdint>
 #include <vector>
 
 #include "calibrate/fitting.hpp"
@@ -17,6 +18,6 @@ Scored compassSearch(Fitting& fit, Scored from, const std::vector<std::size_t>& 
 // bars moved at random) and climbs again, keeping what is better: the fit's
 // surface has many small tops near the best one (iterated local search,
 // Lourenço, Martin & Stützle 2003).
-Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, unsigned seed);
+Scored polish(Fitting& fit, Scored best, const std::vector<std::size_t>& moving, long budget, std::uint64_t seed);
 
 }  // namespace arbolab

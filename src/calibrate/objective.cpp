@@ -20,11 +20,13 @@ double& parameterOf(const Tunable& t, ParameterSet& set) { return t.inPC ? set.P
 
 // The run's own code, in memory; false when the index is undefined.
 bool runGrowth(const PreparedSite& site, const ParameterSet& file, PreparedClimate& climate, RunState& st,
-               LockstepClimate* sink) {
+               LockstepClimate* sink, ProtocolColumns* days = nullptr, YearlyTable* table = nullptr) {
     GrowthOptions o = site.options(false);
     o.parameters = &file;
     o.years = &climate;
     o.lockstep = sink;
+    o.days = days;
+    o.table = table;
     try {
         GROWTH(st, site.inputs.parameters, site.inputs.climate, site.inputs.chronology, site.inputs.latitude,
                site.inputs.endYear, o);
@@ -122,10 +124,10 @@ std::vector<std::pair<std::string, double>> Objective::tunedValues(const std::ve
     return out;
 }
 
-bool Objective::runPlain(const std::vector<int>& freePositions, RunState& st) const {
+bool Objective::runPlain(const std::vector<int>& freePositions, RunState& st, ProtocolColumns* days, YearlyTable* table) const {
     st = base_;
     applyTunedValues(st, tunedValues(freePositions));
-    return runGrowth(site_, file_, *climate_, st, nullptr);
+    return runGrowth(site_, file_, *climate_, st, nullptr, days, table);
 }
 
 void Objective::parametersOf(const std::vector<int>& freePositions, ParameterSet& set) const {

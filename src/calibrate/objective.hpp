@@ -20,6 +20,8 @@
 namespace arbolab {
 
 class PreparedClimate;
+struct ProtocolColumns;
+struct YearlyTable;
 
 // The yearly growth of one candidate over the run's years.
 struct Simulated {
@@ -57,7 +59,9 @@ public:
     std::vector<std::pair<std::string, double>> tunedValues(const std::vector<int>& freePositions) const;
 
     // The plain run of a candidate; false when its index is undefined.
-    bool runPlain(const std::vector<int>& freePositions, RunState& st) const;
+    // `days` and `table`, where given, keep its protocol and yearly table.
+    bool runPlain(const std::vector<int>& freePositions, RunState& st, ProtocolColumns* days = nullptr,
+                  YearlyTable* table = nullptr) const;
 
     // Runs candidates in lockstep. One per thread.
     class Evaluator {

@@ -63,7 +63,7 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
     return ll;
 }
 
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth) {
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth) {
     const Objective& o = fit.runs().objective();
     const auto& bars = o.free();
     const std::vector<int>& start = o.startPositions();

@@ -30,6 +30,6 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // the start with `priorWidth` of each bar's span as deviation, truncated to
 // the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
 // and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned seed, double priorWidth);
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth);
 
 }  // namespace arbolab

@@ -119,7 +119,7 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
         moving.push_back(bar[top]);
         const long before = fit.runs().runs();
         Scored refit = polish(fit, swept[top], moving, std::min(budget, 60L * static_cast<long>(moving.size()) + 100),
-                              s.seed + static_cast<unsigned>(moving.size()));
+                              s.seed + moving.size());
         budget -= fit.runs().runs() - before;
         Simulated refitSeries;
         refit = fit.evaluate(refit.positions, &refitSeries);

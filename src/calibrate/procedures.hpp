@@ -1,6 +1,7 @@
 #pragma once
 // The fitting procedures a calibration offers (--method). Each fits the
 // free trackbars on some years and says which bars it moved.
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -14,7 +15,7 @@ namespace arbolab {
 struct ProcedureSettings {
     std::string method;
     long budget = 12000;    // runs of one fit
-    unsigned seed = 1;
+    std::uint64_t seed = 1;
     std::string algorithm = "gaco";  // of "full"'s global search
     double penalty = 0;     // overrides the method's own penalty weight where not 0 (for studies)
     double perBar = -1;     // and its charge per bar moved where not negative

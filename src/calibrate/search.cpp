@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calibrate/seed_bits.hpp"
+
 namespace arbolab {
 
 namespace {
@@ -93,8 +95,9 @@ pagmo::algorithm makeAlgorithm(std::string_view name, long budget, unsigned popu
 
 bool isAlgorithm(std::string_view name) noexcept { return name == "gaco" || name == "ihs" || name == "sga" || name == "de"; }
 
-Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, unsigned seed,
+Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, std::uint64_t seed64,
                     std::string_view algorithm) {
+    const unsigned seed = seed32(seed64);
     if (moving.empty() || budget <= 0) return start;
     SearchState state{&fit, &start, &moving, budget, start};
     const unsigned size = static_cast<unsigned>(std::min<long>(24, budget));

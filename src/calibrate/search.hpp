@@ -1,6 +1,7 @@
 #pragma once
 // The global search of a calibration: one of pagmo's optimisers over whole
 // trackbar positions, one population evolved generation by generation.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,7 @@ bool isAlgorithm(std::string_view name) noexcept;
 // pagmo's extended ant colony (gaco; Schlüter, Egea & Banga 2009) over the
 // `moving` bars, one population evaluated generation by generation in
 // batches, `start` among its first members. Returns the best it measured.
-Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, unsigned seed,
+Scored globalSearch(Fitting& fit, const Scored& start, const std::vector<std::size_t>& moving, long budget, std::uint64_t seed,
                     std::string_view algorithm = "gaco");
 
 }  // namespace arbolab

@@ -1,15 +1,38 @@
 #include "calibrate/site_run.hpp"
 
+#include "platform/file_io.hpp"
 #include "plots/statistics.hpp"
 
 namespace arbolab {
 
+void checkOutputs(const SiteRunRequest& r) {
+    // A fit of minutes is not lost to a folder that cannot be written.
+    if (r.writeFiles) checkWritableFolder(resultDirectoryOf(r.inputs.parameters, r.resultDirectory));
+    for (const std::string& folder : r.outputFolders) checkWritableFolder(folder);
+    for (const std::string& file : r.outputFiles) checkWritableFile(file);
+}
+
 SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibrate, const std::atomic<bool>* stop,
                 const std::function<void(const CalibrationProgress&)>& progress) {
+    checkOutputs(r);
     SiteRun out{prepareSite(r.inputs, r.options, r.given), {}, {}, {}, {}};
+    if (r.chooseSeries && out.site.chronologyNames.size() > 1 && r.options.chronologySeries.empty())
+        if (const std::optional<std::string> chosen = r.chooseSeries(out.site)) {
+            SiteOptions options = r.options;
+            options.chronologySeries = *chosen;
+            out.site = prepareSite(r.inputs, options, r.given);
+        }
+    if (r.prepared) r.prepared(out.site);
     applyTunedValues(st, r.settings.tuned);
     if (r.calibrate) {
+        if (progress)
+            for (const std::string& note : r.notes) {
+                CalibrationProgress said;
+                said.note = note;
+                progress(said);
+            }
         out.calibration = calibrate(out.site, r.settings, stop, progress);
+        out.calibration->notes.insert(out.calibration->notes.begin(), r.notes.begin(), r.notes.end());
         applyTunedValues(st, out.calibration->bestTuned);
     }
     st.K1 = r.settings.soilMelting ? 1 : 0;
@@ -18,6 +41,7 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
     GrowthOptions options = out.site.options(missing);
     options.writeFiles = r.writeFiles;
     options.resultDirectory = r.resultDirectory;
+    options.keepTexts = r.keepTexts;
     options.table = &out.table;
     if (r.keepDays) options.days = &out.days;
     out.run = calculationRun(st, out.site.inputs, options);

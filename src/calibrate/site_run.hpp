@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calibrate/calibration.hpp"
 #include "io/result_tables.hpp"
@@ -23,7 +24,17 @@ struct SiteRunRequest {
     std::string resultDirectory;   // empty: beside the parameter file
     bool writeFiles = true;        // the result table and the protocol
     bool keepDays = false;         // the protocol's columns kept in SiteRun::days
+    bool keepTexts = false;        // the written files' texts kept in run.files
     InMemoryInputs given = {};     // inputs handed over in memory instead of files
+    // The window's: which series to take of a chronology file that holds
+    // several, where none is named (nothing: the first); and a look at the
+    // site read, before any run.
+    std::function<std::optional<std::string>(const PreparedSite&)> chooseSeries;
+    std::function<void(const PreparedSite&)> prepared;
+    std::vector<std::string> notes;  // what the settings call for saying, before the work (a calibration's notes)
+    // What the caller writes after the run (a saved set, a report, figures):
+    // checked writable with the result folder before any work.
+    std::vector<std::string> outputFiles, outputFolders;
 };
 
 struct SiteRun {
@@ -34,6 +45,13 @@ struct SiteRun {
     ProtocolColumns days;          // where the request kept them
 };
 
+// Every output of the request checked writable (InputOutputError with the
+// real cause): the first thing runSite does, and for a caller that has work
+// of its own to do first (loading the calibration), before it.
+void checkOutputs(const SiteRunRequest& request);
+
+// Every output checked writable first (InputOutputError with the real
+// cause), then the site read, calibrated where asked, and run.
 // Leaves the run in `state` with C_COEF and SYNCH computed. `calibrate` is
 // needed only for a request that calibrates.
 SiteRun runSite(const SiteRunRequest& request, RunState& state, CalibrateFunction calibrate = nullptr,

@@ -37,6 +37,11 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detr
         }
         std::vector<double> curve;
         if (detrending == Detrending::Spline) {
+            // A 50 % response at two thirds of the series' length, the
+            // common stiffness for a standard chronology (Cook & Peters
+            // 1981), taken exactly: dplR's detrend() floors 0.67 n to whole
+            // years, so its default curve is a little stiffer or softer
+            // than this one (its ffcsaps at nyrs = 2/3 n gives this curve).
             curve = smoothingSpline(bridged, 2.0 / 3.0 * static_cast<double>(s.widths.size()));
         } else {
             bool straight = false;
@@ -87,6 +92,10 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, Detr
     const Rbar rbar = meanInterSeriesCorrelation(indexed);
     rep.rbar = rbar.value;
     rep.rbarPairs = rbar.pairs;
+    // EPS at the mean sample depth of the years kept, with the rbar of all
+    // pairs of series: a variant of dplR's rwi.stats, which takes the number
+    // of trees and the effective rbar (between trees, corrected for the
+    // cores within a tree), so the two differ where trees have several cores.
     rep.eps = expressedPopulationSignal(rep.rbar, rep.meanDepth);
     return out;
 }

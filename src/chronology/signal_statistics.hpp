@@ -26,7 +26,9 @@ Rbar meanInterSeriesCorrelation(const std::vector<IndexSeries>& series, int minO
 
 // The expressed population signal of a mean of n series whose mean
 // correlation is rbar: n rbar / (1 + (n - 1) rbar) (Wigley, Briffa & Jones
-// 1984). NaN with rbar.
+// 1984). NaN with rbar. The chronology builder gives the mean sample depth
+// as n and the rbar over all pairs: a variant of dplR's rwi.stats, whose n
+// is the number of trees and whose rbar is the effective one (rbar.eff).
 double expressedPopulationSignal(double rbar, double n) noexcept;
 
 }  // namespace arbolab

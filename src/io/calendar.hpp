@@ -1,6 +1,8 @@
 #pragma once
 // Calendar dates as day numbers (days since 1970-01-01, proleptic
 // Gregorian), for records that run across years.
+#include <climits>
+
 namespace arbolab {
 
 struct CivilDate {
@@ -22,19 +24,22 @@ constexpr bool isValidDate(int y, int m, int d) noexcept {
 }
 
 // Days from 1970-01-01 (after H. Hinnant's public-domain algorithms).
-constexpr int dayNumber(int y, int m, int d) noexcept {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// Worked in 64 bits and held within int: a year of millions (a typing
+// slip) gives an absurd day, never an overflow.
+constexpr int dayNumber(int year, int m, int d) noexcept {
+    const long long y = static_cast<long long>(year) - (m <= 2);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<long long>(d) - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long z = era * 146097 + doe - 719468;
+    return z < INT_MIN ? INT_MIN : z > INT_MAX ? INT_MAX : static_cast<int>(z);
 }
 
-constexpr CivilDate civilDate(int z) noexcept {
-    z += 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
+constexpr CivilDate civilDate(int day) noexcept {
+    const long long z = static_cast<long long>(day) + 719468;  // no overflow at the ends of int
+    const int era = static_cast<int>((z >= 0 ? z : z - 146096) / 146097);
+    const int doe = static_cast<int>(z - static_cast<long long>(era) * 146097);
     const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const int mp = (5 * doy + 2) / 153;

@@ -47,9 +47,10 @@ struct ClimateRecord {
 // The forms a one-file climate record is recognised in, for messages.
 inline constexpr std::string_view CLIMATE_KINDS =
     "a per-year climate file (day month year precipitation temperature), a GHCN-Daily .dly file, "
-    "a GHCN-Daily station CSV, a NOAA Climate Data Online daily CSV, or a CSV (separated by commas, "
-    "semicolons or tabs) with the columns date, prcp and tmean (or tmax and tmin), or with columns "
-    "named by --climate-columns";
+    "a GHCN-Daily station CSV, a GHCN-Daily by-year CSV (ID,YYYYMMDD,ELEMENT,VALUE,…), a NOAA Climate "
+    "Data Online daily CSV, or a CSV (separated by commas, semicolons or tabs) with the columns date, "
+    "prcp and tmean (or tmax and tmin), or date, variable and value (one row per date and variable), "
+    "or with columns named by --climate-columns";
 
 // The per-year climate file text of one year of the record: every day of the
 // model's year, days without a value as -9999. In the century years the

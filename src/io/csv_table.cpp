@@ -57,15 +57,20 @@ std::vector<std::string> splitCsvLine(std::string_view line, const std::string& 
 
 LineReader::LineReader(std::string_view text) : text_(text) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    // CR alone ends the lines of a spreadsheet's "CSV (Macintosh)": told by
+    // the first line end.
+    const std::size_t first = text_.find_first_of("\r\n", pos_);
+    crOnly_ = first != std::string_view::npos && text_[first] == '\r' &&
+              (first + 1 >= text_.size() || text_[first + 1] != '\n');
 }
 
 std::optional<std::string_view> LineReader::next() noexcept {
     if (pos_ >= text_.size()) return std::nullopt;
-    std::size_t end = text_.find('\n', pos_);
+    std::size_t end = text_.find(crOnly_ ? '\r' : '\n', pos_);
     if (end == std::string_view::npos) end = text_.size();
     std::string_view line = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!crOnly_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++number_;
     return line;
 }

@@ -35,7 +35,8 @@ private:
 // quote that is never closed.
 std::vector<std::string> splitCsvLine(std::string_view line, const std::string& where, char separator = ',');
 
-// Lines of a text, line ends removed, a leading byte-order mark skipped.
+// Lines of a text, line ends (LF, CR LF, or CR alone where the first line
+// ends so) removed, a leading byte-order mark skipped.
 class LineReader {
 public:
     explicit LineReader(std::string_view text);
@@ -48,6 +49,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int number_ = 0;
+    bool crOnly_ = false;
 };
 
 // The index of the header field equal to `name` ignoring case and blanks

@@ -9,6 +9,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace arbolab {
 namespace {
@@ -39,21 +40,40 @@ std::string coordinate(const std::optional<double>& a, const std::optional<doubl
     return s + " " + hemisphere;
 }
 
+// The template's data: tab-separated columns under an age_CE header, or
+// rows of numbers (and NA). A citation's words are neither.
+bool looksLikeData(std::string_view line) {
+    if (line.find('\t') != std::string_view::npos || trimmed(line).starts_with("age_CE")) return true;
+    TextCursor cursor(line);
+    bool any = false;
+    while (const std::optional<std::string_view> token = cursor.nextToken()) {
+        if (*token != "NA" && !parseRealToken(*token)) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 std::optional<ItrdbMetadata> parseItrdbMetadata(std::string_view content) {
     ItrdbMetadata m;
     bool any = false;
     TucsonLines lines(content);
+    bool dataNext = false;  // "# Data:" seen
     while (std::optional<std::string_view> raw = lines.next()) {
         std::string_view line = trimmed(*raw);
         if (line.empty()) continue;
-        if (line.front() != '#') break;  // the data begin: the description is over
+        if (line.front() != '#') {
+            if (dataNext || looksLikeData(*raw)) break;  // the data begin: the description is over
+            ++m.linesWithoutHash;
+            continue;
+        }
         line.remove_prefix(1);
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, colon));
         const std::string value(trimmed(line.substr(colon + 1)));
+        if (key == "Data" && value.empty()) dataNext = true;
         std::string* text = key == "Site_Name"           ? &m.siteName
                             : key == "Location"          ? &m.location
                             : key == "Collection_Name"   ? &m.collection
@@ -93,10 +113,29 @@ std::optional<ItrdbMetadata> itrdbMetadataBeside(const std::string& rwlPath) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
-        return parseItrdbMetadata(readWholeFile(path));
+        return parseItrdbMetadata(readTextFile(path, METADATA_TEXT));
     } catch (const ArbolabError&) {
         return std::nullopt;  // unreadable metadata takes nothing from the ring widths
     }
+}
+
+std::string metadataNote(const std::string& rwlPath, const std::optional<ItrdbMetadata>& read) {
+    const std::string path = itrdbMetadataPath(rwlPath);
+    std::error_code ec;
+    if (!read) {
+        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return {};
+        return "the metadata file \"" + path + "\" beside it gave no site, species or coordinates (none of its "
+               "lines reads \"#   Key: value\" as the NOAA template's do), so the report has none";
+    }
+    if (read->linesWithoutHash == 0) return {};
+    return "the metadata file \"" + path + "\" has " + std::to_string(read->linesWithoutHash) +
+           (read->linesWithoutHash == 1 ? " line" : " lines") +
+           " without \"#\" inside its description (a citation run over lines), read past";
+}
+
+std::optional<double> siteLatitude(const ItrdbMetadata& m) {
+    if (m.north && m.south) return (*m.north + *m.south) / 2;
+    return m.north ? m.north : m.south;
 }
 
 std::vector<std::string> metadataLines(const ItrdbMetadata& m) {

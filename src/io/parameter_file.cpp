@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
@@ -70,6 +71,15 @@ constexpr std::array<std::string_view, 20> K_COMMENTS{
     "\t - Skale win 5",
 };
 
+// "line 5: "six" is not a valid number (P1)": the cursor's message, which
+// reads "P1, line 5: …", with the line first.
+std::string notANumber(const ConversionError& e, const std::string& name, const char* kind = "") {
+    const std::string m = e.what();
+    const std::size_t line = m.find("line "), colon = m.find(": ", line == std::string::npos ? 0 : line);
+    if (line == std::string::npos || colon == std::string::npos) return m;
+    return m.substr(line, colon - line) + ": " + m.substr(colon + 2) + " (" + name + kind + ")";
+}
+
 // Pulls the values of a parameter file in reading order. Every value is a
 // token followed by the rest of its line.
 class ValueReader {
@@ -81,25 +91,30 @@ public:
     std::string_view line() { return cursor_.readLine(); }
 
     // A missing real is an error; rest of line returned (for comments).
-    double real(std::string_view* rest = nullptr) {
+    // `name` ("P12", "KC3") says in the error which value it was.
+    double real(const std::string& name, std::string_view* rest = nullptr) {
         std::optional<double> v;
         try {
-            v = cursor_.nextReal(fileName_);
-        } catch (const ConversionError&) {
-            throw ParameterFileError(fileName_);
+            v = cursor_.nextReal(name);
+        } catch (const ConversionError& e) {
+            throw ParameterFileError(fileName_, notANumber(e, name));
         }
-        if (!v) throw ParameterFileError(fileName_);
+        if (!v)
+            throw ParameterFileError(fileName_, "line " + std::to_string(cursor_.line()) +
+                                                    ": the file ends before the value of " + name +
+                                                    " (a parameter file holds P1–P31, K1–K20, KC1–KC10, "
+                                                    "PC1–PC20, PS1–PS10 and KS1–KS10)");
         takeRest(rest);
         return *v;
     }
 
     // A missing integer reads as 0.
-    int integer(std::string_view* rest = nullptr) {
+    int integer(const std::string& name, std::string_view* rest = nullptr) {
         std::optional<std::int32_t> v;
         try {
-            v = cursor_.nextInt(fileName_);
-        } catch (const ConversionError&) {
-            throw ParameterFileError(fileName_);
+            v = cursor_.nextInt(name);
+        } catch (const ConversionError& e) {
+            throw ParameterFileError(fileName_, notANumber(e, name, ", a whole number"));
         }
         takeRest(rest);
         return v.value_or(0);
@@ -132,32 +147,41 @@ void readLayout(std::string_view content, const std::string& fileName, Parameter
     r.skipLine();
     s.FILT = std::string(r.line());
     r.skipLine();
-    for (int i = 1; i <= 31; ++i) s.P[i] = r.real(&rest);
+    const auto name = [](const char* vector, int i) { return vector + std::to_string(i); };
+    for (int i = 1; i <= 31; ++i) s.P[i] = r.real(name("P", i), &rest);
     r.skipLine();
-    for (int i = 1; i <= 20; ++i) s.K[i] = r.integer(&rest);
+    for (int i = 1; i <= 20; ++i) s.K[i] = r.integer(name("K", i), &rest);
     r.skipLine();
     for (int i = 1; i <= 10; ++i) {
-        s.KC[i] = r.real(&rest);
+        s.KC[i] = r.real(name("KC", i), &rest);
         keepAs(&ParameterComments::KC, i, 62);
     }
     r.skipLine();
     for (int i = 1; i <= 20; ++i) {
-        s.PC[i] = r.real(&rest);
+        s.PC[i] = r.real(name("PC", i), &rest);
         keepAs(&ParameterComments::PC, i, 50);
     }
     r.skipLine();
     for (int i = 1; i <= 10; ++i) {
-        s.PS[i] = r.real(&rest);
+        s.PS[i] = r.real(name("PS", i), &rest);
         keepAs(&ParameterComments::PS, i, 62);
     }
     r.skipLine();
     for (int i = 1; i <= 10; ++i) {
-        s.KS[i] = r.integer(&rest);
+        s.KS[i] = r.integer(name("KS", i), &rest);
         keepAs(&ParameterComments::KS, i, 62);
     }
 }
 
 void endLine(std::string& out) { out += "\r\n"; }
+
+// A blank between a KC or PC value and its comment, unless the comment kept
+// from the file already starts with the blank that followed the number
+// there: a saved file saved again is the same bytes, not one blank wider.
+void appendComment(std::string& out, const std::string& kept) {
+    if (kept.empty() || (kept.front() != ' ' && kept.front() != '\t')) out += ' ';
+    out += kept;
+}
 
 }  // namespace
 
@@ -171,10 +195,17 @@ ParameterSet parseParameterFile(std::string_view content, const std::string& fil
 ParameterSet readParameterFile(const std::string& fileName) {
     std::string content;
     try {
-        content = readWholeFile(fileName);
-    } catch (const InputOutputError&) {
-        throw ParameterFileError(fileName);
+        content = readTextFile(fileName, PARAMETER_TEXT);
+    } catch (const InputOutputError& e) {
+        std::error_code ec;
+        const std::filesystem::path path(fileName);
+        if (fileName.empty()) throw ParameterFileError(fileName, "no parameter file was named");
+        if (!std::filesystem::exists(path, ec)) throw ParameterFileError(fileName, "the file does not exist");
+        if (std::filesystem::is_directory(path, ec)) throw ParameterFileError(fileName, "it is a folder, not a file");
+        throw ParameterFileError(fileName, e.what());
     }
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw ParameterFileError(fileName, "the file is empty");
     return parseParameterFile(content, fileName);
 }
 
@@ -209,15 +240,13 @@ std::string formatParameterFile(const ARRAY30& P, const INTEGER20& K, const REAL
     endLine(out);
     for (int i = 1; i <= 10; ++i) {
         appendFixed(out, KC[i], 2, 2);
-        out += ' ';
-        out += kept.KC[static_cast<std::size_t>(i - 1)];
+        appendComment(out, kept.KC[static_cast<std::size_t>(i - 1)]);
         endLine(out);
     }
     endLine(out);
     for (int i = 1; i <= 20; ++i) {
         appendFixed(out, PC[i], 2, 2);
-        out += ' ';
-        out += kept.PC[static_cast<std::size_t>(i - 1)];
+        appendComment(out, kept.PC[static_cast<std::size_t>(i - 1)]);
         endLine(out);
     }
     out += "Real array ps(10)";

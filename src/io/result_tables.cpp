@@ -135,8 +135,9 @@ RunResults readRunResults(std::string_view table, std::string_view protocol) {
         const auto c = fixedColumns(*l, PROTOCOL_COLUMNS);
         if (!c) throw InputError("The daily protocol, line " + std::to_string(days.number()) + ": 15 columns expected");
         const int year = static_cast<int>((*c)[0]);
-        if (out.days.empty() || out.days.back().year != year) out.days.push_back({year, {}, {}});
+        if (out.days.empty() || out.days.back().year != year) out.days.push_back({year, {}, {}, {}});
         out.days.back().water.push_back((*c)[9]);
+        out.days.back().moisture.push_back((*c)[4]);
         out.days.back().temperature.push_back((*c)[10]);
     }
     if (out.years.size() < 2 || out.days.empty()) throw InputError("The result files hold fewer than two years: nothing to draw");

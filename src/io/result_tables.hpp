@@ -29,10 +29,11 @@ struct YearlyTable {
 // fixed-width line per year, CR LF line ends.
 std::string yearlyTableText(const YearlyTable& table);
 
-// The daily growth rates limited by water and by temperature of one year.
+// The daily growth rates limited by water and by temperature of one year,
+// and the soil moisture (v/vs, to the protocol's 3 decimals).
 struct YearDays {
     int year = 0;
-    std::vector<double> water, temperature;  // day 1 first
+    std::vector<double> water, temperature, moisture;  // day 1 first
 };
 
 struct RunResults {

@@ -145,6 +145,7 @@ void DailyProtocol::writeYear(int GRRT_CHECK, int YEAR, int NU, int M, double Tb
 char* DailyProtocol::drain(char* end) {
     const std::string_view text(block_.get(), static_cast<std::size_t>(end - block_.get()));
     if (mode_ == ProtocolMode::Write) file_->append(text);
+    if (mode_ == ProtocolMode::Write && keptText_) keptText_->append(text);
     if (mode_ == ProtocolMode::Compose) lastYear_ += text;
     return block_.get();
 }

@@ -69,6 +69,8 @@ public:
     void commit();
     // Where given, every year written is also appended here, in any mode.
     void keep(ProtocolColumns* into) noexcept { kept_ = into; }
+    // Write mode: where given, the file's text is also appended here.
+    void keepText(std::string* into) noexcept { keptText_ = into; }
     // Compose mode: the lines of the last year, header included for the first.
     const std::string& lastYear() const noexcept { return lastYear_; }
 
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<StagedFile> file_;  // Write mode
     bool created_ = false;
     ProtocolColumns* kept_ = nullptr;
+    std::string* keptText_ = nullptr;
 };
 
 }  // namespace arbolab

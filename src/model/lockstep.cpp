@@ -115,7 +115,8 @@ const std::vector<double>& LockstepModel::transpirationFactors(double C3) {
     return it->second;
 }
 
-void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lanes, double* growth, LockstepWater* water) {
+void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lanes, double* growth, LockstepWater* water,
+                        int* seasons) {
     if (lanes < 1 || lanes > L) throw InputError("The lockstep model runs 1 to 8 sets at once");
     // Lanes beyond `lanes` repeat the last set: their results are dropped.
     const ARRAY30* P[L];
@@ -289,6 +290,12 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
                 count = in ? count + 1 : count;
             }
             store(count > 0 ? sum : c.vcr, &growth[static_cast<std::size_t>(y) * L + lane]);
+            if (seasons)
+                for (int l = 0; l < W; ++l) {
+                    int* entry = &seasons[2 * (static_cast<std::size_t>(y) * L + lane + static_cast<std::size_t>(l))];
+                    entry[0] = static_cast<int>(c.beg[l]);
+                    entry[1] = static_cast<int>(c.endgr1[l]);
+                }
 
             // Precipitation from the season's end (or day 1) to day M, into next year's start.
             V precOut = zero;

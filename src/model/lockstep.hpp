@@ -68,7 +68,10 @@ public:
     // also a season-less year's growth). Writes the yearly growth of year i
     // (0-based among the years added) and set l to
     // growth[i * LOCKSTEP_LANES + l]; `water`, where given, gets `lanes` entries.
-    void run(const ARRAY30* const* P, const double* VCR, int lanes, double* growth, LockstepWater* water = nullptr);
+    // `seasons`, where given, gets the year's growth start (BEG_GR1) and end
+    // (END_GR1) at seasons[2 * (i * LOCKSTEP_LANES + l)] and the entry after.
+    void run(const ARRAY30* const* P, const double* VCR, int lanes, double* growth, LockstepWater* water = nullptr,
+             int* seasons = nullptr);
 
 private:
     const std::vector<double>& transpirationFactors(double C3);

@@ -41,8 +41,11 @@ public:
 // The parameter file is missing or malformed.
 class ARBOLAB_ERROR_TYPE ParameterFileError : public ArbolabError {
 public:
-    explicit ParameterFileError(const std::string& fileName)
-        : ArbolabError("Error reading! File of Parametres" + fileName + " check file please",
+    // The program's own text, then what was wrong on a line of its own
+    // (the file missing, a folder, "line 12: …").
+    explicit ParameterFileError(const std::string& fileName, const std::string& cause = {})
+        : ArbolabError("Error reading! File of Parametres" + fileName + " check file please" +
+                           (cause.empty() ? "" : "\n" + cause),
                        "Внимание") {}
 };
 

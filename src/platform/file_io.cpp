@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 
 namespace arbolab {
 namespace {
@@ -32,11 +35,12 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-enum class ReadResult { Ok, Missing, Directory, Failed };
+enum class ReadResult { Ok, Missing, Directory, Failed, TooLarge };
 
 // Whole file into `out` (open, fstat, read, close for a regular file);
 // errno tells why on failure.
-ReadResult readInto(const std::string& path, std::string& out) {
+ReadResult readInto(const std::string& path, std::string& out, std::size_t limit = SIZE_MAX) {
+    checkFileName(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReadResult::Missing;
     struct stat st {};
@@ -46,12 +50,20 @@ ReadResult readInto(const std::string& path, std::string& out) {
         return dir ? ReadResult::Directory : ReadResult::Failed;
     }
     out.clear();
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
+        ::close(fd);
+        return ReadResult::TooLarge;
+    }
     // One read more than the size, to see the end (and files that grow).
     std::size_t capacity = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
     out.resize(capacity);
     std::size_t have = 0;
     for (;;) {
-        if (have == out.size()) out.resize(out.size() * 2);
+        if (have > limit) {
+            ::close(fd);
+            return ReadResult::TooLarge;
+        }
+        if (have == out.size()) out.resize(std::min(out.size() * 2, limit == SIZE_MAX ? limit : limit + 2));
         const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -81,14 +93,48 @@ std::string readWholeFile(const std::string& path) {
             throw InputOutputError("Cannot open file \"" + path + "\": " + reason());
         case ReadResult::Directory:
             throw InputOutputError("Cannot open file \"" + path + "\": it is a directory");
-        case ReadResult::Failed: break;
+        case ReadResult::Failed:
+        case ReadResult::TooLarge: break;
     }
     throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
 }
 
+namespace {
+
+[[noreturn]] void tooLarge(const std::string& path, const TextForm& form) {
+    throw InputError("The file \"" + path + "\" is larger than " + form.name + " can be (" +
+                     std::to_string(form.maxBytes >> 20) + " MB at most): is it the file meant?");
+}
+
+void checkedText(const std::string& path, std::string& content) {
+    checkTextBytes(content, path);
+    if (withoutByteOrderMark(content).size() != content.size()) content.erase(0, 3);
+}
+
+}  // namespace
+
+std::string readTextFile(const std::string& path, const TextForm& form) {
+    std::string content;
+    switch (readInto(path, content, form.maxBytes)) {
+        case ReadResult::Ok: checkedText(path, content); return content;
+        case ReadResult::TooLarge: tooLarge(path, form);
+        default: break;
+    }
+    return readWholeFile(path);  // its error, named as ever
+}
+
+bool readTextFileIfPresent(const std::string& path, std::string& content, const TextForm& form) {
+    switch (readInto(path, content, form.maxBytes)) {
+        case ReadResult::Ok: checkedText(path, content); return true;
+        case ReadResult::TooLarge: tooLarge(path, form);
+        case ReadResult::Failed: throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
+        default: return false;
+    }
+}
+
 bool readFileIfPresent(const std::string& path, std::string& content) {
     const ReadResult r = readInto(path, content);
-    if (r == ReadResult::Failed) throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
+    if (r == ReadResult::Failed || r == ReadResult::TooLarge) throw InputOutputError("Cannot read file \"" + path + "\": " + reason());
     return r == ReadResult::Ok;
 }
 
@@ -98,13 +144,79 @@ bool createDirectories(const std::string& path) noexcept {
     return std::filesystem::is_directory(path, ec);
 }
 
+namespace {
+
+// errno's sentence, as the system says it ("Read-only file system").
+std::string causeOf(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The folder a probe can be made in: `folder` itself, or where it is missing
+// the nearest folder above it that exists. Empty with `why` set when a file
+// stands where a folder is needed.
+std::string existingFolder(const std::filesystem::path& folder, std::string& why) {
+    std::error_code ec;
+    std::filesystem::path p = folder.empty() ? std::filesystem::path(".") : folder;
+    for (;;) {
+        const std::filesystem::file_status st = std::filesystem::status(p, ec);
+        if (std::filesystem::is_directory(st)) return p.string();
+        if (std::filesystem::exists(st)) {
+            why = "\"" + p.string() + "\" is a file, not a folder";
+            return {};
+        }
+        if (!p.has_parent_path() || p.parent_path() == p) return ".";  // a relative name: the working folder
+        p = p.parent_path();
+    }
+}
+
+}  // namespace
+
+void checkWritableFolder(const std::string& folder) {
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(folder, ec);
+    const std::string head = (exists ? "Cannot write in folder \"" : "Cannot create folder \"") + folder + "\": ";
+    std::string why;
+    const std::filesystem::path normal = std::filesystem::path(folder).lexically_normal();
+    const std::string probeIn = existingFolder(normal, why);
+    if (probeIn.empty()) throw InputOutputError(head + why);
+    static std::atomic<unsigned> count{0};
+    const std::string probe = probeIn + "/.arbolab-probe-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        throw InputOutputError(head + (probeIn == normal.string() ? "" : "\"" + probeIn + "\": ") + causeOf(error));
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+void checkWritableFile(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path path(file);
+    if (std::filesystem::is_directory(path, ec)) throw InputOutputError("Cannot write the file \"" + file + "\": it is a folder");
+    if (std::filesystem::exists(path, ec)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENXIO) {  // ENXIO: a pipe without a reader yet
+            const int error = errno;
+            throw InputOutputError("Cannot write the file \"" + file + "\": " + causeOf(error));
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // Written beside itself and renamed: its folder must take a new file.
+    try {
+        checkWritableFolder(path.has_parent_path() ? path.parent_path().string() : std::string("."));
+    } catch (const InputOutputError& e) {
+        std::string why = e.what();
+        why[0] = 'c';  // "cannot create folder ...", after the file's name
+        throw InputOutputError("Cannot write the file \"" + file + "\": " + why);
+    }
+}
+
 void writeFileAtomically(const std::string& path, std::string_view content) {
     StagedFile file(path);
     file.create(content);
     file.commit();
 }
 
-StagedFile::StagedFile(std::string path) : path_(std::move(path)) {}
+StagedFile::StagedFile(std::string path) : path_(std::move(path)) { checkFileName(path_); }
 
 StagedFile::~StagedFile() { discard(); }
 
@@ -179,6 +291,38 @@ void StagedFile::commit() {
     tempPath_.clear();  // it is the file now
     ::close(fd_);
     fd_ = -1;
+}
+
+namespace {
+constexpr const char* STAGING_PREFIX = ".arbolab-staging-";
+}
+
+StagedFolder::StagedFolder(std::string folder) : folder_(std::move(folder)) {
+    static std::atomic<unsigned> serial{0};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+        if (entry.path().filename().string().rfind(STAGING_PREFIX, 0) == 0) std::filesystem::remove_all(entry.path(), ec);
+    staging_ = folder_ + "/" + STAGING_PREFIX + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    if (::mkdir(staging_.c_str(), 0777) != 0)
+        throw InputOutputError("Cannot create folder \"" + staging_ + "\": " + reason());
+}
+
+StagedFolder::~StagedFolder() {
+    if (staging_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(staging_, ec);
+}
+
+void StagedFolder::commit() {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(staging_, ec)) names.push_back(entry.path().filename().string());
+    if (ec) throw InputOutputError("Cannot read folder \"" + staging_ + "\": " + ec.message());
+    for (const std::string& name : names)
+        if (std::rename((staging_ + "/" + name).c_str(), finalPath(name).c_str()) != 0)
+            throw InputOutputError("Cannot write file \"" + finalPath(name) + "\": " + reason());
+    ::rmdir(staging_.c_str());
+    staging_.clear();
 }
 
 }  // namespace arbolab

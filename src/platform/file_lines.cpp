@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 
 namespace arbolab {
 
@@ -16,6 +18,7 @@ constexpr std::size_t PIECE = std::size_t{1} << 16;
 }
 
 FileLines::FileLines(const std::string& path) : path_(path) {
+    checkFileName(path);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw InputOutputError("Cannot open file \"" + path + "\": " + std::strerror(errno));
     struct stat st {};
@@ -53,17 +56,54 @@ void FileLines::fill() {
     }
 }
 
+void FileLines::tooLong() const {
+    if (number_ == 0)
+        throw InputError("The file \"" + path_ + "\": its first line (a header) is longer than " +
+                         std::to_string(MAX_HEADER_BYTES >> 10) + " KB: is it a text file of lines?");
+    throw InputError("The file \"" + path_ + "\", line " + std::to_string(number_ + 1) + ", is longer than " +
+                     std::to_string(MAX_LINE_BYTES >> 20) + " MB: is it a text file of lines?");
+}
+
+// Files that end their lines with CR alone (a spreadsheet's "CSV
+// (Macintosh)") are told by their first line end, looked for once.
+void FileLines::decideLineEnd() {
+    for (;;) {
+        const char* const base = buffer_.get();
+        for (std::size_t k = begin_; k < end_; ++k) {
+            if (base[k] == '\n') return;
+            if (base[k] == '\r') {
+                if (k + 1 < end_ || atEnd_) {
+                    crOnly_ = k + 1 >= end_ || base[k + 1] != '\n';
+                    return;
+                }
+                break;  // the byte after it is yet to be read
+            }
+        }
+        if (atEnd_ || end_ - begin_ > MAX_HEADER_BYTES) return;
+        fill();
+    }
+}
+
 std::optional<std::string_view> FileLines::next() {
+    if (number_ == 0 && !checked_) {
+        checked_ = true;
+        while (!atEnd_ && end_ < 4) fill();
+        checkTextBytes(std::string_view(buffer_.get(), std::min<std::size_t>(end_, 4)), path_);
+        decideLineEnd();
+    }
+    const char lineEnd = crOnly_ ? '\r' : '\n';
+    const std::size_t limit = number_ == 0 ? MAX_HEADER_BYTES : MAX_LINE_BYTES;
     std::string_view line;
     for (;;) {
         char* const base = buffer_.get();
-        if (const void* nl = std::memchr(base + scanned_, '\n', end_ - scanned_)) {
+        if (const void* nl = std::memchr(base + scanned_, lineEnd, end_ - scanned_)) {
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
             line = std::string_view(base + begin_, at - begin_);
             begin_ = scanned_ = at + 1;
             break;
         }
         scanned_ = end_;
+        if (end_ - begin_ > limit + 1) tooLong();
         if (atEnd_) {
             if (begin_ == end_) return std::nullopt;
             line = std::string_view(base + begin_, end_ - begin_);
@@ -72,8 +112,12 @@ std::optional<std::string_view> FileLines::next() {
         }
         fill();
     }
-    if (number_ == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > limit + (crOnly_ ? 0 : 1)) tooLong();
+    if (number_ == 0) line = withoutByteOrderMark(line);
+    if (!crOnly_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (std::memchr(line.data(), '\0', line.size()))
+        throw InputError("The file \"" + path_ + "\", line " + std::to_string(number_ + 1) +
+                         ", holds a NUL byte: it is no text file (a binary or damaged file?)");
     ++number_;
     return line;
 }

@@ -10,10 +10,13 @@
 
 namespace arbolab {
 
-// The same lines as LineReader gives for the whole text: line ends (LF or
-// CR LF) removed, a leading byte-order mark skipped. A line stays valid
-// until the next call. Throws InputOutputError naming the file when it
-// cannot be opened or read.
+// The same lines as LineReader gives for the whole text: line ends (LF, CR
+// LF, or CR alone where the first line ends so) removed, a leading
+// byte-order mark skipped. A line stays valid until the next call. Throws
+// InputOutputError naming the file when it cannot be opened or read, and
+// InputError naming it (and the line) for UTF-16, a NUL byte, a first line
+// longer than MAX_HEADER_BYTES or another longer than MAX_LINE_BYTES: so
+// much is never held.
 class FileLines {
 public:
     explicit FileLines(const std::string& path);
@@ -28,12 +31,14 @@ public:
 
 private:
     void fill();  // keeps the unread bytes, reads more behind them
+    void decideLineEnd();
+    [[noreturn]] void tooLong() const;
 
     std::string path_;
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t size_ = 0, capacity_ = 0, begin_ = 0, end_ = 0, scanned_ = 0;
-    bool atEnd_ = false;
+    bool atEnd_ = false, checked_ = false, crOnly_ = false;
     int number_ = 0;
 };
 

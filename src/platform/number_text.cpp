@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/short_numbers.hpp"
 
 namespace arbolab {
@@ -76,13 +77,13 @@ double textToReal(std::string_view text, char decimalSeparator) {
         else if (c == '.') ok = false;  // a point is foreign under another separator
     }
     std::optional<double> v = ok ? parseRealToken(normal) : std::nullopt;
-    if (!v) throw ConversionError("\"" + std::string(text) + "\" is an invalid floating point value");
+    if (!v) throw ConversionError(quotedValue(text) + " is an invalid floating point value");
     return *v;
 }
 
 std::int32_t textToInt(std::string_view text) {
     std::optional<std::int32_t> v = parseIntToken(trimBlanks(text));
-    if (!v) throw ConversionError("\"" + std::string(text) + "\" is an invalid integer");
+    if (!v) throw ConversionError(quotedValue(text) + " is an invalid integer");
     return *v;
 }
 

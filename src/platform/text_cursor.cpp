@@ -3,17 +3,15 @@
 #include <string>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
 namespace {
 
 [[noreturn]] void badToken(std::string_view what, std::string_view token, int line) {
-    std::string shown(token.substr(0, 40));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    throw ConversionError(std::string(what) + ", line " + std::to_string(line) + ": \"" + shown +
-                          (token.size() > 40 ? "...\"" : "\"") + " is not a valid number");
+    throw ConversionError(std::string(what) + ", line " + std::to_string(line) + ": " + quotedValue(token) +
+                          " is not a valid number");
 }
 
 }  // namespace

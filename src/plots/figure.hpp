@@ -20,6 +20,9 @@ struct Figure {
     // Set in the page beside the figure, not drawn in it, as journals ask.
     std::string title, caption;
     double width = 170, height = 90;
+    // The PDF's creation date, seconds since 1970 (UTC): the same inputs
+    // give the same file. Negative: the time of drawing.
+    long long createdAt = -1;
 
     struct Box {
         double x, y, w, h;

@@ -1,6 +1,7 @@
 #include "plots/figure_render.hpp"
 
 #include <QBuffer>
+#include <QHashSeed>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -8,6 +9,8 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+
+#include <ctime>
 
 #include "platform/errors.hpp"
 #include "platform/qt_text.hpp"
@@ -80,6 +83,33 @@ void paint(QPainter& p, const Figure& f) {
     }
 }
 
+// Qt's PDF engine lists the fonts of a page in the order of a hash table,
+// which a random seed orders anew in every process: two identical figures
+// would differ in their bytes. The seed is fixed while a PDF is drawn.
+class FixedHashSeed {
+public:
+    FixedHashSeed() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~FixedHashSeed() { QHashSeed::resetRandomGlobalSeed(); }
+};
+
+// The creation date Qt wrote ("/CreationDate (D:YYYYMMDDHHmmSSZ)", the
+// time of drawing) replaced by the figure's own, in as many bytes, so no
+// offset of the file moves.
+void setCreationDate(QByteArray& pdf, long long seconds) {
+    if (seconds < 0) return;
+    const QByteArray key("/CreationDate (D:");
+    const qsizetype at = pdf.indexOf(key);
+    if (at < 0) return;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (!gmtime_r(&t, &utc)) return;
+    char date[32];
+    const std::size_t n = std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &utc);
+    const qsizetype start = at + key.size();
+    if (n != 15 || pdf.size() < start + 15 || pdf.at(start + 14) != 'Z') return;
+    for (std::size_t k = 0; k < n; ++k) pdf[start + static_cast<qsizetype>(k)] = date[k];
+}
+
 }  // namespace
 
 std::string renderFigure(const Figure& figure, FigureFormat format) {
@@ -98,6 +128,7 @@ std::string renderFigure(const Figure& figure, FigureFormat format) {
         QPainter p(&svg);
         paint(p, figure);
     } else {
+        const FixedHashSeed fixedSeed;
         QPdfWriter pdf(&buffer);
         pdf.setResolution(DOTS_PER_INCH);
         pdf.setPageSize(QPageSize(QSizeF(figure.width, figure.height), QPageSize::Millimeter));
@@ -108,6 +139,7 @@ std::string renderFigure(const Figure& figure, FigureFormat format) {
         paint(p, figure);
     }
     buffer.close();
+    if (format == FigureFormat::Pdf) setCreationDate(bytes, figure.createdAt);
     if (bytes.isEmpty()) throw InputOutputError("The figure \"" + figure.name + "\" could not be drawn");
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -41,6 +41,15 @@ void drawLabel(QImage& image, int left, int top, const StatLabel& label) {
     p.drawText(QPoint(left, top + m.ascent()), toQ(label.caption));
 }
 
+// A figure's name, right-aligned against its label as the window has it.
+void drawName(QImage& image, LabelPlace at, const char* name) {
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    const QFontMetrics m(p.font());
+    p.drawText(QRect(at.left - FIGURE_NAME_WIDTH - 4, at.top, FIGURE_NAME_WIDTH, m.height()),
+               Qt::AlignRight | Qt::AlignTop, QString::fromLatin1(name));
+}
+
 // Encoded in memory, then written whole or not at all like every result file.
 void savePng(const QImage& image, const std::string& path) {
     QByteArray png;
@@ -57,6 +66,8 @@ std::vector<std::string> writeFigures(RunState& state, const std::string& dir) {
     calculationDraw(graph, state);
     drawLabel(graph.indices, CORRELATION_LABEL.left, CORRELATION_LABEL.top, graph.label1);
     drawLabel(graph.indices, SYNCHRONICITY_LABEL.left, SYNCHRONICITY_LABEL.top, graph.label2);
+    drawName(graph.indices, CORRELATION_LABEL, CORRELATION_NAME);
+    drawName(graph.indices, SYNCHRONICITY_LABEL, SYNCHRONICITY_NAME);
     if (!createDirectories(dir)) throw InputOutputError("Cannot create folder \"" + dir + "\"");
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     std::vector<std::string> paths{base + "indices.png", base + "rates.png"};

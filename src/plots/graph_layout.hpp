@@ -13,5 +13,10 @@ struct LabelPlace {
 };
 inline constexpr LabelPlace CORRELATION_LABEL{552, 40};
 inline constexpr LabelPlace SYNCHRONICITY_LABEL{552, 72};
+// Each figure's name, right-aligned in a field of this width ending 4
+// pixels left of its label.
+inline constexpr const char* CORRELATION_NAME = "r";
+inline constexpr const char* SYNCHRONICITY_NAME = "synchronicity";
+inline constexpr int FIGURE_NAME_WIDTH = 100;
 
 }  // namespace arbolab

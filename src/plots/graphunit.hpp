@@ -2,6 +2,7 @@
 // The graph window: the chronology plot with the two agreement figures over
 // it, and the growth-rate plot, on two tabs. Created hidden; every plot
 // shows it and brings it to the front; closing it only hides it.
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +23,7 @@ public:
     void showGraph() override;
     void setLabel1(const StatLabel& correlation) override;
     void setLabel2(const StatLabel& synchronicity) override;
+    bool valueLabels() const override { return ValuesBox->isChecked(); }
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -30,6 +32,9 @@ public:
     ImageControl* Image2;
     QLabel* Label1;
     QLabel* Label2;
+    QLabel* CorrelationName;    // "r", left of Label1
+    QLabel* SynchronicityName;  // "synchronicity", left of Label2
+    QCheckBox* ValuesBox;       // "Values": the points' values on the chronology plot
     QPushButton* ExportButton;          // "Export figures…", beside the tabs
     std::function<void()> exportFigures;  // what it does; set by the main window
 
@@ -37,8 +42,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Once, before it is first shown: within the screen the program's
-    // other window is on, at its designed size.
+    // Once, before it is first shown: beside the program's other window
+    // where its screen has room, otherwise at its designed place; inside
+    // the screen either way.
     void placeOnScreen();
     bool placed_ = false;
 };
@@ -47,5 +53,14 @@ private:
 // available area, its size kept; one larger than the area starts at its top
 // left, so the title bar stays within reach.
 QRect placedInside(const QRect& frame, const QRect& available);
+
+// Where the graph window's frame goes, of the designed frame `designed`,
+// beside the main window's frame `mainFrame` in the available area: to its
+// right, else to its left, at the designed size; else on the wider side,
+// narrowed to the room there when that is a readable width; else at its
+// designed height against the far edge of the wider side, over as little
+// of the main window as it can. Never larger than the area, and inside it.
+QRect placedBeside(const QRect& designed, const QRect& mainFrame, const QRect& available);
+inline constexpr int READABLE_GRAPH_WIDTH = 640;
 
 }  // namespace arbolab

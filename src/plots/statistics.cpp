@@ -51,6 +51,10 @@ double pearson(int N, const REAL100& X, const REAL100& Y) {
     return pearsonCorrelation({X.begin(), static_cast<std::size_t>(N)}, {Y.begin(), static_cast<std::size_t>(N)});
 }
 
+// Eckstein, D. & Bauch, J. (1969). Beitrag zur Rationalisierung eines
+// dendrochronologischen Verfahrens und zur Analyse seiner Aussagesicherheit.
+// Forstwissenschaftliches Centralblatt 88, 230-250. The count is divided by
+// the N years, not the N - 1 steps, as the figure has always been shown.
 double synchronicityPercent(int N, const REAL100& CHRON, const REAL100& MODEL) {
     double SYNCH = 0;
     for (int i = 1; i <= N - 1; ++i) {

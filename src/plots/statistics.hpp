@@ -29,7 +29,9 @@ void DEVIATION(REAL100 A, int N, REAL100& NORM);
 
 // Pearson correlation, and the share of year-to-year steps in which both
 // series fall or both do not fall, in percent of N. NaN when undefined (a
-// constant series).
+// constant series). The synchronicity is the Gleichläufigkeit of Eckstein & Bauch
+// (1969), divided by the N years rather than the N - 1 steps, as this figure
+// has always been shown: two series that always agree show (N - 1) / N.
 double pearson(int N, const REAL100& X, const REAL100& Y);
 double synchronicityPercent(int N, const REAL100& CHRON, const REAL100& MODEL);
 

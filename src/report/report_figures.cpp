@@ -1,12 +1,16 @@
 #include "report/report_figures.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "platform/sample_statistics.hpp"
 #include "plots/chart.hpp"
+#include "report/seasons.hpp"
 #include "run/parameter_table.hpp"
 
 namespace arbolab {
@@ -14,7 +18,7 @@ namespace {
 
 constexpr Rgb GREY{150, 150, 150}, OBSERVED{128, 0, 0}, SIMULATED{0, 0, 128}, TEMPERATURE{204, 85, 0},
     WATER{0, 114, 178}, CALIBRATION{70, 130, 180}, VERIFICATION{230, 159, 0}, START{0, 140, 60},
-    WEAK_SIGNAL{200, 60, 60};
+    WEAK_SIGNAL{200, 60, 60}, TOO_WET{120, 60, 170};
 
 // The expressed population signal a chronology of n series with mean
 // inter-series correlation rbar carries (Wigley, Briffa & Jones 1984).
@@ -198,25 +202,14 @@ Figure scatterFigure(const ReportInputs& in, const RunResults& res) {
 
 // --- the seasons --------------------------------------------------------------------
 
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * static_cast<double>(v.size() - 1);
-    const std::size_t i = static_cast<std::size_t>(at);
-    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
-}
-
-// The first day every year has: day 366 belongs to leap years only, and a
-// mean or a share over them alone is a jump of sample, not of the season.
-int commonDays(const RunResults& res) {
-    std::size_t days = 366;
-    for (const YearDays& y : res.days) days = std::min(days, y.water.size());
-    return static_cast<int>(days);
-}
-
 Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
+    requireBreakpoints(in);
     const int years = static_cast<int>(res.days.size());
-    const int common = commonDays(res);
+    const std::vector<SeasonDay> daily = seasonDays(res, in.w2, in.w3);
+    const int common = static_cast<int>(daily.size());
     const std::string y1 = std::to_string(res.days.front().year), y2 = std::to_string(res.days.back().year);
+    bool frozen = false;
+    for (const SeasonDay& s : daily) frozen = frozen || s.frozenShare > 0;
 
     // One year: the chosen one, or the one the model missed most.
     const YearRow* chosen = nullptr;
@@ -229,16 +222,20 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
             if (!chosen || std::abs(y.nmod - y.ncrn) > std::abs(chosen->nmod - chosen->ncrn)) chosen = &y;
     }
 
+    const std::string w2 = formatGeneral(in.w2, 5, '.'), w3 = formatGeneral(in.w3, 5, '.');
     Figure f = titled("seasons", 206, "Daily growth rates limited by temperature and by soil water",
                       "The model's relative daily growth rates (0\u20131) limited by temperature (orange) and by soil water (blue). "
                       "(a) Mean over the " + std::to_string(years) + " years " + y1 + "\u2013" + y2 +
                       " with the range of the middle 80 % of years (10th to 90th percentile); ticks at the top mark each year's "
-                      "growth start (green) and end (maroon); days 1\u2013" + std::to_string(common) +
+                      "growth start (green) and end (maroon), for the years that have a growth start; days 1\u2013" + std::to_string(common) +
                       ", which every year has. (b) The year " + std::to_string(chosen->year) +
                       (in.year ? "" : ", the year the model missed most (largest difference of the standardised series)") +
-                      ", with its growth start and end dashed. (c) The share of the " + std::to_string(years) +
-                      " years in which each factor is the lower of the two, day by day (where both are equal, neither). "
-                      "Month initials mark the months of a 365-day year.");
+                      (chosen->begin > 0 ? ", with its growth start and end dashed" : ", which has no growth start") +
+                      ". (c) The share of the " + std::to_string(years) +
+                      " years in which each factor is the lower of the two, day by day (where both are equal, neither), the soil "
+                      "water split by the soil moisture: too dry below W2 = " + w2 + " (blue), too wet above W3 = " + w3 +
+                      " v/vs (purple)" + (frozen ? ", and between them a root zone not yet thawed (grey)" : "") +
+                      ". Month initials mark the months of a 365-day year.");
     const Range days{0, 367}, rate{0, 1.05}, share{0, 1};
     legendLine(f, 24, 6, TEMPERATURE, "limited by temperature");
     legendLine(f, 70, 6, WATER, "limited by soil water");
@@ -256,27 +253,29 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
     monthTicks(f, a, days);
     for (const bool water : {false, true}) {
         Points mean, upper, lower;
-        for (int d = 1; d <= common; ++d) {
-            std::vector<double> v;
-            for (const YearDays& y : res.days) v.push_back((water ? y.water : y.temperature)[static_cast<std::size_t>(d - 1)]);
-            mean.emplace_back(mapX(a, days, d), mapY(a, rate, sampleMean(v)));
-            upper.emplace_back(mapX(a, days, d), mapY(a, rate, quantile(v, 0.9)));
-            lower.emplace_back(mapX(a, days, d), mapY(a, rate, quantile(v, 0.1)));
+        for (const SeasonDay& s : daily) {
+            mean.emplace_back(mapX(a, days, s.day), mapY(a, rate, water ? s.waterMean : s.temperatureMean));
+            upper.emplace_back(mapX(a, days, s.day), mapY(a, rate, water ? s.waterP90 : s.temperatureP90));
+            lower.emplace_back(mapX(a, days, s.day), mapY(a, rate, water ? s.waterP10 : s.temperatureP10));
         }
         Points outline = upper;
         outline.insert(outline.end(), lower.rbegin(), lower.rend());
         f.areas.push_back({outline, water ? WATER : TEMPERATURE, 0.2});
         line(f, mean, water ? WATER : TEMPERATURE, 0.5);
     }
+    // A year without a growth start has no season: its end field (the
+    // model's search for one, from day 14) marks nothing.
     for (const YearRow& y : res.years) {
-        if (y.begin > 0) line(f, {{mapX(a, days, y.begin), a.top}, {mapX(a, days, y.begin), a.top + 2.5}}, START, 0.25);
+        if (y.begin <= 0) continue;
+        line(f, {{mapX(a, days, y.begin), a.top}, {mapX(a, days, y.begin), a.top + 2.5}}, START, 0.25);
         if (y.end > 0) line(f, {{mapX(a, days, y.end), a.top}, {mapX(a, days, y.end), a.top + 2.5}}, OBSERVED, 0.25);
     }
 
     // (b) One year, every day of it.
     const Frame b{24, 93, 164, 141};
     text(f, b.left - 18, b.top - 3, "b", 9, Figure::Anchor::Left, false, true);
-    text(f, b.left, b.top - 3, "the year " + std::to_string(chosen->year) + (in.year ? "" : " (largest misfit)"), 7);
+    text(f, b.left, b.top - 3, "the year " + std::to_string(chosen->year) + (in.year ? "" : " (largest misfit)") +
+                                   (chosen->begin > 0 ? "" : ": no growth start"), 7);
     axes(f, b, days, rate, "day of year", yTitle, 8, 5, 12.5);
     monthTicks(f, b, days);
     for (const YearDays& y : res.days) {
@@ -288,27 +287,30 @@ Figure seasonsFigure(const ReportInputs& in, const RunResults& res) {
             line(f, p, water ? WATER : TEMPERATURE, 0.5);
         }
     }
-    if (chosen->begin > 0) line(f, {{mapX(b, days, chosen->begin), b.top}, {mapX(b, days, chosen->begin), b.bottom}}, START, 0.3, true);
-    if (chosen->end > 0) line(f, {{mapX(b, days, chosen->end), b.top}, {mapX(b, days, chosen->end), b.bottom}}, OBSERVED, 0.3, true);
+    if (chosen->begin > 0) {
+        line(f, {{mapX(b, days, chosen->begin), b.top}, {mapX(b, days, chosen->begin), b.bottom}}, START, 0.3, true);
+        if (chosen->end > 0) line(f, {{mapX(b, days, chosen->end), b.top}, {mapX(b, days, chosen->end), b.bottom}}, OBSERVED, 0.3, true);
+    }
 
-    // (c) Which factor is the lower, day by day, as a share of the years.
+    // (c) Which factor is the lower, day by day, as a share of the years;
+    // the soil water as too dry and too wet.
     const Frame c{24, 168, 164, 188};
     text(f, c.left - 18, c.top - 3, "c", 9, Figure::Anchor::Left, false, true);
-    text(f, c.left, c.top - 3, "share of the " + std::to_string(years) + " years in which each factor limits growth", 7);
+    text(f, c.left, c.top - 3, "share of the " + std::to_string(years) + " years each factor limits", 7);
+    legendLine(f, 92, c.top - 3, WATER, "soil too dry");
+    legendLine(f, 118, c.top - 3, TOO_WET, "soil too wet");
+    if (frozen) legendLine(f, 144, c.top - 3, GREY, "soil frozen");
     axes(f, c, days, share, "day of year", "share of years", 8, 2, 12.5);
     monthTicks(f, c, days);
-    for (const bool water : {false, true}) {
+    const auto shareLine = [&](double SeasonDay::*member, Rgb colour) {
         Points p;
-        for (int d = 1; d <= common; ++d) {
-            int limited = 0;
-            for (const YearDays& y : res.days) {
-                const double w = y.water[static_cast<std::size_t>(d - 1)], t = y.temperature[static_cast<std::size_t>(d - 1)];
-                limited += water ? w < t : t < w;
-            }
-            p.emplace_back(mapX(c, days, d), mapY(c, share, static_cast<double>(limited) / years));
-        }
-        line(f, p, water ? WATER : TEMPERATURE, 0.5);
-    }
+        for (const SeasonDay& s : daily) p.emplace_back(mapX(c, days, s.day), mapY(c, share, s.*member));
+        line(f, p, colour, 0.5);
+    };
+    shareLine(&SeasonDay::temperatureShare, TEMPERATURE);
+    shareLine(&SeasonDay::tooDryShare, WATER);
+    shareLine(&SeasonDay::tooWetShare, TOO_WET);
+    if (frozen) shareLine(&SeasonDay::frozenShare, GREY);
     return f;
 }
 
@@ -372,9 +374,29 @@ Figure parametersFigure(const CalibrationResult& c) {
 
 }  // namespace
 
+namespace {
+
+// The date a figure's file carries, from its inputs, so that the same
+// inputs give the same bytes: SOURCE_DATE_EPOCH where set (the convention
+// of reproducible builds), else the last change of the newest input file.
+long long inputsDate(const ReportInputs& in) {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        if (const std::optional<std::int32_t> s = parseIntToken(epoch); s && *s >= 0) return *s;
+    long long newest = -1;
+    for (const InputFileRecord& f : in.provenance.files) {
+        struct stat st {};
+        if (::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) newest = std::max<long long>(newest, st.st_mtime);
+    }
+    return newest;
+}
+
+}  // namespace
+
 std::vector<Figure> reportFigures(const ReportInputs& in, const RunResults& results) {
     std::vector<Figure> figures{chronologyFigure(in, results), scatterFigure(in, results), seasonsFigure(in, results)};
     if (in.calibration) figures.push_back(parametersFigure(*in.calibration));
+    const long long date = inputsDate(in);
+    for (Figure& f : figures) f.createdAt = date;
     return figures;
 }
 

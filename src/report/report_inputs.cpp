@@ -19,8 +19,10 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     in.synch = st.SYNCH;
     in.tablePath = files.resultFile;
     in.protocolPath = files.protocolFile;
-    in.tableText = readWholeFile(files.resultFile);
-    in.protocolText = readWholeFile(files.protocolFile);
+    // The run's own texts where it kept them; read back only where it did
+    // not (the windows' last run, whose folder no other run of theirs writes).
+    in.tableText = files.tableText.empty() ? readWholeFile(files.resultFile) : files.tableText;
+    in.protocolText = files.protocolText.empty() ? readWholeFile(files.protocolFile) : files.protocolText;
     in.calibration = calibration;
     in.gaps = site.gaps;
     if (site.chronologyReport) {
@@ -29,6 +31,8 @@ ReportInputs reportInputsOf(const PreparedSite& site, const GrowthFiles& files, 
     }
     in.depthYears = site.depthYears;
     in.depth = site.depth;
+    in.w2 = st.P18_TB;  // as the run took them, tuned or from the file
+    in.w3 = st.P19_TB;
     in.provenance = provenanceOf(site, how);
     return in;
 }

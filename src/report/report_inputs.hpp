@@ -3,9 +3,11 @@
 // figures, its result files read back, its calibration where it had one.
 #include <limits>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "plots/figure.hpp"
 #include "calibrate/calibration.hpp"
 #include "run/commands.hpp"
 #include "run/provenance.hpp"
@@ -26,6 +28,13 @@ struct ReportInputs {
     std::vector<int> depthYears, depth;         // the chronology's sample depth, where known
     double rbar = std::numeric_limits<double>::quiet_NaN();  // of ring widths: for EPS by depth
     std::optional<int> year;                    // the seasons' single year; default the largest misfit
+    // The run's soil-water breakpoints W2 and W3 (P18, P19): below the one
+    // the soil is too dry for full growth, above the other too wet.
+    double w2 = std::numeric_limits<double>::quiet_NaN(), w3 = std::numeric_limits<double>::quiet_NaN();
+    // Made by the rooms above this one (the scenarios): figures after the
+    // report's own, and sections of plain lines, each under its heading.
+    std::vector<Figure> moreFigures;
+    std::vector<std::pair<std::string, std::vector<std::string>>> moreSections;
 };
 
 // The report of a site's last run: its inputs as prepared, its result

@@ -4,6 +4,7 @@
 
 #include "platform/number_text.hpp"
 #include "platform/sample_statistics.hpp"
+#include "report/seasons.hpp"
 #include "run/parameter_table.hpp"
 
 namespace arbolab {
@@ -127,7 +128,7 @@ std::string statisticsSection(const ReportInputs& in, int years) {
     h += "</p>\n";
     if (c && !std::isnan(c->expectedVerificationR))
         h += "<p><strong>Expected verification r " + num(c->expectedVerificationR, 3) + "</strong> (n = " +
-             std::to_string(c->calibration.years()) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
+             std::to_string(c->calibrationN) + ", p = " + num(c->expectedP, 3) + "): " + std::to_string(c->folds) +
              "-fold blocked cross-validation of the method " + escaped(c->method) +
              " over the calibration years, the figure to quote; the calibration r is not." +
              (c->keptStart ? " The fitted sets did not beat the starting set there, so the starting set was kept." : "") + "</p>\n";
@@ -172,6 +173,9 @@ std::string reportHtml(const ReportInputs& in, const RunResults& results, const 
          escaped(in.tablePath) + "</code> and <code>" + escaped(in.protocolPath) + "</code>.</p>\n";
     h += statisticsSection(in, static_cast<int>(results.years.size()));
     if (in.calibration) h += parametersSection(*in.calibration);
+    requireBreakpoints(in);
+    h += "<h2>What limits growth</h2>\n<p>" + escaped(seasonSummary(seasonLimits(results, in.w2, in.w3), in.w2, in.w3)) +
+         " Day by day over all years: " + link(SEASONS_CSV) + " (the numbers of the seasons figure).</p>\n";
     h += "<h2>Figures</h2>\n";
     int number = 0;
     for (const PageFigure& f : figures) {
@@ -179,6 +183,11 @@ std::string reportHtml(const ReportInputs& in, const RunResults& results, const 
         h += "<figure id=\"" + escaped(f.name) + "\">\n<h3>Figure " + std::to_string(++number) + ". " + escaped(f.title) +
              "</h3>\n" + (start == std::string::npos ? std::string() : f.svg.substr(start)) + "\n<figcaption>" +
              escaped(f.caption) + " Files: " + link(f.name + ".svg") + ", " + link(f.name + ".pdf") + ".</figcaption>\n</figure>\n";
+    }
+    for (const auto& [heading, lines] : in.moreSections) {
+        h += "<h2>" + escaped(heading) + "</h2>\n<pre>";
+        for (const std::string& l : lines) h += escaped(l) + "\n";
+        h += "</pre>\n";
     }
     h += "<h2>Climate gaps</h2>\n";
     if (in.gaps.empty()) {

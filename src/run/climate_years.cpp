@@ -33,7 +33,7 @@ void readClimateYear(const GrowthOptions& options, int y, const std::string& CLI
             year.found = it != options.climate->end();
             if (year.found) text = it->second;
         } else {
-            year.found = readFileIfPresent(CLIMFILE, buffer);  // one open: the check is the reading
+            year.found = readTextFileIfPresent(CLIMFILE, buffer, CLIMATE_YEAR_TEXT);  // one open: the check is the reading
             text = buffer;
         }
         if (year.found) {

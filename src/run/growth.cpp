@@ -14,10 +14,12 @@
 #include "platform/errors.hpp"
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
+#include "platform/output_lock.hpp"
 #include "plots/statistics.hpp"
 #include "run/climate_years.hpp"
 #include "platform/run_state.hpp"
 #include "run/tunables.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -85,6 +87,11 @@ void storeParameterCopies(RunState& st, const ParameterSet& set) {
     st.FILT = set.FILT;
 }
 
+std::string resultDirectoryOf(const std::string& parameterFile, const std::string& chosen) {
+    if (!chosen.empty()) return chosen;
+    return (parameterFile.size() >= 4 ? parameterFile.substr(0, parameterFile.size() - 4) : std::string()) + " result";
+}
+
 GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::string& PATH,
                    const std::string& FILENAME_4, const std::string& LATITUDE,
                    const std::string& ENDYEAR_STR, const GrowthOptions& options) {
@@ -98,10 +105,8 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     st.EDIT8TEXT = ENDYEAR_STR;
 
     GrowthFiles files;
-    const std::string base = FILENAME_1.size() >= 4 ? FILENAME_1.substr(0, FILENAME_1.size() - 4) : "";
-    files.resultDirectory = options.resultDirectory.empty() ? base + " result" : options.resultDirectory;
+    files.resultDirectory = resultDirectoryOf(FILENAME_1, options.resultDirectory);
     const std::string RESULT_PATH = files.resultDirectory + "/";
-    if (options.writeFiles) (void)createDirectories(files.resultDirectory);  // failure shows later
 
     // A latitude typed with a point switches the whole program to the point.
     if (LATITUDE.find('.') != std::string::npos) st.DECIMAL_SEPARATOR = '.';
@@ -116,6 +121,10 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
 
     st.BEGYEAR = climateFileYear(PATH);
     st.ENDYEAR = convertingField("Last year", [&] { return textToInt(ENDYEAR_STR); });
+    // The years' loop below skips missing files: it must have an end.
+    if (!yearOfRecord(st.ENDYEAR) || !yearOfRecord(st.BEGYEAR))
+        throw InputError("The years " + std::to_string(st.BEGYEAR) + " to " + std::to_string(st.ENDYEAR) +
+                         " are not within the years " + std::to_string(FIRST_YEAR) + " to " + std::to_string(LAST_YEAR));
     const std::string AREANAME = FILECLI.substr(0, FILECLI.size() - 4);
     if (st.ENDYEAR <= st.BEGYEAR)
         throw InputError("The last year " + std::to_string(st.ENDYEAR) +
@@ -155,9 +164,14 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     YearLists lists;
     int y = st.BEGYEAR;
     int i = 1;
+    // One writer at a time: the table and the protocol of one run, never of
+    // two. Taken once the inputs are read, so their errors come first.
+    std::optional<OutputLock> lock;
+    if (options.writeFiles) lock.emplace(files.resultDirectory);
     // A run that writes no files composes no protocol.
     DailyProtocol protocol(files.protocolFile, options.writeFiles ? ProtocolMode::Write : ProtocolMode::Skip);
     protocol.keep(options.days);
+    if (options.keepTexts) protocol.keepText(&files.protocolText);
     std::optional<ClimateReader> reader;
     if (!options.years) reader.emplace(options, PATHCLI + FILECLI + ".cli", PATHCLI, AREANAME, st.BEGYEAR, P);
     ClimateYears& climate = options.years ? *options.years : *reader;
@@ -239,6 +253,7 @@ GrowthFiles GROWTH(RunState& st, const std::string& FILENAME_1, const std::strin
     if (options.writeFiles) {
         try {
             writeFileAtomically(files.resultFile, tableText);
+            if (options.keepTexts) files.tableText = std::move(tableText);
         } catch (const InputOutputError& e) {
             throw ResultFileError(e.what());
         }

@@ -15,6 +15,8 @@ struct GrowthFiles {
     std::string resultDirectory;
     std::string resultFile;
     std::string protocolFile;
+    // Their texts, where the run was asked to keep them (GrowthOptions).
+    std::string tableText, protocolText;
 };
 
 // T1 <= T2 <= T3 <= T4 as a run keeps them: a breakpoint below the one
@@ -23,6 +25,10 @@ void orderTemperatureBreakpoints(ARRAY30& P);
 
 // Keeps the parameter set a run uses as the copies SAVE RESULT writes.
 void storeParameterCopies(RunState& state, const ParameterSet& set);
+
+// Where a run's table and protocol go: `chosen`, or "<parameter file
+// without .par> result" beside the parameter file.
+std::string resultDirectoryOf(const std::string& parameterFile, const std::string& chosen);
 
 // Runs the calculation from the five input texts. Fills the run state (NUM,
 // YEARS_ARRAY, GR_INI, GR_MIDDLE, BEGYEAR, ENDYEAR and everything the parts it

@@ -41,6 +41,10 @@ struct GrowthOptions {
     // files are written: the yearly table and the protocol's day columns.
     YearlyTable* table = nullptr;
     ProtocolColumns* days = nullptr;
+    // With writeFiles, the texts of the two files as written are kept in
+    // GrowthFiles too: a report drawn from them shows its own run, whatever
+    // writes the folder after it.
+    bool keepTexts = false;
     bool writeFiles = true;                 // result table and protocol
     std::string resultDirectory;            // where they go; empty: "<parameter file> result" beside it
 };

@@ -99,17 +99,18 @@ Values sampleValues(bool truth) {
     return v;
 }
 
+// Each comment as a saved file keeps it: with the blanks after the number.
 ParameterComments sampleComments() {
     ParameterComments c;
     for (std::size_t i = 0; i < 10; ++i) {
-        c.KC[i] = "   - kept for the record";
+        c.KC[i] = "    - kept for the record";
         c.PS[i] = "   - reserved";
         c.KS[i] = "   - reserved switch";
     }
-    c.KC[7] = "   - Fraction of precipitation reaching soil, becomes PC(16)";
-    for (std::size_t i = 0; i < 20; ++i) c.PC[i] = "   - reserved";
-    c.PC[0] = "   - Vcr, critical growth rate ending the season";
-    c.PC[15] = "   - set from KC(8) on every run";
+    c.KC[7] = "    - Fraction of precipitation reaching soil, becomes PC(16)";
+    for (std::size_t i = 0; i < 20; ++i) c.PC[i] = "    - reserved";
+    c.PC[0] = "    - Vcr, critical growth rate ending the season";
+    c.PC[15] = "    - set from KC(8) on every run";
     return c;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
+#include "run/year_range.hpp"
 
 namespace arbolab {
 namespace {
@@ -78,7 +79,7 @@ std::string areaOfRecord(const std::string& path) {
 
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt) {
     LoadedChronology out;
-    const std::string content = readWholeFile(path);
+    const std::string content = readTextFile(path, CHRONOLOGY_TEXT);
     const ChronologyKind kind = chronologyKindOf(content, path);
     if (kind == ChronologyKind::YearIndex) {
         out.kind = "year-index chronology";
@@ -95,7 +96,12 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opt)
         out.series = std::move(built.chronology);
         out.report = std::move(built.report);
         std::vector<std::string>& notes = out.report->fileNotes;
-        if (const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path)) notes = metadataLines(*site);
+        const std::optional<ItrdbMetadata> site = itrdbMetadataBeside(path);
+        if (site) {
+            notes = metadataLines(*site);
+            out.metadataLatitude = siteLatitude(*site);
+        }
+        if (const std::string note = metadataNote(path, site); !note.empty()) notes.push_back("note: " + note);
         for (const std::string& w : read.warnings) notes.push_back("warning: " + w);
         for (const std::string& n : read.notes) notes.push_back("note: " + n);
         out.names = {out.series.name};
@@ -161,15 +167,38 @@ void adjustForElevation(PreparedSite& site, const SiteOptions& opt) {
                              shortestRoundTrip(opt.lapseRate) + " °C/km";
 }
 
-}  // namespace
+// "No latitude": how to give it, and the latitude the ITRDB metadata beside
+// the chronology holds where there is one (not taken unasked: the
+// metadata's site may not be the climate's).
+InputError noLatitude(const std::string& why, const std::string& chronology) {
+    std::string text = "No latitude: " + why + ", so give the site's latitude with --latitude";
+    if (const std::optional<ItrdbMetadata> m = itrdbMetadataBeside(chronology))
+        if (const std::optional<double> latitude = siteLatitude(*m)) {
+            const std::string typed = shortestRoundTrip(*latitude);
+            text += "; the metadata beside the chronology, \"" + itrdbMetadataPath(chronology) + "\", gives " + typed +
+                    " (--latitude " + typed + ")";
+        }
+    return InputError(text);
+}
 
-PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
+// Half a degree: farther than the rounding of any published coordinate,
+// nearer than a typing slip of a digit.
+constexpr double LATITUDE_MISMATCH = 0.5;
+
+PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given,
+                      std::optional<double>& metadataLatitude) {
     PreparedSite site;
     site.typed = typed;
     site.reading = opt;
     site.inputs = typed;
     site.givenParameters = std::move(given.parameters);
     const int endYear = convertingField("Last year", [&] { return textToInt(typed.endYear); });
+    // Every front end checks its years (requestOf); a caller that did not
+    // must not start a loop over two billion years.
+    for (const long long year : {static_cast<long long>(endYear), static_cast<long long>(opt.firstYear.value_or(endYear))})
+        if (!yearOfRecord(year))
+            throw InputError("The year " + std::to_string(year) + " is not within the years " + std::to_string(FIRST_YEAR) +
+                             " to " + std::to_string(LAST_YEAR));
 
     // The chronology first: a record's default first year depends on it.
     LoadedChronology chronology = given.chronology ? chronologyInMemory(std::move(*given.chronology), typed.chronology)
@@ -182,6 +211,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
         site.depth = chronology.series.depth;
     }
     site.chronologyReport = std::move(chronology.report);
+    metadataLatitude = chronology.metadataLatitude;
     if (!chronology.yearIndex) site.chronologyText = yearIndexText(chronology.series);
     const std::optional<int> chronologyFirst = chronology.firstYear;
 
@@ -197,7 +227,7 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
             site.inputs.climate = yearFileName(PATHCLI, FILECLI.substr(0, FILECLI.size() - 4), *opt.firstYear);
         }
         if (typed.latitude.empty())
-            throw InputError("No latitude: per-year climate files carry none, so give the site's latitude");
+            throw noLatitude("per-year climate files carry none", typed.chronology);
         adjustForElevation(site, opt);
         return site;
     }
@@ -244,13 +274,40 @@ PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemor
     site.inputs.climate = yearFileName(dir, area, firstYear);
     if (typed.latitude.empty()) {
         if (!record.latitude)
-            throw InputError("No latitude: the climate file \"" + typed.climate + "\" carries none, so give the site's latitude");
+            throw noLatitude("the climate file \"" + typed.climate + "\" carries none", typed.chronology);
+        if (!(*record.latitude >= -90 && *record.latitude <= 90))
+            throw InputError("The climate file \"" + typed.climate + "\" gives the latitude " + shortestRoundTrip(*record.latitude) +
+                             ", which is none: give the site's latitude");
         site.inputs.latitude = shortestRoundTrip(*record.latitude);
         if (site.inputs.latitude.find('.') == std::string::npos) site.inputs.latitude += ".0";
         site.latitudeFromStation = true;
     }
     site.gaps = climateGaps(record, firstYear, endYear);
     adjustForElevation(site, opt);
+    return site;
+}
+
+// The latitude as typed (a point or a comma) or as the station gave it.
+std::optional<double> latitudeOf(const std::string& text) {
+    for (const char separator : {'.', ','}) {
+        try {
+            return textToReal(text, separator);
+        } catch (const ConversionError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& opt, InMemoryInputs given) {
+    std::optional<double> metadataLatitude;
+    PreparedSite site = readSite(typed, opt, std::move(given), metadataLatitude);
+    const std::optional<double> latitude = latitudeOf(site.inputs.latitude);
+    if (metadataLatitude && latitude && std::fabs(*latitude - *metadataLatitude) > LATITUDE_MISMATCH)
+        site.warnings.push_back("the latitude " + site.inputs.latitude + " is " + fixed(std::fabs(*latitude - *metadataLatitude), 0, 2) +
+                                " degrees from the " + shortestRoundTrip(*metadataLatitude) + " of the ITRDB metadata beside \"" +
+                                typed.chronology + "\": is it the site's?");
     return site;
 }
 

@@ -59,6 +59,7 @@ struct PreparedSite {
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
     std::string climateAdjustment;                    // the lapse-rate adjustment made, for the user; empty: none
+    std::vector<std::string> warnings;                // what looks wrong but does not stop the run
 
     // The parameter set: the one given, or the file's.
     ParameterSet parameterSet() const;
@@ -78,6 +79,7 @@ struct LoadedChronology {
     ChronologySeries series;          // the chosen one
     std::vector<std::string> names;   // every series the file holds
     std::optional<ChronologyReport> report;  // for ring widths
+    std::optional<double> metadataLatitude;  // of the ITRDB metadata beside ring widths
 };
 LoadedChronology loadChronology(const std::string& path, const SiteOptions& options);
 
@@ -86,6 +88,8 @@ LoadedChronology loadChronology(const std::string& path, const SiteOptions& opti
 // first and last year of a station record's period must be years it has
 // (ClimateRecord::hasYear): the error says which year to take instead.
 // Missing years between them are skipped, as missing per-year files are.
+// A latitude more than half a degree from the ITRDB metadata's beside ring
+// widths is warned of.
 PreparedSite prepareSite(const RunInputs& typed, const SiteOptions& options, InMemoryInputs given = {});
 
 }  // namespace arbolab

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab {
@@ -64,7 +65,7 @@ inline const Tunable* findTunable(std::string_view key) {
 inline void applyTunedValues(RunState& st, const std::vector<std::pair<std::string, double>>& tuned) {
     for (const auto& [key, value] : tuned) {
         const Tunable* t = findTunable(key);
-        if (!t) throw InputError("Unknown parameter key \"" + key + "\"");
+        if (!t) throw InputError("Unknown parameter key " + quotedValue(key));
         st.*t->value = value;
         st.*t->mark = true;
     }

@@ -9,6 +9,11 @@
 
 namespace arbolab {
 
+// The years a record may hold: no calendar arithmetic overflows within
+// them, and a loop over them ends.
+inline constexpr int FIRST_YEAR = 1, LAST_YEAR = 9999;
+inline constexpr bool yearOfRecord(long long y) noexcept { return y >= FIRST_YEAR && y <= LAST_YEAR; }
+
 struct YearRange {
     int first = 0, last = 0;
     int years() const noexcept { return last - first + 1; }

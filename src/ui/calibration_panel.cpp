@@ -15,8 +15,10 @@
 #include "platform/seconds_left.hpp"
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
+#include "calibrate/site_settings.hpp"
 #include "run/parameter_table.hpp"
 #include "run/tuning_rules.hpp"
+#include "ui/window_words.hpp"
 
 namespace arbolab {
 namespace {
@@ -280,14 +282,12 @@ CalibrationSettings CalibrationPanel::settingsFromFields() const {
     s.meanRates = st_.MEAN_RATES == 1;
     const std::string calibration = fromQ(CalibrationYears->text().trimmed());
     const std::string verification = fromQ(VerificationYears->text().trimmed());
-    if (!calibration.empty()) {
-        s.calibration = parseYearRange(calibration);
-        if (!s.calibration) throw InputError("Calibration years: expected Y1-Y2, got \"" + calibration + "\"");
-    }
-    s.noVerification = verification == "none";
-    if (!verification.empty() && !s.noVerification) {
-        s.verification = parseYearRange(verification);
-        if (!s.verification) throw InputError("Verification years: expected Y1-Y2 or none, got \"" + verification + "\"");
+    try {
+        s.calibration = periodOf("calibration", calibration);
+        s.noVerification = verification == "none";
+        if (!s.noVerification) s.verification = periodOf("verification", verification);
+    } catch (const SettingError& e) {
+        throw InputError((e.field() == "calibration" ? "Calibration years:" : "Verification years:") + e.rest());
     }
     s.budget = Budget->value();
     s.folds = Folds->value();
@@ -344,7 +344,7 @@ void CalibrationPanel::CancelClick() {
 
 void CalibrationPanel::showProgress(const CalibrationProgress& p) {
     if (!running()) return;
-    if (!p.note.empty()) notes_ += toQ(p.note) + QStringLiteral("\n");
+    if (!p.note.empty()) notes_ += toQ(windowWords(p.note)) + QStringLiteral("\n");
     if (!notes_.isEmpty()) Statistics->setText(notes_);
     Progress->setRange(0, static_cast<int>(std::min<long>(p.budget, std::numeric_limits<int>::max())));
     Progress->setValue(static_cast<int>(std::min(p.runs, p.budget)));
@@ -404,7 +404,7 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
                         : QStringLiteral("answer r %1").arg(result->best.calibration.r, 0, 'f', 4);
     Plot->update();
     std::string text = calibrationStatistics(*result);
-    for (const std::string& n : result->notes) text += "note: " + n + "\n";
+    for (const std::string& n : result->notes) text += "note: " + windowWords(n) + "\n";
     Statistics->setText(toQ(text));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
+#include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
 
 namespace arbolab {
@@ -77,11 +78,23 @@ std::string figureFolder(const std::string& chosen, const std::string& runName) 
     return fromQ(dir.filePath(name));
 }
 
+// A setting refused, named as the box it was typed in is labelled.
+std::string windowSentence(const SettingError& e) {
+    static const std::pair<const char*, const char*> LABELS[] = {
+        {"parameters", "File of parameters"}, {"climate", "File of climatic data"}, {"chronology", "File of initial tree data"},
+        {"latitude", "Latitude"},            {"end_year", "Last year"},            {"climate_columns", "Climate columns"},
+        {"climate_units", "Climate units"}};
+    std::string label = e.field();
+    for (const auto& [field, caption] : LABELS)
+        if (e.field() == field) label = caption;
+    return label + (e.namesValue() ? ":" : "") + e.rest();
+}
+
 }  // namespace
 
 TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
                      std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
-    : QWidget(parent, Qt::Window), st_(state), graph_(graph), dialogs_(dialogs) {
+    : QWidget(parent, Qt::Window), st_(state), graph_(graph), windowDialogs_(dialogs), dialogs_(windowDialogs_) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
     setGeometry(141, 218, 1082, 719);
@@ -97,6 +110,9 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Calibration"));
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Scenarios"));
     PageControl1->setGeometry(0, 0, 1082, 719);
 
     QWidget* t = TabSheet1;
@@ -131,6 +147,12 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     ComboBox1 = place(t, "ComboBox1", 20, 548, 181, 22, new QComboBox);
     ComboBox1->addItems({QStringLiteral("as the file says"), QStringLiteral("metric (°C, mm)"),
                          QStringLiteral("standard (°F, inches)")});
+    Label11 = label(t, "Label11", "Results folder (empty: beside the parameter file)", 20, 584);
+    Edit11 = place(t, "Edit11", 20, 608, 181, 21, new QLineEdit);
+    Edit11->setPlaceholderText(QStringLiteral("<parameter file> result"));
+    Edit11->setToolTip(QStringLiteral("The folder of the yearly table and the daily protocol; "
+                                      "empty: a folder named after the parameter file, beside it"));
+    Button11 = button(t, "Button11", "Browse", 228, 606, 75, 25);
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -145,11 +167,13 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
-                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Memo1};
+                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Memo1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
-        RunOutcome out = MUP(graph_, st_, site_ ? site_->options(true) : GrowthOptions{});
+        GrowthOptions options = site_ ? site_->options(true) : GrowthOptions{};
+        options.resultDirectory = resultFolder_;
+        RunOutcome out = MUP(graph_, st_, options);
         lastFiles_ = out.files;
         Calibration->refresh();
         return out.unwrittenTable;
@@ -192,9 +216,27 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     auto* calibrationGrid = new QGridLayout(TabSheet3);
     calibrationGrid->addWidget(Calibration, 0, 0);
 
+    ScenarioPanel::Hooks scenarioHooks;
+    scenarioHooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
+    scenarioHooks.show = [this](const DeltaChange& d) {
+        // The scenario's climate under the trackbars' set, as a live
+        // recalculation: the run before stays beside it. No files written:
+        // they hold the site's own run.
+        const ScenarioSite scenario(*site_, {});
+        const std::unique_ptr<ScenarioSite::Climate> climate = scenario.climate(d);
+        GrowthOptions o = site_->options(false);
+        o.parameters = &climate->set;
+        o.years = &climate->years();
+        (void)MUP(graph_, st_, o);
+    };
+    Scenarios = new ScenarioPanel(st_, dialogs_, std::move(scenarioHooks));
+    auto* scenarioGrid = new QGridLayout(TabSheet4);
+    scenarioGrid->addWidget(Scenarios, 0, 0);
+
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
@@ -223,29 +265,34 @@ void TMainform::Button5Click() {
                    "", ""});
 }
 
-PreparedSite TMainform::prepareTypedSite(const RunInputs& typed) {
-    SiteOptions options;
-    if (seriesFile_ == typed.chronology) options.chronologySeries = seriesChoice_;
-    options.climateColumns = parseClimateColumns(fromQ(Edit9->text()));
-    const ClimateUnits units[] = {ClimateUnits::Unstated, ClimateUnits::Metric, ClimateUnits::Standard};
-    options.climateUnits = units[std::clamp(ComboBox1->currentIndex(), 0, 2)];
-    PreparedSite site = prepareSite(typed, options);
-    if (site.chronologyNames.size() > 1 && seriesFile_ != typed.chronology) {
-        // Asked once per file; cancelled, the first is taken, as without a choice.
-        const std::optional<int> chosen = dialogs_.chooseItem(
-            this, "Chronology", "\"" + typed.chronology + "\" holds several chronologies. Which one?", site.chronologyNames);
-        seriesFile_ = typed.chronology;
-        seriesChoice_ = std::to_string(chosen.value_or(0) + 1);
-        if (chosen.value_or(0) != 0) {
-            options.chronologySeries = seriesChoice_;
-            site = prepareSite(typed, options);
-        }
-    }
-    return site;
+void TMainform::Button11Click() {
+    guarded(this, dialogs_, [&] {
+        if (std::optional<std::string> dir = dialogs_.chooseFolder(this, "Results folder", fromQ(Edit11->text())))
+            Edit11->setText(toQ(*dir));
+    });
+}
+
+SiteSettings TMainform::typedSettings() const {
+    SiteSettings s;
+    s.parameters = fromQ(Edit1->text());
+    s.climate = fromQ(Edit2->text());
+    s.chronology = fromQ(Edit5->text());
+    s.latitude = fromQ(Edit7->text());
+    s.end_year = fromQ(Edit8->text());
+    s.climate_columns = fromQ(Edit9->text());
+    static const char* const UNITS[] = {"", "metric", "standard"};
+    s.climate_units = UNITS[std::clamp(ComboBox1->currentIndex(), 0, 2)];
+    s.soil_melting = flagText(CheckBox1->isChecked());
+    s.mean_rates = flagText(CheckBox2->isChecked());
+    s.out = fromQ(Edit11->text().trimmed());
+    if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
+    s.decimalSeparator = st_.DECIMAL_SEPARATOR;
+    return s;
 }
 
 void TMainform::reportSite(const PreparedSite& site) {
     std::string text;
+    for (const std::string& warning : site.warnings) text += "Warning: " + warning + "\n\n";
     if (site.chronologyReport) {
         text += "The chronology built from the ring widths of \"" + site.inputs.chronology + "\":\n";
         for (const std::string& line : reportLines(*site.chronologyReport)) text += "  " + line + "\n";
@@ -266,26 +313,54 @@ void TMainform::Button7Click() {
         }
         st_.MEAN_RATES = CheckBox2->isChecked() ? 1 : 0;
         Panel2->hide();
-        const RunInputs in{fromQ(Edit1->text()), fromQ(Edit2->text()), fromQ(Edit5->text()),
-                           fromQ(Edit7->text()), fromQ(Edit8->text())};
-        if (in.parameters.empty() && in.climate.empty() && in.chronology.empty() &&
-            in.latitude.empty() && in.endYear.empty())
+        const SiteSettings typed = typedSettings();
+        if (typed.parameters.empty() && typed.climate.empty() && typed.chronology.empty() && typed.latitude.empty() &&
+            typed.end_year.empty())
             return;
-        PreparedSite site = prepareTypedSite(in);
-        // A station file's latitude fills an empty field; a typed one wins.
-        if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
-        // Tuned values belong to the file they were tuned from: another file
-        // starts as the program starts. The same file keeps them, so tuning
-        // survives a change of climate or chronology.
-        if (!st_.EDIT1TEXT.empty() && !sameFile(in.parameters, st_.EDIT1TEXT)) {
-            Tuning->resetToStart();
-            Calibration->forget();
-            calibrationUnsaved_ = false;
+        SiteRunRequest request;
+        try {
+            request = requestOf(typed);
+        } catch (const SettingError& e) {
+            throw InputError(windowSentence(e));
         }
-        MissingDaysByYear missing;
-        const RunOutcome out = calculationRun(st_, site.inputs, site.options(missing));
-        site.takeGapsFromRun(missing, st_.BEGYEAR, st_.ENDYEAR);
-        site_ = std::move(site);
+        request.chooseSeries = [this](const PreparedSite& site) -> std::optional<std::string> {
+            // Asked once per file; cancelled, the first is taken, as without a choice.
+            const std::optional<int> chosen = dialogs_.chooseItem(
+                this, "Chronology", "\"" + site.typed.chronology + "\" holds several chronologies. Which one?",
+                site.chronologyNames);
+            seriesFile_ = site.typed.chronology;
+            seriesChoice_ = std::to_string(chosen.value_or(0) + 1);
+            if (chosen.value_or(0) == 0) return std::nullopt;
+            return seriesChoice_;
+        };
+        request.prepared = [&](const PreparedSite& site) {
+            // A station file's latitude fills an empty field; a typed one wins.
+            if (site.latitudeFromStation) Edit7->setText(toQ(site.inputs.latitude));
+            // Tuned values belong to the file they were tuned from: another file
+            // starts as the program starts. The same file keeps them, so tuning
+            // survives a change of climate or chronology.
+            if (!st_.EDIT1TEXT.empty() && !sameFile(typed.parameters, st_.EDIT1TEXT)) {
+                Tuning->resetToStart();
+                Calibration->forget();
+                calibrationUnsaved_ = false;
+            }
+            resultFolder_ = typed.out;
+        };
+        // The run checks its folder before any work; here the same check
+        // also offers the field that chooses another.
+        try {
+            checkWritableFolder(resultDirectoryOf(typed.parameters, typed.out));
+        } catch (const InputOutputError& e) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            Edit11->setFocus();
+            Edit11->selectAll();
+            throw InputOutputError(std::string(e.what()) +
+                                   "\nThe result files cannot go there: choose another folder in \"Results folder\" "
+                                   "on \"Open Data\" (Browse), then press CALCULATION again.");
+        }
+        SiteRun done = runSite(request, st_);
+        const RunOutcome& out = done.run;
+        site_ = std::move(done.site);
         lastFiles_ = out.files;
         appliedCalibration_.reset();
         Tuning->positionTrackBars();
@@ -310,7 +385,7 @@ void TMainform::Button8Click() {
 }
 
 void TMainform::Button9Click() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9}) e->clear();
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11}) e->clear();
 }
 
 void TMainform::Button10Click() { close(); }
@@ -343,6 +418,7 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/meanRates"), CheckBox2->isChecked());
     settings.setValue(QStringLiteral("inputs/climateColumns"), Edit9->text());
     settings.setValue(QStringLiteral("inputs/climateUnits"), ComboBox1->currentIndex());
+    settings.setValue(QStringLiteral("inputs/resultFolder"), Edit11->text());
 }
 
 void TMainform::restoreInputs() {
@@ -356,6 +432,7 @@ void TMainform::restoreInputs() {
     CheckBox2->setChecked(settings.value(QStringLiteral("inputs/meanRates"), false).toBool());
     Edit9->setText(settings.value(QStringLiteral("inputs/climateColumns")).toString());
     ComboBox1->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/climateUnits"), 0).toInt(), 0, 2));
+    Edit11->setText(settings.value(QStringLiteral("inputs/resultFolder")).toString());
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

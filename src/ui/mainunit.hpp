@@ -17,9 +17,12 @@
 #include "platform/dialogs.hpp"
 #include "platform/panel.hpp"
 #include "calibrate/calibration.hpp"
+#include "calibrate/site_settings.hpp"
 #include "run/site_inputs.hpp"
 #include "ui/calibration_panel.hpp"
+#include "ui/scenario_panel.hpp"
 #include "ui/tuning_panel.hpp"
+#include "ui/window_words.hpp"
 
 namespace arbolab {
 
@@ -40,6 +43,7 @@ public:
     void Button1Click();  // Browse: parameter file
     void Button2Click();  // Browse: climate file
     void Button5Click();  // Browse: chronology
+    void Button11Click(); // Browse: results folder
     void Button7Click();  // CALCULATION
     void Button8Click();  // SAVE RESULT
     void Button9Click();  // CLEAR ALL
@@ -50,12 +54,18 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;  // "Calibration"
     CalibrationPanel* Calibration;
+    QWidget* TabSheet4;  // "Scenarios"
+    ScenarioPanel* Scenarios;
     QLabel *Label1, *Label2, *Label5, *Label7, *Label8;
     QLineEdit *Edit1, *Edit2, *Edit5, *Edit7, *Edit8;
     // How a CSV climate record is read: its columns and its units.
     QLabel *Label9, *Label10;
     QLineEdit* Edit9;       // "date=DATE,tmax=TMAX,...", as --climate-columns
     QComboBox* ComboBox1;   // units: not said, metric, standard
+    // Where the result files go; empty: "<parameter file> result" beside it.
+    QLabel* Label11;
+    QLineEdit* Edit11;
+    QPushButton* Button11;  // Browse: a folder
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;
@@ -69,9 +79,8 @@ protected:
 
 private:
     void browse(QLineEdit* edit, const FileDialogForm& form);
-    // Reads the typed inputs as a site, asking which series where the
-    // chronology file holds several.
-    PreparedSite prepareTypedSite(const RunInputs& typed);
+    // The boxes of "Open Data" as the front door takes a site's settings.
+    SiteSettings typedSettings() const;
     // What reading the site found that the user should see: the chronology
     // built from ring widths, the gaps of the climate record.
     void reportSite(const PreparedSite& site);
@@ -85,7 +94,9 @@ private:
     bool calibrationUnsaved_ = false;
     std::string exportParent_;  // the folder chosen for the last export  // APPLY set the trackbars, no SAVE RESULT since
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file
+    std::string resultFolder_;  // as the field said at the last CALCULATION; the releases write there too
     TGraphform& graph_;
+    WindowWordsDialogs windowDialogs_;  // the core's messages in the window's words
     Dialogs& dialogs_;
 };
 

@@ -48,6 +48,14 @@ elseif(KIND STREQUAL "chronology_sources")
   file(WRITE ${seeds}/wa.rwl "${wa}")
   file(WRITE ${seeds}/x.crn "AB   1 header\nAB    1997 1100 12 900 12100012 997  09990  09990  09990  09990  09990  09990  0\n")
   file(WRITE ${seeds}/x.csv "year,std,res\n1990,1.1,0.9\n1991,,1.05\n")
+elseif(KIND STREQUAL "site_settings")
+  # NAME=VALUE lines: a good site, a calibration's settings, and a few odd values.
+  file(WRITE ${seeds}/site "parameters=sample.par\nclimate=site1950.cli\nchronology=sample.crn\nlatitude=55.0\nend_year=1999\n"
+                           "first_year=1950\ntuned=P1=4 PC1=0.1\nsoil_melting=yes\nclimate_units=standard\n")
+  file(WRITE ${seeds}/calibration "end_year=1999\ncalibration=1950-1974\nverification=none\nfree=P1,P22\nfolds=5\n"
+                                  "budget=12000\nseed=18446744073709551615\nthreads=4\nalgorithm=de\nmethod=sparse\n")
+  file(WRITE ${seeds}/odd "end_year= 2147483647\nlatitude=-12,5\ntuned=P13=1e308,P18=0.15\nclimate_columns=date=D,tmean=T\n"
+                          "min_depth=+3\ndetrend=negexp\nseed=-0\n")
 else()
   set(sep "\n=====\n")
   file(READ ${sample}/sample.par par)

@@ -8,13 +8,22 @@ They run the same code as ``arbolab-cli``, so a run here equals the
 command's run to the last digit.
 
 Errors from bad input raise :class:`ValueError`, files that cannot be read
-raise :class:`OSError`, each with the text ``arbolab-cli`` prints.
+raise :class:`OSError`, each with the text ``arbolab-cli`` prints, its
+options named as these functions' arguments (``climate_units``, not
+``--climate-units``).
+
+Periods (``calibration``, ``verification``) are ``"1970-2000"`` or two
+years, ``(1970, 2000)`` or ``[1970, 2000]``. A chronology is a file, a
+pandas Series indexed by year, a DataFrame, a mapping of ``year`` and
+``index`` columns, or a numpy array of two columns (year, index).
 """
 
 from __future__ import annotations
 
 import math
+import numbers
 import os
+import re
 import warnings
 from dataclasses import dataclass, field
 from typing import Any, Mapping
@@ -23,7 +32,7 @@ import numpy as np
 
 from . import _arbolab
 
-__all__ = ["run", "calibrate", "read_climate", "build_chronology", "read_rwl", "read_parameters",
+__all__ = ["run", "calibrate", "scenario", "read_climate", "build_chronology", "read_rwl", "read_parameters",
            "RunResult", "CalibrationResult", "Table"]
 
 try:
@@ -56,7 +65,25 @@ def _table(columns, attrs=None, index=None):
     return frame
 
 
-@dataclass
+def _fixed(value, decimals):
+    return "NaN" if value is None or (isinstance(value, float) and math.isnan(value)) else f"{value:.{decimals}f}"
+
+
+def _p_text(p):
+    if p is None or math.isnan(p):
+        return "p undefined"
+    return "p < 0.001" if p < 0.001 else f"p = {p:.3f}"
+
+
+def _rows(table):
+    if table is None:
+        return 0
+    if USE_PANDAS and isinstance(table, _pd.DataFrame):
+        return len(table)
+    return len(next(iter(table.values()))) if len(table) else 0
+
+
+@dataclass(repr=False)
 class RunResult:
     """The results of a run.
 
@@ -81,6 +108,12 @@ class RunResult:
         where undefined).
     synchronicity : float
         Percent of year-to-year steps in which both series move the same way.
+    n : int
+        The years compared (with both a simulated and an observed index).
+    p : float
+        Two-sided p of ``r`` against no correlation (Student's t on
+        ``n - 2`` degrees of freedom, the years taken as independent); NaN
+        for fewer than 3 years.
     site : dict
         What reading the inputs found: ``climate_kind``,
         ``chronology_kind``, ``station``, ``latitude``,
@@ -93,9 +126,24 @@ class RunResult:
     r: float
     synchronicity: float
     site: dict = field(default_factory=dict)
+    n: int = 0
+    p: float = math.nan
+
+    def __repr__(self):
+        s = self.site or {}
+        where = ", ".join(x for x in (s.get("climate_kind"), s.get("chronology_kind"),
+                                       f"latitude {s['latitude']}" if s.get("latitude") else "") if x)
+        lines = [f"<arbolab RunResult {s.get('first_year', '?')}-{s.get('last_year', '?')}"
+                 + (f" ({where})" if where else "") + ">",
+                 f"  r = {_fixed(self.r, 3)} (n = {self.n}, {_p_text(self.p)}), "
+                 f"synchronicity {_fixed(self.synchronicity, 1)} %",
+                 f"  yearly: {_rows(self.yearly)} years; daily: {_rows(self.daily)} days"]
+        if s.get("gaps"):
+            lines.append(f"  climate gaps: {len(s['gaps'])} (site['gaps'])")
+        return "\n".join(lines)
 
 
-@dataclass
+@dataclass(repr=False)
 class CalibrationResult:
     """The findings of a calibration.
 
@@ -144,6 +192,56 @@ class CalibrationResult:
     text: str
     notes: list = field(default_factory=list)
 
+    def __repr__(self):
+        m = self.summary
+        period = f"calibration {m.get('calibration_first')}-{m.get('calibration_last')}"
+        if m.get("verification_first") is not None:
+            period += f", verification {m['verification_first']}-{m['verification_last']}"
+        lines = [f"<arbolab CalibrationResult {period}: method {m.get('method')}, "
+                 f"{int(m.get('runs', 0))} runs in {m.get('seconds', 0):.1f} s"
+                 + (", stopped: the best set so far" if self.stopped else "") + ">"]
+        stats = _records(self.statistics)
+        best = next((row for row in stats if row.get("set") == "best"), None)
+        if best is not None:
+            lines.append(f"  {'best set':<12} {'r':>7} {'n':>4}  {'p':<10} synchronicity")
+            for part, label in (("calibration", "calibration "), ("verification", "verification"), ("all", "all years   ")):
+                n = best.get(f"{part}_years")
+                r = best.get(f"{part}_r")
+                if n is None or (isinstance(n, float) and math.isnan(n)) or (r is not None and math.isnan(r) and part == "verification"):
+                    continue
+                p = _arbolab.correlation_p(float(r), int(n))
+                lines.append(f"  {label} {_fixed(r, 3):>7} {int(n):>4}  {_p_text(p):<10} "
+                             f"{_fixed(best.get(f'{part}_synchronicity'), 1)} %")
+            if not math.isnan(best.get("RE", math.nan)):
+                lines.append(f"  RE {_fixed(best['RE'], 3)}, CE {_fixed(best['CE'], 3)}")
+        lines.append("  expected verification r (cross-validated): "
+                     + (_fixed(self.expected_verification_r, 3) if not math.isnan(self.expected_verification_r)
+                        else "not computed (folds=0)"))
+        params = _records(self.parameters)
+        if params:
+            # Every free parameter while they are few, else the ones the fit moved.
+            few = len(params) <= 6
+            shown = [row for row in params if few or row["start"] != row["best"]]
+            moved = ", ".join(f"{row['key']} {row['start']:g} -> {row['best']:g}" for row in shown)
+            lines.append(f"  {len(params)} free: {moved}" if few else
+                         f"  {len(params)} free, {len(shown)} moved" + (f": {moved}" if shown else ""))
+        if self.notes:
+            lines.append(f"  {len(self.notes)} note(s): see .notes")
+        return "\n".join(lines)
+
+
+def _records(table):
+    """The rows of a DataFrame or a Table as dicts of plain values."""
+    if table is None:
+        return []
+    if USE_PANDAS and isinstance(table, _pd.DataFrame):
+        return [{k: (v.item() if hasattr(v, "item") else v) for k, v in row.items()}
+                for row in table.to_dict("records")]
+    names = list(table)
+    count = _rows(table)
+    return [{k: (table[k][i].item() if hasattr(table[k][i], "item") else table[k][i]) for k in names}
+            for i in range(count)]
+
 
 def _path(value):
     if isinstance(value, (str, os.PathLike)):
@@ -169,7 +267,12 @@ def _days(values) -> np.ndarray:
 
 
 def _reals(columns, name):
-    return np.asarray(columns[name], dtype=np.float64) if name in columns else None
+    if name not in columns:
+        return None
+    values = np.asarray(columns[name])
+    if values.dtype.kind not in "iuf":
+        raise ValueError(f"climate: the column {name} must be numbers, not {values.dtype}")
+    return values.astype(np.float64)
 
 
 def _climate(climate):
@@ -189,23 +292,94 @@ def _climate(climate):
             else float(latitude)}
 
 
-def _whole(values, what):
+_INT32 = (-(2**31), 2**31 - 1)
+
+
+def _index_values(values):
     array = np.asarray(values)
+    if array.dtype.kind not in "iufb":
+        raise ValueError(f"chronology: the index values must be numbers, not {array.dtype}")
+    return array.astype(np.float64)
+
+
+def _whole(values, what):
+    """Whole numbers for int32 columns; a fraction or a value beyond 32 bits is
+    refused, never rounded or wrapped."""
+    array = np.asarray(values)
+    if array.dtype.kind == "b" or array.dtype.kind not in "iuf":
+        raise ValueError(f"{what} must be whole numbers, not {array.dtype}")
     if array.dtype.kind in "iu":
+        if array.size and (array.min() < _INT32[0] or array.max() > _INT32[1]):
+            raise ValueError(f"{what} must lie within {_INT32[0]} to {_INT32[1]}")
         return array.astype(np.int32)
     reals = array.astype(np.float64)
-    if np.any(reals != np.round(reals)):
+    if np.any(~np.isfinite(reals)) or np.any(reals != np.round(reals)):
         raise ValueError(f"{what} must be whole numbers")
+    if reals.size and (reals.min() < _INT32[0] or reals.max() > _INT32[1]):
+        raise ValueError(f"{what} must lie within {_INT32[0]} to {_INT32[1]}")
     return reals.astype(np.int32)
+
+
+def _integer(value, name, low=_INT32[0], high=_INT32[1]):
+    """One whole number for the argument `name`: an int (or numpy integer),
+    never a float, which would be rounded or cut silently."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Integral):
+        what = type(value).__name__
+        shown = f" {value!r}" if isinstance(value, (numbers.Number, str)) else ""
+        raise ValueError(f"{name} must be a whole number (an int), not the {what}{shown}")
+    v = int(value)
+    if v < low or v > high:
+        raise ValueError(f"{name} {v} is out of range: it must lie within {low} to {high}")
+    return v
+
+
+def _year_text(value, name):
+    """A year as the command line takes it typed; text passes as typed."""
+    if value is None:
+        return ""
+    if isinstance(value, str):
+        return value
+    return str(_integer(value, name))
+
+
+_PERIOD = re.compile(r"\s*(-?\d+)\s*-\s*(-?\d+)\s*")
+
+
+def _period(value, name):
+    """A period as "1970-2000", (1970, 2000) or [1970, 2000]."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        m = _PERIOD.fullmatch(value)
+        if not m:
+            raise ValueError(f'{name} "{value}" is not Y1-Y2: give "1970-2000" or two years, (1970, 2000)')
+        return _integer(int(m.group(1)), name), _integer(int(m.group(2)), name)
+    try:
+        years = list(value)
+    except TypeError:
+        raise ValueError(f'{name} must be "Y1-Y2" or two years, such as (1970, 2000), not {value!r}') from None
+    if len(years) != 2:
+        raise ValueError(f'{name} must be two years, (first, last), or "Y1-Y2"; got {len(years)} values')
+    return _integer(years[0], f"{name}'s first year"), _integer(years[1], f"{name}'s last year")
 
 
 def _chronology(chronology):
     path = _path(chronology)
     if path is not None:
         return path
+    if _pd is not None and isinstance(chronology, _pd.Series):
+        # A chronology as a Series: the years as its index.
+        return {"year": _whole(chronology.index.to_numpy(), "the chronology's years (the Series' index)"),
+                "index": _index_values(chronology.to_numpy())}
+    if isinstance(chronology, np.ndarray):
+        if chronology.ndim != 2 or chronology.shape[1] != 2:
+            raise ValueError("chronology: a numpy array needs two columns, year and index (shape (n, 2)), not shape "
+                             f"{chronology.shape}; or give a pandas Series indexed by year")
+        return {"year": _whole(chronology[:, 0], "the chronology's years (the array's first column)"),
+                "index": _index_values(chronology[:, 1])}
     c = _columns(chronology)
     if "year" in c and "index" in c:
-        return {"year": _whole(c["year"], "the chronology's years"), "index": _reals(c, "index")}
+        return {"year": _whole(c["year"], "the chronology's years"), "index": _index_values(c["index"])}
     if _pd is not None and isinstance(chronology, _pd.DataFrame) and len(chronology.columns):
         # A dplR-style crn: the years as the index, the chronology in the first column.
         return {"year": _whole(chronology.index.to_numpy(), "the chronology's years"),
@@ -219,7 +393,12 @@ def _named(values, what):
     items = values.items() if isinstance(values, Mapping) else values
     out = []
     for name, value in items:
-        out.append((str(name), float(value)))
+        if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+            raise ValueError(f"{what}: {name} must be a number, not the {type(value).__name__} {value!r}")
+        v = float(value)
+        if not math.isfinite(v):
+            raise ValueError(f"{what}: {name} is {v}, not a finite number")
+        out.append((str(name), v))
     return out
 
 
@@ -247,9 +426,9 @@ def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned
         "parameters": _parameters(parameters),
         "climate": _climate(climate),
         "chronology": _chronology(chronology),
-        "end_year": _typed(end_year),
-        "latitude": _typed(latitude),
-        "first_year": None if first_year is None else int(first_year),
+        "end_year": _year_text(end_year, "end_year"),
+        "latitude": _latitude(latitude),
+        "first_year": None if first_year is None else _integer(first_year, "first_year"),
         "tuned": _named(tuned, "tuned"),
         "soil_melting": bool(soil_melting),
         "mean_rates": bool(mean_rates),
@@ -257,8 +436,14 @@ def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned
         "climate_columns": _climate_columns(climate_columns),
         "chronology_series": "" if chronology_series is None else str(chronology_series),
         "detrend": detrend,
-        "min_depth": int(min_depth),
+        "min_depth": _integer(min_depth, "min_depth"),
     }
+
+
+def _latitude(value):
+    if isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_)) and not math.isfinite(float(value)):
+        raise ValueError(f"latitude is {float(value)}, not a finite number")
+    return _typed(value)
 
 
 def _climate_columns(columns):
@@ -273,7 +458,7 @@ def _climate_columns(columns):
 
 def _run_result(d) -> RunResult:
     return RunResult(yearly=_table(d["yearly"]), daily=_table(d["daily"]), r=d["r"],
-                     synchronicity=d["synchronicity"], site=d["site"])
+                     synchronicity=d["synchronicity"], site=d["site"], n=int(d["n"]), p=float(d["p"]))
 
 
 def run(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
@@ -299,8 +484,9 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     chronology : str, path, DataFrame or mapping
         A chronology file (year-index lines, Tucson ``.crn``, CSV, or
         Tucson ``.rwl`` ring widths, made a chronology), columns ``year``
-        and ``index``, or a dplR-style crn DataFrame (the years as its
-        index, the chronology in its first column).
+        and ``index``, a dplR-style crn DataFrame (the years as its
+        index, the chronology in its first column), a pandas Series
+        indexed by year, or a numpy array of two columns (year, index).
     end_year : int
         The last year of the period.
     latitude : float, optional
@@ -374,9 +560,10 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
 
     Parameters
     ----------
-    calibration : (int, int), optional
-        The years fitted on. Default: the earlier half of the period.
-    verification : (int, int) or "none", optional
+    calibration : "Y1-Y2" or (int, int), optional
+        The years fitted on, ``"1950-1979"`` or ``(1950, 1979)``. Default:
+        the earlier half of the period.
+    verification : "Y1-Y2", (int, int) or "none", optional
         The years that judge the fit; ``"none"`` fits on every year.
         Default: the later half.
     free : list of str, optional
@@ -394,10 +581,10 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         Runs the search may spend on each fit, the calibration's and each
         fold's (default 12000).
     seed : int
-        Seed of the search: the same seed and thread count give the same
+        0 to 2**64 - 1. Seed of the search: the same seed and thread count give the same
         result as ``arbolab-cli calibrate``.
     threads : int, optional
-        Default: every core.
+        1 to 1024. Default: every core.
     algorithm : {"gaco", "ihs", "sga", "de"}
         The optimiser of the ``full`` method.
 
@@ -436,20 +623,20 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
-    no_verification = isinstance(verification, str) and verification == "none"
-    if isinstance(verification, str) and not no_verification:
-        raise ValueError(f'verification must be two years or "none", not "{verification}"')
+    no_verification = isinstance(verification, str) and verification.strip() == "none"
+    if isinstance(free, str):
+        free = [free]
     options = {
         "free": [str(k) for k in (free or [])],
-        "calibration": None if calibration is None else tuple(int(y) for y in calibration),
-        "verification": None if verification is None or no_verification else tuple(int(y) for y in verification),
+        "calibration": _period(calibration, "calibration"),
+        "verification": None if no_verification else _period(verification, "verification"),
         "no_verification": no_verification,
-        "budget": 12000 if budget is None else int(budget),
-        "seed": int(seed),
-        "threads": 0 if threads is None else int(threads),
+        "budget": 12000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
+        "seed": _integer(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
         "algorithm": algorithm,
         "method": method or "",
-        "folds": int(folds),
+        "folds": _integer(folds, "folds"),
     }
     d = _arbolab.calibrate(site, options)
     if d["interrupted"]:
@@ -465,7 +652,89 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         notes=list(d["notes"]))
 
 
-def read_climate(file, units=None, columns=None):
+def _renamed(old, new, value, given):
+    """The value of an argument given under its old name, with a warning."""
+    if given is None:
+        return value
+    warnings.warn(f"{old}= is now {new}=, as run() and calibrate() call it; {old}= will go",
+                  DeprecationWarning, stacklevel=3)
+    if value is not None:
+        raise ValueError(f"give {new} or {old}, not both")
+    return given
+
+
+def scenario(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
+             climate_units=None, *, delta_t=(0,), precip_factor=(1,), months=None, ensemble=None, threads=None,
+             soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline", min_depth=3,
+             climate_columns=None):
+    """Run a site under climate scenarios made from its own daily record.
+
+    Takes the arguments of :func:`run`, and runs every combination of a
+    temperature shift and a precipitation factor (delta change, Maraun
+    2016), as ``arbolab-cli scenario`` does; ΔT 0 with factor 1, the
+    baseline, is added where the lists lack it.
+
+    Parameters
+    ----------
+    delta_t : sequence of float
+        Shifts of every day's temperature, °C.
+    precip_factor : sequence of float
+        Factors of every day's precipitation, above 0.
+    months : str, optional
+        The months the deltas apply to: ``"6-8"``, ``"12-2"`` or ``"7"``.
+        Default: the whole year.
+    ensemble : sequence of mappings, optional
+        Further parameter sets, tuned values by key on top of ``tuned``
+        (``[{"P1": 5}, {"P1": 7, "P22": 100}]``): each figure gets
+        ``low``, ``median`` and ``high`` (5 %, 50 % and 95 % over them).
+    threads : int, optional
+        Default: every core.
+
+    Returns
+    -------
+    DataFrame
+        One row per scenario and figure: ``delta_t``, ``precip_factor``,
+        ``months``, ``figure``, ``value`` (and ``sets``, ``low``,
+        ``median``, ``high`` with an ensemble). The figures: ``r``,
+        ``mean_growth``, ``relative_growth`` (against the baseline of the
+        same set), ``season_start``, ``season_end``, ``season_length``
+        (days), ``share_temperature_limited``, ``share_too_dry``,
+        ``share_too_wet`` (of the growth-season days), ``index_sd``,
+        ``mean_sensitivity`` and ``month_MM_<class>`` (per month, the share
+        of its days by what limits them).
+
+    Raises
+    ------
+    ValueError
+        A factor at or below 0, a month outside 1-12, a key that is not a
+        parameter's, or inputs that cannot make a run.
+
+    References
+    ----------
+    Maraun, D. (2016). Bias correcting climate change simulations - a
+    critical review. Current Climate Change Reports 2, 211-220.
+    Fritts, H. C. (1976). Tree Rings and Climate. Academic Press. Mean
+    sensitivity.
+
+    Examples
+    --------
+    >>> s = arbolab.scenario("sample.par", "site1950.cli", "sample.crn", 1999, latitude=55.0,
+    ...                      delta_t=[0, 2], precip_factor=[0.8, 1])
+    >>> s[s.figure == "relative_growth"]
+    """
+    site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+    options = {
+        "delta_t": [float(v) for v in delta_t],
+        "precip_factor": [float(v) for v in precip_factor],
+        "months": "" if months is None else str(months),
+        "ensemble": [_named(s, "ensemble") for s in (ensemble or [])],
+        "threads": 0 if threads is None else _integer(threads, "threads"),
+    }
+    return _table(_arbolab.scenario(site, options))
+
+
+def read_climate(file, climate_units=None, climate_columns=None, *, units=None, columns=None):
     """Read a climate file as the run reads it.
 
     Parameters
@@ -474,11 +743,14 @@ def read_climate(file, units=None, columns=None):
         The per-year file of the first year (the later years are found by
         name), a GHCN-Daily ``.dly`` or station CSV, a NOAA Climate Data
         Online daily CSV, or a plain CSV.
-    units : {"metric", "standard"}, optional
-        The units of a NOAA Climate Data Online CSV.
-    columns : mapping or str, optional
-        The columns of a CSV by their header names, as ``climate_columns``
-        of :func:`run`.
+    climate_units : {"metric", "standard"}, optional
+        The units of a NOAA Climate Data Online CSV, as :func:`run` takes
+        them. ``units=`` is its old name, still taken with a
+        DeprecationWarning.
+    climate_columns : mapping or str, optional
+        The columns of a CSV by their header names, as :func:`run` takes
+        them. ``columns=`` is its old name, still taken with a
+        DeprecationWarning.
 
     Returns
     -------
@@ -487,7 +759,9 @@ def read_climate(file, units=None, columns=None):
         per day from the first to the last, NaN where missing; ``attrs``
         holds ``kind``, ``station`` and ``latitude``.
     """
-    d = _arbolab.read_climate(os.fspath(file), units or "", _climate_columns(columns))
+    climate_units = _renamed("units", "climate_units", climate_units, units)
+    climate_columns = _renamed("columns", "climate_columns", climate_columns, columns)
+    d = _arbolab.read_climate(os.fspath(file), climate_units or "", _climate_columns(climate_columns))
     return _table(d["days"], {"kind": d["kind"], "station": d["station"], "latitude": d["latitude"]})
 
 
@@ -545,7 +819,7 @@ def build_chronology(rwl, detrend="spline", min_depth=3):
     Mosteller, F. & Tukey, J. W. (1977). Data Analysis and Regression.
     Addison-Wesley.
     """
-    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, int(min_depth), "")
+    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, _integer(min_depth, "min_depth"), "")
     attrs = {k: d[k] for k in ("kind", "name", "rbar", "eps", "series", "rbar_pairs", "mean_depth", "report")}
     return _table(d["years"], attrs)
 

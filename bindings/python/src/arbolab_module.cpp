@@ -7,9 +7,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "api/arbolab.hpp"
 #include "api/linked_calibration.hpp"
@@ -18,6 +22,39 @@ namespace py = pybind11;
 using namespace arbolab;
 
 namespace {
+
+// Calibrations on Python threads and the interpreter's exit. A thread that
+// takes the interpreter's lock while it shuts down is ended on the spot,
+// its C++ frames unwound by force, and the process aborts ("terminate
+// called without an active exception"). So a calibration off the main
+// thread never takes the lock while it runs; at exit it is told to stop,
+// the exit waits for it, and the thread, finished, stays off the lock
+// until the process ends.
+std::mutex calibrationsMutex;
+std::condition_variable calibrationsDone;
+int calibrationsRunning = 0;
+bool exiting = false;
+
+bool interpreterEnding() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing();
+#else
+    return _Py_IsFinalizing();
+#endif
+}
+
+// Py_AtExit: the calibrations still running stop, and the exit waits for
+// them to end their work (their best set is dropped).
+void stopCalibrationsAtExit() {
+    std::unique_lock<std::mutex> lock(calibrationsMutex);
+    exiting = true;
+    calibrationsDone.wait_for(lock, std::chrono::seconds(60), [] { return calibrationsRunning == 0; });
+}
+
+bool stopForExit() {
+    std::lock_guard<std::mutex> lock(calibrationsMutex);
+    return exiting || interpreterEnding();
+}
 
 template <class T>
 py::array_t<T> arrayOf(const std::vector<T>& v) {
@@ -136,6 +173,7 @@ py::dict siteReportOf(const api::SiteReport& r) {
     d["last_year"] = r.lastYear;
     d["chronology_report"] = r.chronology;
     d["gaps"] = r.gaps;
+    d["warnings"] = r.warnings;
     return d;
 }
 
@@ -145,6 +183,8 @@ py::dict runOf(const api::RunResult& r) {
     d["daily"] = tableOf(r.daily);
     d["r"] = r.r;
     d["synchronicity"] = r.synchronicity;
+    d["n"] = r.years;
+    d["p"] = r.p;
     d["site"] = siteReportOf(r.site);
     return d;
 }
@@ -176,8 +216,13 @@ py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     options.folds = o["folds"].cast<int>();
     // Ctrl-C reaches Python's handler, which only marks it: looked at here,
     // on the main thread, it ends the search with the best set so far.
+    // Another thread sees no signal; it looks only at the exit.
+    const py::module_ threading = py::module_::import("threading");
+    const bool mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
     bool interrupted = false;
-    options.poll = [&interrupted](const api::CalibrationProgress&) {
+    options.poll = [&interrupted, mainThread](const api::CalibrationProgress&) {
+        if (stopForExit()) return true;
+        if (!mainThread) return false;
         py::gil_scoped_acquire locked;
         if (PyErr_CheckSignals() != 0) {
             PyErr_Clear();
@@ -188,7 +233,25 @@ py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     api::CalibrationOutcome c;
     {
         py::gil_scoped_release unlocked;
-        c = api::calibrate(site, options);
+        {
+            std::lock_guard<std::mutex> lock(calibrationsMutex);
+            ++calibrationsRunning;
+        }
+        struct Done {
+            ~Done() {
+                std::lock_guard<std::mutex> lock(calibrationsMutex);
+                --calibrationsRunning;
+                calibrationsDone.notify_all();
+            }
+        };
+        {
+            const Done done;
+            c = api::calibrate(site, options);
+        }
+        // The interpreter is gone or going: this thread must not take its
+        // lock again. It waits here for the process to end.
+        if (!mainThread && stopForExit())
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     py::dict d;
     d["parameters"] = tableOf(c.parameters);
@@ -253,8 +316,26 @@ py::tuple readRingWidths(const std::string& file) {
 
 }  // namespace
 
+// The scenarios of a site: its figures as a table.
+py::dict scenario(const py::dict& siteDict, const py::dict& o) {
+    const api::Site site = siteOf(siteDict);
+    api::ScenarioOptions options;
+    options.deltaT = o["delta_t"].cast<std::vector<double>>();
+    options.precipFactor = o["precip_factor"].cast<std::vector<double>>();
+    options.months = o["months"].cast<std::string>();
+    for (const py::handle set : o["ensemble"]) options.ensemble.push_back(namedValuesOf(set));
+    options.threads = o["threads"].cast<int>();
+    api::Table table;
+    {
+        py::gil_scoped_release unlocked;
+        table = api::scenario(site, options);
+    }
+    return tableOf(table);
+}
+
 PYBIND11_MODULE(_arbolab, m) {
     api::useLinkedCalibration();
+    Py_AtExit(stopCalibrationsAtExit);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
@@ -266,9 +347,11 @@ PYBIND11_MODULE(_arbolab, m) {
     });
     m.def("run", &run);
     m.def("calibrate", &calibrate);
+    m.def("scenario", &scenario);
     m.def("read_climate", &readClimate);
     m.def("build_chronology", &buildChronology);
     m.def("read_rwl", &readRingWidths);
     m.def("read_parameters", &api::readParameters);
     m.def("number_text", &api::numberText);
+    m.def("correlation_p", &api::correlationP);
 }

@@ -132,12 +132,12 @@ class TestRunEqualsCli:
     def test_sample_in_memory(self, sample):
         """Parameters, climate and chronology as data in memory, tuned values, soil melting."""
         expected = cli_run(sample / "sample.par", sample / "site.csv", sample / "sample.crn", 1999,
-                           "--tuned", "P1=4", "--tuned", "PC1=0.45", "--soil-melting")
+                           "--tuned", "P1=4", "--tuned", "PC1=0.15", "--soil-melting")
         climate = arbolab.read_climate(sample / "site.csv")
         years, index = np.loadtxt(sample / "sample.crn", unpack=True)
         crn = {"year": years.astype(int), "index": index}
         result = arbolab.run(arbolab.read_parameters(sample / "sample.par"), climate, crn, 1999,
-                             tuned={"P1": 4, "PC1": 0.45}, soil_melting=True)
+                             tuned={"P1": 4, "PC1": 0.15}, soil_melting=True)
         assert result.site["latitude_from_station"]
         assert_run_equals_cli(result, expected)
 
@@ -232,7 +232,9 @@ def test_calibration_equals_cli(sample, tmp_path, case):
     assert list(result.parameters["key"]) == [p["key"] for p in expected["parameters"]]
     assert list(result.parameters["best"]) == [p["best"] for p in expected["parameters"]]
     assert result.summary["runs"] == expected["search"]["runs"] and not result.stopped
-    assert result.notes == expected["notes"]
+    # The command line's notes, its options named as the arguments here.
+    assert result.notes == [n.replace("--free", "free").replace("--soil-melting", "soil_melting")
+                            for n in expected["notes"]]
     # The tuned set runs again to the same r.
     again = arbolab.run(sample / "sample.par", site["climate"], site["chronology"], site["end_year"],
                         latitude=float(site["latitude"]), tuned=result.tuned, daily=False)
@@ -288,6 +290,18 @@ def test_errors_of_data_in_memory(sample):
     with pytest.raises(ValueError, match="dates out of order"):
         arbolab.run(par, {"date": days[::-1], "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}, crn, 1951,
                     latitude=55.0)
+    for column, value, says in [("prcp", -0.5, "row 3, prcp: -0.5 mm is outside the physical bounds"),
+                                ("prcp", np.inf, "row 3, prcp: inf mm is outside"),
+                                ("tmean", 75.0, "row 3, tmean: 75 °C is outside the physical bounds of temperature")]:
+        climate = {"date": days, "tmean": np.zeros(days.size), "prcp": np.zeros(days.size)}
+        climate[column][2] = value
+        with pytest.raises(ValueError, match=says):
+            arbolab.run(par, climate, crn, 1951, latitude=55.0)
+    # A NUL in a file name or a value: the whole text in the message, escaped.
+    with pytest.raises(ValueError, match=r'The file name ".*sample\.par\\x00tail" holds a NUL byte'):
+        arbolab.run(str(par) + "\0tail", sample / "site1950.cli", crn, 1951, latitude=55.0)
+    with pytest.raises(ValueError, match=r'latitude "55\\x00\.5" is not a number'):
+        arbolab.run(par, sample / "site1950.cli", crn, 1951, latitude="55\0.5")
     with pytest.raises(ValueError, match="lack P31"):
         values = arbolab.read_parameters(par)
         del values["P31"]
@@ -316,3 +330,109 @@ def test_ctrl_c_stops_a_calibration_with_the_best_so_far(sample):
     assert child.returncode == 0, err
     # Every tuned value: the 21 but the three soil-thaw ones, which act only with soil melting.
     assert out.strip() == "True True 18 True ['calibration interrupted: the best set so far']"
+
+
+@pytest.mark.parametrize("arguments, says", [
+    (dict(latitude=1000.0), 'latitude "1000" is not a latitude'),
+    (dict(latitude=float("nan")), "latitude is nan, not a finite number"),
+    (dict(first_year=10**10), "first_year 10000000000 is out of range"),
+    (dict(first_year=1950.5), "first_year must be a whole number (an int), not the float 1950.5"),
+    (dict(first_year=-100000000), 'first_year "-100000000" is not a year from 1 to 9999'),
+    (dict(tuned={"P1": float("nan")}), "tuned: P1 is nan, not a finite number"),
+    (dict(tuned={"P13": 10000}), "P13=10000 is outside the span of P13"),
+    (dict(threads=100000), "threads 100000 is out of range: it must lie within 1 to 1024"),
+    (dict(threads=2.0), "threads must be a whole number (an int), not the float 2.0"),
+    (dict(seed=-1), "seed -1 is out of range: it must lie within 0 to 18446744073709551615"),
+    (dict(budget=0), "budget 0 is out of range: it must lie within 1 to"),
+    (dict(calibration=(1960, 1950)), 'calibration "1960-1950" runs backwards'),
+])
+def test_bad_settings_are_refused_before_any_work_naming_the_argument(sample, arguments, says):
+    calibrating = any(k in arguments for k in ("threads", "seed", "budget", "calibration"))
+    call = arbolab.calibrate if calibrating else arbolab.run
+    base = dict(latitude=55.0, budget=10, folds=0) if calibrating else dict(latitude=55.0)
+    with pytest.raises(ValueError) as raised:
+        call(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, **{**base, **arguments})
+    assert says in str(raised.value)
+
+
+def test_scenario_equals_the_command_to_the_last_digit(tmp_path):
+    """The table of arbolab.scenario is the command's scenarios.csv, figure for figure."""
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[-1, 0, 2], precip_factor=[0.8, 1], months="6-8",
+                             tuned={"P1": 5})
+    cli("scenario", "--parameters", args[0], "--climate", args[1], "--chronology", args[2], "--end-year", "1999",
+        "--latitude", "55.0", "--delta-t=-1,0,2", "--precip-factor", "0.8,1", "--months", "6-8", "--tuned", "P1=5",
+        "--out", str(tmp_path))
+    with open(tmp_path / "scenarios.csv", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == len(table["figure"]) == 6 * 71
+    for i, row in enumerate(rows):
+        assert row["figure"] == table["figure"][i] and row["months"] == table["months"][i] == "6-8"
+        assert float(row["delta_t"]) == table["delta_t"][i]
+        value = table["value"][i]
+        assert (row["value"] == "NA" and math.isnan(value)) or float(row["value"]) == value
+
+
+def test_scenario_ensemble_bands_and_errors():
+    args = [os.path.join(SAMPLE, "sample.par"), os.path.join(SAMPLE, "site1950.cli"), os.path.join(SAMPLE, "sample.crn"), 1999]
+    table = arbolab.scenario(*args, latitude=55.0, delta_t=[0, 2], ensemble=[{"P1": 5}, {"P1": 7, "P22": 100}])
+    assert list(table.keys())[-4:] == ["sets", "low", "median", "high"]
+    growth = [i for i, f in enumerate(table["figure"]) if f == "relative_growth"]
+    assert [table["low"][i] for i in growth][0] == 1  # each set against its own baseline
+    with pytest.raises(ValueError, match="The precipitation factor 0 must be above 0"):
+        arbolab.scenario(*args, latitude=55.0, precip_factor=[1, 0])
+    with pytest.raises(ValueError, match="The month 13 of --months is not a month"):
+        arbolab.scenario(*args, latitude=55.0, months="6-13")
+    with pytest.raises(ValueError, match='The ensemble names "Q5"'):
+        arbolab.scenario(*args, latitude=55.0, ensemble=[{"Q5": 1}])
+
+
+@pytest.mark.parametrize("how", ["interpreter exit with a daemon thread", "Ctrl-C while the main thread joins"])
+def test_a_calibration_on_a_thread_ends_cleanly_with_the_process(sample, how):
+    call = (f"arbolab.calibrate(r\"{sample / 'sample.par'}\", r\"{sample / 'site1950.cli'}\", "
+            f"r\"{sample / 'sample.crn'}\", 1999, latitude=55.0, budget=1_000_000, folds=0)")
+    if how.startswith("interpreter"):
+        script = f"""
+import threading, time, arbolab
+threading.Thread(target=lambda: {call}, daemon=True).start()
+time.sleep(1.0)
+print("main ends", flush=True)
+"""
+    else:
+        script = f"""
+import threading, arbolab
+t = threading.Thread(target=lambda: {call})
+t.start()
+print("started", flush=True)
+t.join()
+"""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    for _ in range(3):  # the fault came and went with the timing
+        child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=env)
+        try:
+            first = child.stdout.readline().strip()
+            if first == "started":
+                time.sleep(1.0)
+                child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        assert "terminate called" not in err, err
+        assert child.returncode in ((0,) if how.startswith("interpreter") else (-signal.SIGINT, 130)), (child.returncode, err)
+
+
+@pytest.mark.parametrize("threads", [0, -1, 1025, 100_000, 2.0, True, "4"])
+def test_threads_beyond_1_to_1024_are_refused(sample, threads):
+    with pytest.raises(ValueError, match=r"threads (must be a whole number \(an int\)|-?\d+ is out of range: it must lie within 1 to 1024)"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, threads=threads)
+
+
+@pytest.mark.parametrize("seed", [-1, 2**64, 1.5, None])
+def test_seeds_beyond_64_bits_unsigned_are_refused(sample, seed):
+    with pytest.raises(ValueError, match=r"seed (must be a whole number \(an int\)|-?\d+ is out of range: it must lie within 0 to 18446744073709551615)"):
+        arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
+                          budget=10, seed=seed)

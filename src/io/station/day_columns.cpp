@@ -42,8 +42,17 @@ ClimateRecord recordOfColumns(const DayColumns& c, const std::string& name) {
         if (i > 0 && day < c.date[i - 1])
             throw InputError(where + ": the date " + dateText(day) + " comes after " + dateText(c.date[i - 1]) + ": dates out of order");
         RawDay raw;
+        // The physical bounds a file's values are held to (NaN is missing).
         const auto take = [&](const std::vector<double>& column, Element e, const char* label) {
-            if (!column.empty()) raw.has[e] = exactOf(column[i], raw.value[e], where, label);
+            if (column.empty()) return;
+            const double v = column[i];
+            const bool outside = e == PRCP ? v < 0 || v > HIGHEST_PRECIPITATION / 10.0
+                                           : v < LOWEST_TEMPERATURE / 10.0 || v > HIGHEST_TEMPERATURE / 10.0;
+            if (outside)
+                throw InputError(where + ", " + label + ": " + shortestRoundTrip(v) +
+                                 (e == PRCP ? " mm is outside the physical bounds of daily precipitation, 0 to 2000 mm"
+                                            : " °C is outside the physical bounds of temperature, -90 to +60 °C"));
+            raw.has[e] = exactOf(v, raw.value[e], where, label);
         };
         take(c.tmean, TAVG, "tmean");
         take(c.tmax, TMAX, "tmax");
@@ -63,7 +72,7 @@ ClimateRecord recordOfYearFiles(const std::string& firstFile) {
     for (int y = first; y < first + 100; ++y) {
         const std::string path = y == first ? firstFile : PATHCLI + area + std::to_string(y) + ".cli";
         if (y != first && !std::filesystem::is_regular_file(path)) continue;
-        const std::string content = readWholeFile(path);
+        const std::string content = readTextFile(path, CLIMATE_YEAR_TEXT);
         ARRAY366 prec, temp;
         const int days = modelYearLength(y);
         readDayColumns(content, path, days, prec, temp);

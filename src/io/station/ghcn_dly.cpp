@@ -6,6 +6,7 @@
 #include "io/csv_table.hpp"
 #include "io/station/record_builder.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -93,7 +94,7 @@ ClimateRecord readGhcnDly(LineSource& lines, std::string_view firstLine, const s
             const char qflag = 21 + (d - 1) * 8 + 6 < static_cast<int>(line->size())
                                    ? (*line)[21 + static_cast<std::size_t>(d - 1) * 8 + 6] : ' ';
             const std::optional<std::int32_t> v = parseIntToken(field);
-            if (!v) throw InputError(where() + ": \"" + std::string(field) + "\" is not a value of day " + std::to_string(d));
+            if (!v) throw InputError(where() + ": " + quotedValue(field) + " is not a value of day " + std::to_string(d));
             if (*v == -9999) continue;
             if (!isValidDate(year, monthOfLine, d)) throw InputError(invalidDay(where(), year, monthOfLine, d));
             if (qflag != ' ') continue;  // failed a quality check

@@ -140,6 +140,14 @@ void RecordBuilder::add(int dayNumber, const RawDay& d) {
     if (d.has[PRCP]) record_.prec[i] = tenths(d.value[PRCP] * scale_.precFactor, scale_.precDivisor);
 }
 
+void RecordBuilder::addConflict(int dayNumber) {
+    const std::size_t i = slot(dayNumber);
+    if (given_[i] == CONFLICT) return;
+    given_[i] = CONFLICT;
+    record_.prec[i] = record_.temp[i] = MISSING_TENTHS;
+    record_.repeatedDays.push_back(dayNumber);
+}
+
 ClimateRecord RecordBuilder::finish() {
     // From the first to the last day with a value: rows of other data only
     // (a station's years of pressure alone) make no part of the record.

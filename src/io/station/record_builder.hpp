@@ -72,6 +72,9 @@ public:
     // same values is taken once; with other values it is missing and listed
     // in the record's repeatedDays.
     void add(int dayNumber, const RawDay& day);
+    // A day given with two different values of an element (long forms):
+    // missing, and listed in repeatedDays as such a day is.
+    void addConflict(int dayNumber);
     ClimateRecord& record() noexcept { return record_; }
     // The record from its first to its last day with a value; InputError
     // when it holds none.

@@ -4,7 +4,9 @@
 
 #include "io/calendar.hpp"
 #include "io/csv_table.hpp"
+#include "io/station/long_rows.hpp"
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 #include "platform/number_text.hpp"
 
 namespace arbolab {
@@ -20,6 +22,7 @@ constexpr ColumnKey KEYS[] = {
     {"date", ELEMENTS, &ClimateColumns::date}, {"year", ELEMENTS, &ClimateColumns::year},
     {"month", ELEMENTS, &ClimateColumns::month}, {"day", ELEMENTS, &ClimateColumns::day},
     {"tmax", TMAX, nullptr}, {"tmin", TMIN, nullptr}, {"tmean", TAVG, nullptr}, {"prcp", PRCP, nullptr},
+    {"variable", ELEMENTS, &ClimateColumns::variable}, {"value", ELEMENTS, &ClimateColumns::value},
 };
 
 std::string& fieldOf(ClimateColumns& c, const ColumnKey& k) {
@@ -40,13 +43,15 @@ std::string separatorName(char separator) {
     return separator == ';' ? "semicolons" : separator == '\t' ? "tabs" : "commas";
 }
 
-// The header as the file has it, cut where it grows long.
+// The header as the file has it, each name as a message quotes a value,
+// cut where it grows long.
 std::string headerText(const std::vector<std::string>& header, char separator) {
     std::string text;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (i) text += separator == '\t' ? std::string(" ") : std::string(1, separator);
-        text += header[i];
-        if (text.size() > 400) return text + " …";
+        const std::string shown = quotedValue(header[i]);
+        text += shown.substr(1, shown.rfind('"') - 1) + shown.substr(shown.rfind('"') + 1);
+        if (text.size() > 400) return text + " ...";
     }
     return text;
 }
@@ -126,7 +131,14 @@ std::string readingText(const CsvForm& f) {
         if (text.size() > 8) text += ",";
         text += std::string(key) + "=" + column;
     };
-    for (const ColumnKey& k : KEYS) add(k.key, fieldOf(f.columns, k));
+    for (const ColumnKey& k : KEYS)
+        if (!f.longForm || k.element == ELEMENTS) add(k.key, fieldOf(f.columns, k));
+    if (f.longForm) {
+        text += "; variables ";
+        for (const ColumnKey& k : KEYS)
+            if (k.element < ELEMENTS)
+                text += std::string(k.key) + "=" + f.columns.element[static_cast<std::size_t>(k.element)] + (k.element == PRCP ? "" : ",");
+    }
     if (f.scale == &TENTHS) return text + "; tenths of °C and of mm";
     if (f.scale == &STANDARD) return text + "; °F and inches";
     return text + (f.unitsAssumed ? "; °C and mm (for °F and inches say --climate-units standard)" : "; °C and mm");
@@ -135,13 +147,13 @@ std::string readingText(const CsvForm& f) {
 }  // namespace
 
 bool ClimateColumns::empty() const noexcept {
-    return date.empty() && year.empty() && month.empty() && day.empty() &&
+    return date.empty() && year.empty() && month.empty() && day.empty() && variable.empty() && value.empty() &&
            std::all_of(element.begin(), element.end(), [](const std::string& s) { return s.empty(); });
 }
 
 ClimateColumns parseClimateColumns(std::string_view text) {
     ClimateColumns c;
-    const std::string option = "--climate-columns \"" + std::string(text) + "\"";
+    const std::string option = "--climate-columns " + quotedValue(text);
     std::size_t at = 0;
     while (at <= text.size() && !trimmed(text).empty()) {
         std::size_t comma = text.find(',', at);
@@ -155,7 +167,7 @@ ClimateColumns parseClimateColumns(std::string_view text) {
         for (const ColumnKey& candidate : KEYS)
             if (candidate.key == key) k = &candidate;
         if (!k)
-            throw InputError(option + ": \"" + key + "\" is no column Arbolab reads; the keys are " +
+            throw InputError(option + ": " + quotedValue(key) + " is no column Arbolab reads; the keys are " +
                              std::string(CLIMATE_COLUMN_KEYS) + ", each as KEY=NAME");
         const std::string_view column = eq == std::string_view::npos ? std::string_view() : trimmed(item.substr(eq + 1));
         if (column.empty()) throw InputError(option + ": " + key + " names no column; write " + key + "=NAME");
@@ -206,17 +218,24 @@ CsvForm csvFormOf(const std::vector<std::string>& header, char separator, const 
     }
 
     CsvForm f;
-    f.kind = named.empty() ? "plain climate CSV" : "climate CSV with named columns";
+    // One row per date and variable: named so, or columns variable (or
+    // element) and value where no column holds an element of its own.
+    const bool wideColumns = col("tmax") >= 0 || col("tmin") >= 0 || col("tmean") >= 0 || col("tavg") >= 0 || col("prcp") >= 0;
+    f.longForm = !named.variable.empty() || !named.value.empty() ||
+                 (!wideColumns && (col("variable") >= 0 || col("element") >= 0) && col("value") >= 0);
+    f.kind = f.longForm ? (named.empty() ? "long-format climate CSV" : "long-format climate CSV with named columns")
+                        : (named.empty() ? "plain climate CSV" : "climate CSV with named columns");
     f.separator = separator;
     f.scale = units == ClimateUnits::Standard ? &STANDARD : &METRIC;
     f.unitsAssumed = units == ClimateUnits::Unstated;
     ClimateColumns& c = f.columns;
     // A column the user names must be there; the others are found by name.
+    // In a long form an element names a variable's text, no column.
     for (const ColumnKey& k : KEYS) {
         const std::string& given = fieldOf(named, k);
-        if (given.empty()) continue;
+        if (given.empty() || (f.longForm && k.element < ELEMENTS)) continue;
         if (col(given) < 0)
-            throw InputError("The climate file \"" + name + "\" has no column \"" + given + "\" (--climate-columns " +
+            throw InputError("The climate file \"" + name + "\" has no column " + quotedValue(given) + " (--climate-columns " +
                              std::string(k.key) + "=" + given + "). Its header, separated by " + separatorName(separator) +
                              ": " + headerText(header, separator));
         fieldOf(c, k) = asInFile(given);
@@ -228,6 +247,28 @@ CsvForm csvFormOf(const std::vector<std::string>& header, char separator, const 
         } else if (col("year") >= 0 && col("month") >= 0 && col("day") >= 0) {
             c.year = asInFile("year"), c.month = asInFile("month"), c.day = asInFile("day");
         }
+    }
+    if (f.longForm) {
+        if (c.variable.empty()) {
+            if (col("variable") >= 0) c.variable = asInFile("variable");
+            else if (col("element") >= 0) c.variable = asInFile("element");
+        }
+        if (c.value.empty() && col("value") >= 0) c.value = asInFile("value");
+        for (int e = 0; e < ELEMENTS; ++e) {
+            const std::string& given = named.element[static_cast<std::size_t>(e)];
+            c.element[static_cast<std::size_t>(e)] = given.empty() ? std::string(ELEMENT_NAMES[static_cast<std::size_t>(e)]) : given;
+        }
+        std::vector<std::string> lacking;
+        if (c.date.empty() && c.year.empty()) lacking.push_back("no date column (date, or year, month and day)");
+        if (c.variable.empty()) lacking.push_back("no variable column (variable or element)");
+        if (c.value.empty()) lacking.push_back("no value column (value)");
+        if (!lacking.empty()) {
+            std::string said = "The climate file \"" + name + "\" has one row per date and variable but ";
+            for (std::size_t i = 0; i < lacking.size(); ++i) said += (i == 0 ? "" : i + 1 == lacking.size() ? " and " : ", ") + lacking[i];
+            throw InputError(said + ". Its header, separated by " + separatorName(separator) + ": " + headerText(header, separator) +
+                             ". Name them with --climate-columns date=NAME,variable=NAME,value=NAME");
+        }
+        return f;
     }
     if (named.element[TMAX].empty() && named.element[TMIN].empty() && named.element[TAVG].empty()) {
         if (col("tmax") >= 0) c.element[TMAX] = asInFile("tmax");
@@ -262,7 +303,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         const int first = columnOf(header, column);
         for (std::size_t i = static_cast<std::size_t>(first) + 1; first >= 0 && i < header.size(); ++i)
             if (lower(trimmed(header[i])) == lower(column))
-                throw InputError(b.where(headerLine) + ": the column \"" + column + "\" is named twice (columns " +
+                throw InputError(b.where(headerLine) + ": the column " + quotedValue(column) + " is named twice (columns " +
                                  std::to_string(first + 1) + " and " + std::to_string(i + 1) +
                                  "), and which one holds the values cannot be told");
         return first;
@@ -275,13 +316,17 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
     int nameCol = columnOf(header, "name");
     if (nameCol < 0) nameCol = idCol;
     std::array<int, ELEMENTS> col{}, flagCol{};
-    for (int e = 0; e < ELEMENTS; ++e) {
+    col.fill(-1);
+    flagCol.fill(-1);
+    for (int e = 0; e < ELEMENTS && !form.longForm; ++e) {
         const std::string& n = c.element[static_cast<std::size_t>(e)];
         col[static_cast<std::size_t>(e)] = index(n);
         flagCol[static_cast<std::size_t>(e)] = n.empty() ? -1 : columnOf(header, n + "_ATTRIBUTES");
     }
+    const int variableCol = form.longForm ? index(c.variable) : -1, valueCol = form.longForm ? index(c.value) : -1;
+    LongRows rows;
     b.record().reading = readingText(form);
-    int lastCol = std::max({dateCol, yearCol, monthCol, dayCol, latCol, nameCol, idCol});
+    int lastCol = std::max({dateCol, yearCol, monthCol, dayCol, latCol, nameCol, idCol, variableCol, valueCol});
     for (int e = 0; e < ELEMENTS; ++e)
         lastCol = std::max({lastCol, col[static_cast<std::size_t>(e)], flagCol[static_cast<std::size_t>(e)]});
 
@@ -302,7 +347,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
             for (const auto& [k, out] : parts) {
                 const std::optional<std::int32_t> v = parseIntToken(field(k));
                 if (!v)
-                    throw InputError(where() + ": \"" + std::string(field(k)) + "\" in column " + header[static_cast<std::size_t>(k)] +
+                    throw InputError(where() + ": " + quotedValue(field(k)) + " in column " + header[static_cast<std::size_t>(k)] +
                                      " is not a whole number");
                 *out = *v;
             }
@@ -314,29 +359,48 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         if (!b.record().elevation && elevationCol >= 0) b.record().elevation = parseRealToken(field(elevationCol));
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
         if (b.record().stationId.empty() && idCol >= 0) b.record().stationId = std::string(field(idCol));
+        // A value as an exact count of the file's unit; nothing where it is
+        // missing or its attributes carry a quality flag.
+        const auto valueOf = [&](Element e, std::string_view text, const std::string& column,
+                                 std::string_view attributes = {}) -> std::optional<Exact> {
+            if (missingMarker(text)) return std::nullopt;
+            const ExactDecimal v = parseExactDecimal(text);
+            if (v.status == DecimalStatus::NotANumber)
+                throw InputError(where() + ": " + quotedValue(text) + " in column " + column + " is not a number");
+            if (v.status == DecimalStatus::TooManyDecimals)
+                throw InputError(where() + ": " + quotedValue(text) + " in column " + column + " has more than " +
+                                 std::to_string(EXACT_DECIMALS) + " decimals");
+            if (v.status == DecimalStatus::TooLarge)  // beyond every bound, in either direction
+                b.checkBounds(e, text.front() == '-' ? -exactUnits(1'000'000'000) : exactUnits(1'000'000'000), n, column, text);
+            if (v.value == exactUnits(-9999) || failedCheck(attributes)) return std::nullopt;
+            b.checkBounds(e, v.value, n, column, text);
+            return v.value;
+        };
+        if (form.longForm) {
+            const std::string variable = lower(field(variableCol));
+            int e = 0;
+            while (e < ELEMENTS && variable != lower(c.element[static_cast<std::size_t>(e)]) &&
+                   !(e == TAVG && c.element[TAVG] == "TAVG" && variable == "tmean"))
+                ++e;
+            if (e == ELEMENTS) continue;  // a variable the model does not use
+            const std::string column = header[static_cast<std::size_t>(valueCol)] + " (" + std::string(field(variableCol)) + ")";
+            if (const std::optional<Exact> v = valueOf(static_cast<Element>(e), field(valueCol), column))
+                rows.add(day, static_cast<Element>(e), *v);
+            continue;
+        }
         RawDay raw;
         for (int e = 0; e < ELEMENTS; ++e) {
             const int k = col[static_cast<std::size_t>(e)];
-            const std::string_view text = field(k);
-            if (k < 0 || missingMarker(text)) continue;
-            const std::string& column = c.element[static_cast<std::size_t>(e)];
-            const ExactDecimal v = parseExactDecimal(text);
-            if (v.status == DecimalStatus::NotANumber)
-                throw InputError(where() + ": \"" + std::string(text) + "\" in column " + column + " is not a number");
-            if (v.status == DecimalStatus::TooManyDecimals)
-                throw InputError(where() + ": \"" + std::string(text) + "\" in column " + column + " has more than " +
-                                 std::to_string(EXACT_DECIMALS) + " decimals");
-            if (v.status == DecimalStatus::TooLarge)  // beyond every bound, in either direction
-                b.checkBounds(static_cast<Element>(e), text.front() == '-' ? -exactUnits(1'000'000'000) : exactUnits(1'000'000'000), n,
-                              column, text);
-            if (v.value == exactUnits(-9999)) continue;
-            if (failedCheck(field(flagCol[static_cast<std::size_t>(e)]))) continue;
-            b.checkBounds(static_cast<Element>(e), v.value, n, column, text);
-            raw.value[static_cast<std::size_t>(e)] = v.value;
+            if (k < 0) continue;
+            const std::optional<Exact> v = valueOf(static_cast<Element>(e), field(k), c.element[static_cast<std::size_t>(e)],
+                                                   field(flagCol[static_cast<std::size_t>(e)]));
+            if (!v) continue;
+            raw.value[static_cast<std::size_t>(e)] = *v;
             raw.has[static_cast<std::size_t>(e)] = true;
         }
         b.add(day, raw);
     }
+    rows.finishInto(b);
     return b.finish();
 }
 

@@ -1,6 +1,7 @@
 #include "io/station/station_forms.hpp"
 
 #include "io/csv_table.hpp"
+#include "io/station/ghcn_by_year.hpp"
 #include "io/station/ghcn_dly.hpp"
 #include "io/station/station_csv.hpp"
 #include "platform/errors.hpp"
@@ -28,6 +29,14 @@ ClimateRecord parseRecord(LineSource& lines, const std::string& name, const Clim
             throw InputError("The climate file \"" + name + "\" is a GHCN-Daily .dly file, whose columns are fixed: "
                              "--climate-columns applies to CSV files only");
         return readGhcnDly(lines, *first, name);
+    }
+    if (looksLikeGhcnByYear(*first)) {
+        if (reading.units == ClimateUnits::Standard)
+            throw InputError(unitsFixed(name, "GHCN-Daily by-year CSV", "tenths of °C and of mm"));
+        if (!reading.columns.empty())
+            throw InputError("The climate file \"" + name + "\" is a GHCN-Daily by-year CSV, whose columns are fixed "
+                             "(ID,YYYYMMDD,ELEMENT,VALUE,…): --climate-columns does not apply to it");
+        return readGhcnByYear(lines, *first, name);
     }
     const char separator = csvSeparatorOf(*first);
     if (first->find(separator) == std::string_view::npos)
@@ -83,7 +92,16 @@ private:
 std::optional<ClimateRecord> readClimateRecordUnlessYearFile(const std::string& path, const ClimateReading& reading) {
     FileLines file(path);
     RewoundLines lines(file);
-    if (startsLikeYearFile(lines)) return std::nullopt;
+    if (startsLikeYearFile(lines)) {
+        // Said rather than passed over: the user meant some other file, or
+        // believes these columns are read in other units.
+        if (!reading.columns.empty() || reading.units != ClimateUnits::Unstated)
+            throw InputError("The climate file \"" + path + "\" is a per-year climate file (day, month, year, "
+                             "precipitation, temperature), whose columns and units are fixed: " +
+                             std::string(!reading.columns.empty() ? "--climate-columns" : "--climate-units") +
+                             " applies to CSV files only");
+        return std::nullopt;
+    }
     lines.rewind();
     return parseRecord(lines, path, reading);
 }

@@ -6,28 +6,86 @@
   tryCatch(.Call(fun, ...), error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
+# A factor's codes are no numbers and its levels no choice of the user's:
+# refused wherever a number or a text is meant.
+.no_factor <- function(x, what) {
+  if (is.factor(x))
+    stop(what, " is a factor, whose codes are not its values: give ",
+         if (all(grepl("^ *-?[0-9.]+ *$", levels(x)))) "numbers, as.numeric(as.character(x))" else "text, as.character(x)",
+         call. = FALSE)
+  x
+}
+
 # A number as arbolab-cli takes it typed: the shortest text that reads back.
 .typed <- function(x, what) {
   if (is.null(x)) return("")
+  .no_factor(x, what)
   if (is.character(x) && length(x) == 1) return(x)
-  if (!is.numeric(x) || length(x) != 1 || is.na(x)) stop(what, " must be one number", call. = FALSE)
+  if (!is.numeric(x) || length(x) != 1 || !is.finite(x)) stop(what, " must be one finite number", call. = FALSE)
   .core("arbolab_number_text_", as.double(x))
+}
+
+# A year as typed: text as it is, a number whole and within R's integers.
+.year_text <- function(x, what) {
+  if (is.null(x) || is.character(x)) return(.typed(x, what))
+  as.character(.whole(x, what, one = TRUE))
 }
 
 .is_path <- function(x) is.character(x) && length(x) == 1
 
-.whole <- function(x, what) {
+# Whole numbers within R's integers; a fraction, NA or a value beyond
+# 32 bits is refused, never rounded or made NA.
+# Threads as the core takes them, 1 to 1024: 0 would mean every core, so a
+# 0 given is refused here rather than taken for the default.
+.threads <- function(x) {
+  y <- .whole(x, "threads", one = TRUE)
+  if (y < 1 || y > 1024) stop("threads must be a whole number from 1 to 1024, not ", y, call. = FALSE)
+  y
+}
+
+.whole <- function(x, what, one = FALSE) {
+  .no_factor(x, what)
+  if (one && (length(x) != 1 || is.character(x))) stop(what, " must be one whole number", call. = FALSE)
   y <- suppressWarnings(as.numeric(x))
-  if (anyNA(y) || any(y != round(y))) stop(what, " must be whole numbers", call. = FALSE)
+  if (anyNA(y) || any(!is.finite(y)) || any(y != round(y))) stop(what, " must be whole numbers", call. = FALSE)
+  if (any(abs(y) > .Machine$integer.max))
+    stop(what, " ", format(y[abs(y) > .Machine$integer.max][1]), " is out of range: it must lie within -",
+         .Machine$integer.max, " to ", .Machine$integer.max, call. = FALSE)
   as.integer(y)
+}
+
+.text <- function(x, what) {
+  if (is.null(x)) return("")
+  as.character(.no_factor(x, what))
 }
 
 .named <- function(x, what) {
   if (is.null(x)) return(NULL)
+  if (is.list(x)) for (k in names(x)) .no_factor(x[[k]], paste0(what, ": ", k))
+  .no_factor(x, what)
   values <- unlist(x)
   if (!is.numeric(values) || is.null(names(values)) || any(names(values) == ""))
     stop(what, " must be named numbers, such as c(P1 = 4)", call. = FALSE)
+  bad <- !is.finite(values)
+  if (any(bad)) stop(what, ": ", names(values)[bad][1], " is ", format(values[bad][1]), ", not a finite number",
+                     call. = FALSE)
   stats::setNames(as.double(values), names(values))
+}
+
+# A period as "1970-2000", c(1970, 2000) or the years themselves, 1970:2000.
+.period <- function(x, what) {
+  if (is.null(x)) return(NULL)
+  .no_factor(x, what)
+  if (is.character(x) && length(x) == 1) {
+    m <- regmatches(x, regexec("^ *(-?[0-9]+) *- *(-?[0-9]+) *$", x))[[1]]
+    if (length(m) != 3) stop(what, ' "', x, '" is not Y1-Y2: give "1970-2000" or c(1970, 2000)', call. = FALSE)
+    return(.whole(m[2:3], what))
+  }
+  if (!is.numeric(x)) stop(what, ' must be "Y1-Y2" or two years, c(first, last)', call. = FALSE)
+  y <- .whole(x, what)
+  if (length(y) > 2 && all(diff(y) == 1)) return(range(y))  # 1970:2000
+  if (length(y) != 2) stop(what, ' must be two years, c(first, last), or "Y1-Y2"', call. = FALSE)
+  y
 }
 
 .parameters <- function(parameters) {
@@ -41,26 +99,49 @@
     stop("climate must be a file or a data.frame of date, prcp and tmean or tmax and tmin", call. = FALSE)
   if (is.null(climate$date))
     stop("The climate needs the columns date, prcp and tmean or both tmax and tmin", call. = FALSE)
-  reals <- function(name) if (is.null(climate[[name]])) NULL else as.double(climate[[name]])
+  reals <- function(name) {
+    x <- climate[[name]]
+    if (is.null(x)) return(NULL)
+    .no_factor(x, paste("climate: the column", name))
+    if (!is.numeric(x) && !all(is.na(x))) stop("climate: the column ", name, " must be numbers", call. = FALSE)
+    as.double(x)
+  }
   list(date = as.integer(as.Date(climate$date)), tmean = reals("tmean"), tmax = reals("tmax"),
        tmin = reals("tmin"), prcp = reals("prcp"), latitude = attr(climate, "latitude"))
 }
 
 .chronology <- function(chronology) {
   if (.is_path(chronology)) return(path.expand(chronology))
+  .no_factor(chronology, "chronology")
+  if (stats::is.ts(chronology))
+    return(list(year = .whole(stats::time(chronology), "The chronology's years (its time)"),
+                index = .index(as.numeric(chronology))))
+  if (is.numeric(chronology) && is.null(dim(chronology))) {
+    if (is.null(names(chronology)))
+      stop("chronology: a numeric vector needs the years as its names, c(`1950` = 1.02, ...)", call. = FALSE)
+    return(list(year = .whole(names(chronology), "The chronology's years (its names)"), index = .index(chronology)))
+  }
   if (!is.data.frame(chronology))
-    stop("chronology must be a file or a data.frame of year and index, or a dplR crn", call. = FALSE)
+    stop("chronology must be a file, a named numeric vector (names the years), a data.frame of year and index, ",
+         "or a dplR crn", call. = FALSE)
   if (all(c("year", "index") %in% names(chronology)))
-    return(list(year = .whole(chronology$year, "The chronology's years"), index = as.double(chronology$index)))
+    return(list(year = .whole(chronology$year, "The chronology's years"), index = .index(chronology$index)))
   # A dplR crn: the years as row names, the chronology in the first column.
   list(year = .whole(rownames(chronology), "The chronology's years (its row names)"),
-       index = as.double(chronology[[1]]))
+       index = .index(chronology[[1]]))
+}
+
+.index <- function(x) {
+  .no_factor(x, "The chronology's index")
+  if (!is.numeric(x)) stop("The chronology's index must be numbers", call. = FALSE)
+  as.double(x)
 }
 
 # A CSV's columns by header name, as --climate-columns takes them: a named
 # character vector (or list), c(date = "DATE", tmax = "TMAX"), or the text.
 .climate_columns <- function(columns) {
   if (is.null(columns)) return("")
+  .no_factor(columns, "climate_columns")
   if (!is.null(names(columns))) return(paste0(names(columns), "=", unlist(columns), collapse = ","))
   as.character(columns)
 }
@@ -68,13 +149,13 @@
 .site <- function(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                   soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns = NULL) {
   list(parameters = .parameters(parameters), climate = .climate(climate), chronology = .chronology(chronology),
-       end_year = .typed(end_year, "end_year"), latitude = .typed(latitude, "latitude"),
-       first_year = if (is.null(first_year)) NULL else .whole(first_year, "first_year"),
+       end_year = .year_text(end_year, "end_year"), latitude = .typed(latitude, "latitude"),
+       first_year = if (is.null(first_year)) NULL else .whole(first_year, "first_year", one = TRUE),
        tuned = .named(tuned, "tuned"), soil_melting = isTRUE(soil_melting), mean_rates = isTRUE(mean_rates),
-       climate_units = if (is.null(climate_units)) "" else as.character(climate_units),
+       climate_units = .text(climate_units, "climate_units"),
        climate_columns = .climate_columns(climate_columns),
-       chronology_series = if (is.null(chronology_series)) "" else as.character(chronology_series),
-       detrend = as.character(detrend), min_depth = .whole(min_depth, "min_depth"))
+       chronology_series = .text(chronology_series, "chronology_series"),
+       detrend = .text(detrend, "detrend"), min_depth = .whole(min_depth, "min_depth", one = TRUE))
 }
 
 arbolab_run <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
@@ -83,7 +164,12 @@ arbolab_run <- function(parameters, climate, chronology, end_year, latitude = NU
                         climate_columns = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
-  .core("arbolab_run_", site, isTRUE(daily))
+  .run_result(.core("arbolab_run_", site, isTRUE(daily)))
+}
+
+.run_result <- function(r) {
+  r$p <- if (is.null(r$p) || is.nan(r$p)) NA_real_ else r$p
+  structure(r, class = "arbolab_run")
 }
 
 arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
@@ -93,30 +179,73 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                               algorithm = "gaco", method = NULL, folds = 5, climate_columns = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
-  years <- function(x, what) {
-    if (is.null(x)) return(NULL)
-    if (length(x) != 2) stop(what, ' must be two years, c(first, last)', call. = FALSE)
-    .whole(x, what)
-  }
-  none <- identical(verification, "none")
-  options <- list(free = as.character(if (is.null(free)) character(0) else free),
-                  calibration = years(calibration, "calibration"),
-                  verification = if (none) NULL else years(verification, 'verification (or "none")'),
-                  no_verification = none, budget = if (is.null(budget)) 12000 else as.double(budget),
-                  seed = as.double(seed), threads = if (is.null(threads)) 0L else .whole(threads, "threads"),
-                  algorithm = as.character(algorithm),
-                  method = if (is.null(method)) "" else as.character(method), folds = .whole(folds, "folds"))
+  none <- is.character(verification) && length(verification) == 1 && trimws(verification) == "none"
+  options <- list(free = if (is.null(free)) character(0) else .text(free, "free"),
+                  calibration = .period(calibration, "calibration"),
+                  verification = if (none) NULL else .period(verification, "verification"),
+                  no_verification = none, budget = if (is.null(budget)) 12000 else .count(budget, "budget"),
+                  seed = .seed(seed), threads = if (is.null(threads)) 0L else .threads(threads),
+                  algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
+                  folds = .whole(folds, "folds", one = TRUE))
   r <- .core("arbolab_calibrate_", site, options)
   if (r$interrupted) warning("calibration interrupted: the best set so far", call. = FALSE)
   expected <- r$expected_verification_r
-  list(parameters = r$parameters, statistics = r$statistics,
-       expected_verification_r = if (is.nan(expected)) NA_real_ else expected,
-       tuned = r$tuned, run = r$run, summary = r$summary, stopped = r$stopped, text = r$text, notes = r$notes)
+  structure(list(parameters = r$parameters, statistics = r$statistics,
+                 expected_verification_r = if (is.nan(expected)) NA_real_ else expected,
+                 tuned = r$tuned, run = .run_result(r$run), summary = r$summary, stopped = r$stopped, text = r$text,
+                 notes = r$notes), class = "arbolab_calibration")
 }
 
-read_climate <- function(file, units = NULL, columns = NULL) {
-  .core("arbolab_read_climate_", path.expand(file), if (is.null(units)) "" else as.character(units),
-        .climate_columns(columns))
+# A count as R gives it, a double: whole, at least 1 and exact.
+.count <- function(x, what) {
+  .no_factor(x, what)
+  if (!is.numeric(x) || length(x) != 1 || !is.finite(x) || x != round(x) || x < 1 || x > 2^53)
+    stop(what, " must be one whole number from 1", call. = FALSE)
+  as.double(x)
+}
+
+# A seed is 64 bits unsigned; an R number holds whole numbers exactly to 2^53.
+.seed <- function(x) {
+  .no_factor(x, "seed")
+  if (!is.numeric(x) || length(x) != 1 || !is.finite(x) || x != round(x) || x < 0 || x > 2^53)
+    stop("seed must be one whole number from 0 to 2^53, not ", format(x), call. = FALSE)
+  as.double(x)
+}
+
+# An argument given under the name it had before, with a warning.
+.renamed <- function(old, new, value, given) {
+  if (is.null(given)) return(value)
+  warning(old, " = is now ", new, " =, as arbolab_run() and arbolab_calibrate() call it; ", old, " = will go",
+          call. = FALSE)
+  if (!is.null(value)) stop("give ", new, " or ", old, ", not both", call. = FALSE)
+  given
+}
+
+arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
+                             tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
+                             ensemble = NULL, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
+                             chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL) {
+  site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+  sets <- if (is.null(ensemble)) list() else if (is.data.frame(ensemble)) {
+    lapply(seq_len(nrow(ensemble)), function(i) {
+      row <- unlist(ensemble[i, , drop = FALSE])
+      .named(row[!is.na(row)], "ensemble")
+    })
+  } else {
+    lapply(ensemble, .named, what = "ensemble")
+  }
+  options <- list(delta_t = as.double(delta_t), precip_factor = as.double(precip_factor),
+                  months = if (is.null(months)) "" else as.character(months), ensemble = sets,
+                  threads = if (is.null(threads)) 0L else .whole(threads, "threads"))
+  .core("arbolab_scenario_", site, options)
+}
+
+read_climate <- function(file, climate_units = NULL, climate_columns = NULL, units = NULL, columns = NULL) {
+  climate_units <- .renamed("units", "climate_units", climate_units, units)
+  climate_columns <- .renamed("columns", "climate_columns", climate_columns, columns)
+  .core("arbolab_read_climate_", path.expand(file), .text(climate_units, "climate_units"),
+        .climate_columns(climate_columns))
 }
 
 build_chronology <- function(rwl, detrend = "spline", min_depth = 3) {
@@ -128,7 +257,7 @@ build_chronology <- function(rwl, detrend = "spline", min_depth = 3) {
   } else {
     stop("rwl must be a file or a dplR-style data.frame: years as row names, one column per series", call. = FALSE)
   }
-  .core("arbolab_build_chronology_", source, as.character(detrend), .whole(min_depth, "min_depth"))
+  .core("arbolab_build_chronology_", source, .text(detrend, "detrend"), .whole(min_depth, "min_depth", one = TRUE))
 }
 
 read_rwl <- function(file) .core("arbolab_read_rwl_", path.expand(file))

@@ -18,8 +18,8 @@ arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
 }
 \arguments{
   \item{parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units, soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns}{the site, as \code{\link{arbolab_run}} takes it; \code{tuned} values stay fixed unless freed.}
-  \item{calibration}{the years fitted on, \code{c(first, last)}. Default: the earlier half of the period.}
-  \item{verification}{the years that judge the fit, \code{c(first, last)}, or \code{"none"} to fit on every year. Default: the later half.}
+  \item{calibration}{the years fitted on: \code{"1950-1979"}, \code{c(1950, 1979)} or the years themselves, \code{1950:1979}. Default: the earlier half of the period.}
+  \item{verification}{the years that judge the fit, in the same forms, or \code{"none"} to fit on every year. Default: the later half.}
   \item{free}{the keys of the parameters to fit, such as \code{c("P1", "P17")}.
     Default: all 21 but the soil-thaw ones (P7, P8, P9) without \code{soil_melting}.}
   \item{method}{how to fit: \code{"sparse"} (the default: maximises r less a
@@ -32,8 +32,8 @@ arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
   \item{folds}{the contiguous folds of the cross-validation over the
     calibration years that gives \code{expected_verification_r}; 0: none.}
   \item{budget}{the runs of each fit: the calibration's and each fold's. Default: 12000.}
-  \item{seed}{the seed of the search.}
-  \item{threads}{the number of threads. Default: every core.}
+  \item{seed}{the seed of the search: a whole number from 0 to 2^53 (the whole numbers an R number holds exactly).}
+  \item{threads}{the number of threads, 1 to 1024. Default: every core.}
   \item{algorithm}{the optimiser of the \code{"full"} method: \code{"gaco"}
     (extended ant colony), \code{"ihs"} (improved harmony search), \code{"sga"}
     (genetic) or \code{"de"} (differential evolution).}
@@ -41,9 +41,16 @@ arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
 \details{
 Esc or Ctrl-C stops the search; the function then returns the best set found
 so far, with \code{stopped} \code{TRUE} and a warning.
+
+The result prints as a short summary: the periods, the method, the runs,
+r with n and p, the synchronicity over the calibration, verification and
+all years of the best set, RE and CE, the expected verification r and the
+free parameters' start and best values. \code{summary()} gives those
+figures as a list (\code{agreement} a data.frame); the list's elements stay
+at hand, \code{result$run$yearly}.
 }
 \value{
-A list:
+A list of class \code{arbolab_calibration}:
 \item{parameters}{a data.frame, one row per free parameter: \code{key},
   \code{name}, \code{unit}, \code{start}, \code{best}, \code{low} and
   \code{high} (the range of values among all sets whose calibration r is not

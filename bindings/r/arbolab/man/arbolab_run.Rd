@@ -26,8 +26,9 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     plain CSV written from it reads.}
   \item{chronology}{a chronology file (year-index lines, Tucson \file{.crn}, a
     CSV, or Tucson \file{.rwl} ring widths made a chronology), a data.frame of
-    \code{year} and \code{index}, or a dplR crn data.frame (the years as row
-    names, the index in its first column).}
+    \code{year} and \code{index}, a dplR crn data.frame (the years as row
+    names, the index in its first column), a numeric vector named by its
+    years, \code{c("1950" = 1.02, ...)}, or a \code{ts} of yearly values.}
   \item{end_year}{the last year of the period.}
   \item{latitude}{the site's latitude in degrees, north positive. Default: the
     station file's, or the \code{latitude} attribute that
@@ -36,11 +37,11 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     station record's first whole year (not before the chronology, at most 100
     years before \code{end_year}).}
   \item{tuned}{tuned values by key, as the trackbars set them:
-    \code{c(P1 = 4, PC1 = 0.45)}, or the \code{tuned} of a calibration.}
+    \code{c(P1 = 4, PC1 = 0.15)}, or the \code{tuned} of a calibration.}
   \item{climate_units}{\code{"metric"} or \code{"standard"}: the units of a NOAA
     Climate Data Online CSV, which its content does not tell.}
   \item{climate_columns}{the columns of a CSV climate file by their header
-    names, as \code{--climate-columns} takes them: a named character vector
+    names: a named character vector
     such as \code{c(date = "DATE", tmax = "TMAX", tmin = "TMIN", prcp = "PRCP")}
     (\code{year}, \code{month} and \code{day} instead of \code{date}; any of
     them), or the text \code{"date=DATE,prcp=PRCP"}.}
@@ -53,8 +54,16 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
   \item{min_depth}{years of a ring-width chronology with fewer series are left out.}
   \item{daily}{keep the daily protocol (about 18,000 rows for 50 years).}
 }
+\details{
+Bad arguments are errors whose sentence names the argument
+(\code{first_year 1e+10 is out of range ...}); factors are refused where a
+number or a text is meant, since their codes are not their values, and so
+are \code{NA}, \code{NaN} and infinite tuned values.
+}
 \value{
-A list:
+A list of class \code{arbolab_run}, which prints as a short summary (the
+years, r with n and p, the synchronicity, the sizes of the tables; never the
+daily rows); \code{summary()} gives those figures as a list:
 \item{yearly}{the yearly result table, every column: \code{year};
   \code{simulated}, the simulated growth index; \code{observed}, the
   chronology; \code{NMOD} and \code{NCRN}, both standardised; \code{Tmin}, the
@@ -72,9 +81,15 @@ A list:
   (\code{NaN} where undefined).}
 \item{synchronicity}{the percentage of year-to-year steps in which both series
   move the same way.}
+\item{n}{the years compared.}
+\item{p}{the two-sided p of \code{r} against no correlation: Student's t on
+  \code{n - 2} degrees of freedom, the years taken as independent
+  (\code{NA} for fewer than 3 years).}
 \item{site}{what reading the inputs found: the kinds of climate and chronology,
   the station, the latitude taken, the first and last year, the report of a
-  chronology built from ring widths and the gaps in the climate.}
+  chronology built from ring widths, the gaps in the climate, and
+  \code{warnings}: what looks wrong but did not stop the run (a latitude more
+  than 0.5 degrees from the ITRDB metadata's beside ring widths).}
 }
 \references{
 Eckstein, D. and Bauch, J. (1969). Beitrag zur Rationalisierung eines

@@ -6,17 +6,19 @@ Reads a climate file in any form \code{arbolab-cli} takes, recognised by its
 content, into a data.frame of days.
 }
 \usage{
-read_climate(file, units = NULL, columns = NULL)
+read_climate(file, climate_units = NULL, climate_columns = NULL, units = NULL, columns = NULL)
 }
 \arguments{
   \item{file}{the per-year climate file of the first year (the later years are
     found by name), a GHCN-Daily \file{.dly} file, a GHCN-Daily station CSV, a
     NOAA Climate Data Online daily CSV, or a plain CSV of \code{date},
     \code{prcp} and \code{tmean} or \code{tmax} and \code{tmin}.}
-  \item{units}{\code{"metric"} or \code{"standard"}: the units of a NOAA Climate
-    Data Online CSV.}
-  \item{columns}{the columns of a CSV by their header names, as
-    \code{climate_columns} of \code{\link{arbolab_run}} takes them.}
+  \item{climate_units}{\code{"metric"} or \code{"standard"}: the units of a NOAA Climate
+    Data Online CSV, as \code{\link{arbolab_run}} takes them.}
+  \item{climate_columns}{the columns of a CSV by their header names, as
+    \code{\link{arbolab_run}} takes them.}
+  \item{units, columns}{the old names of \code{climate_units} and
+    \code{climate_columns}: still taken, with a warning.}
 }
 \value{
 A data.frame of \code{date} (Date), \code{tmean} (degrees C) and \code{prcp}

@@ -119,13 +119,13 @@ Rcpp::List runOf(const api::RunResult& r) {
     const api::SiteReport& s = r.site;
     return Rcpp::List::create(
         Rcpp::Named("yearly") = frameOf(r.yearly), Rcpp::Named("daily") = frameOf(r.daily), Rcpp::Named("r") = r.r,
-        Rcpp::Named("synchronicity") = r.synchronicity,
-        Rcpp::Named("site") = Rcpp::List::create(
+        Rcpp::Named("synchronicity") = r.synchronicity, Rcpp::Named("n") = r.years,
+        Rcpp::Named("p") = std::isnan(r.p) ? NA_REAL : r.p, Rcpp::Named("site") = Rcpp::List::create(
             Rcpp::Named("climate_kind") = s.climateKind, Rcpp::Named("chronology_kind") = s.chronologyKind,
             Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
             Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
             Rcpp::Named("last_year") = s.lastYear, Rcpp::Named("chronology_report") = s.chronology,
-            Rcpp::Named("gaps") = s.gaps));
+            Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings));
 }
 
 // Whether the user asked R to stop (Esc, Ctrl-C): looked at inside
@@ -269,14 +269,37 @@ SEXP arbolab_number_text_(SEXP value) {
     END_RCPP
 }
 
+SEXP arbolab_correlation_p_(SEXP r, SEXP n) {
+    BEGIN_RCPP
+    const double p = api::correlationP(Rcpp::as<double>(r), Rcpp::as<int>(n));
+    return Rcpp::wrap(std::isnan(p) ? NA_REAL : p);
+    END_RCPP
+}
+
+SEXP arbolab_scenario_(SEXP site, SEXP options) {
+    BEGIN_RCPP
+    const Rcpp::List o(options);
+    api::ScenarioOptions so;
+    so.deltaT = Rcpp::as<std::vector<double>>(o["delta_t"]);
+    so.precipFactor = Rcpp::as<std::vector<double>>(o["precip_factor"]);
+    so.months = Rcpp::as<std::string>(o["months"]);
+    const Rcpp::List ensemble = o["ensemble"];
+    for (R_xlen_t k = 0; k < ensemble.size(); ++k) so.ensemble.push_back(namedValuesOf(ensemble[k]));
+    so.threads = Rcpp::as<int>(o["threads"]);
+    return frameOf(api::scenario(siteOf(Rcpp::List(site)), so));
+    END_RCPP
+}
+
 static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
+    {"arbolab_scenario_", (DL_FUNC)&arbolab_scenario_, 2},
     {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
     {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 3},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
     {"arbolab_read_parameters_", (DL_FUNC)&arbolab_read_parameters_, 1},
     {"arbolab_number_text_", (DL_FUNC)&arbolab_number_text_, 1},
+    {"arbolab_correlation_p_", (DL_FUNC)&arbolab_correlation_p_, 2},
     {nullptr, nullptr, 0},
 };
 

@@ -8,18 +8,18 @@ test_that("runs on the sample equal arbolab-cli's to the last digit, from files 
 
   # In memory: the parameters as a list, the station record as read, the chronology a dplR crn.
   expected <- cli_run("--parameters", f("sample.par"), "--climate", f("site.csv"), "--chronology", f("sample.crn"),
-                      "--end-year", "1999", "--tuned", "P1=4", "--tuned", "PC1=0.45", "--soil-melting")
+                      "--end-year", "1999", "--tuned", "P1=4", "--tuned", "PC1=0.15", "--soil-melting")
   climate <- read_climate(f("site.csv"))
   lines <- read.table(f("sample.crn"))
   crn <- data.frame(std = lines$V2, row.names = lines$V1)
-  run <- arbolab_run(read_parameters(f("sample.par")), climate, crn, 1999, tuned = c(P1 = 4, PC1 = 0.45),
+  run <- arbolab_run(read_parameters(f("sample.par")), climate, crn, 1999, tuned = c(P1 = 4, PC1 = 0.15),
                      soil_melting = TRUE)
   expect_true(run$site$latitude_from_station)
   expect_run_is_cli(run, expected)
   # The same with the chronology as year and index, the dates as text.
   climate$date <- format(climate$date)
   run <- arbolab_run(f("sample.par"), climate, data.frame(year = lines$V1, index = lines$V2), 1999,
-                     tuned = list(P1 = 4, PC1 = 0.45), soil_melting = TRUE, daily = FALSE)
+                     tuned = list(P1 = 4, PC1 = 0.15), soil_melting = TRUE, daily = FALSE)
   expect_identical(shortest(run$r), expected$r)
   expect_equal(nrow(run$daily), 0)
 })
