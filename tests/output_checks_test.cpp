@@ -130,10 +130,10 @@ TEST(OutputChecks, UnwritableOutputsAreRefusedBeforeAnyWorkWithTheirCause) {
         api::RunOutputs outputs;
         std::string report;
     } facadeCases[] = {
-        {"result folder", {true, RO + "/out"}, ""},
-        {"saved set", {false, "", true, "", RO + "/x.par"}, ""},
-        {"figures", {false, "", true, RO + "/figures"}, ""},
-        {"report", {}, RO + "/c.json"},
+        {"result folder", {true, RO + "/out", true, "", "", '.'}, ""},
+        {"saved set", {false, "", true, "", RO + "/x.par", '.'}, ""},
+        {"figures", {false, "", true, RO + "/figures", "", '.'}, ""},
+        {"report", {false, "", true, "", "", '.'}, RO + "/c.json"},
     };
     for (const auto& c : facadeCases) {
         api::CalibrationOptions o;

@@ -261,7 +261,7 @@ TEST(Seasons, EachDayItsLimitTheSoilTooDryOrTooWet) {
         {0.3, 0.8, 0.7, Limit::TooWet},       {0.3, 0.1, 0.7, Limit::Temperature}, {0.0, 0.0, 0.8, Limit::None},
         {0.9, 1.0, 0.600, Limit::TooWet}};
     for (const auto& [water, temperature, moisture, limit] : days)
-        EXPECT_EQ(dayLimit(water, temperature, moisture, 0.3, 0.6), limit) << water << " " << temperature << " " << moisture;
+        EXPECT_EQ(dayLimit(water, temperature, moisture, 0.3, 0.6, 0.0005), limit) << water << " " << temperature << " " << moisture;
 }
 
 // Two years of eight days: 1990 grows from day 3 to 6 with the days above;

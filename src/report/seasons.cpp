@@ -27,14 +27,6 @@ std::string percent(int part, int whole) {
 
 }  // namespace
 
-Limit dayLimit(double water, double temperature, double moisture, double w2, double w3) {
-    if (temperature < water) return Limit::Temperature;
-    if (!(water < temperature)) return Limit::None;
-    if (moisture < w2 + PRINTED) return Limit::TooDry;
-    if (moisture > w3 - PRINTED) return Limit::TooWet;
-    return Limit::Frozen;
-}
-
 std::vector<SeasonDay> seasonDays(const RunResults& res, double w2, double w3) {
     std::size_t common = 366;
     for (const YearDays& y : res.days) common = std::min(common, y.water.size());
@@ -48,7 +40,7 @@ std::vector<SeasonDay> seasonDays(const RunResults& res, double w2, double w3) {
         for (const YearDays& y : res.days) {
             t.push_back(y.temperature[d]);
             w.push_back(y.water[d]);
-            ++limited[static_cast<int>(dayLimit(y.water[d], y.temperature[d], y.moisture[d], w2, w3))];
+            ++limited[static_cast<int>(dayLimit(y.water[d], y.temperature[d], y.moisture[d], w2, w3, PRINTED))];
         }
         s.temperatureMean = sampleMean(t);
         s.temperatureP10 = quantile(t, 0.1);
@@ -78,7 +70,7 @@ SeasonLimits seasonLimits(const RunResults& res, double w2, double w3) {
         for (int d = row.begin; d <= last; ++d) {
             const std::size_t i = static_cast<std::size_t>(d - 1);
             ++out.seasonDays;
-            switch (dayLimit(y->water[i], y->temperature[i], y->moisture[i], w2, w3)) {
+            switch (dayLimit(y->water[i], y->temperature[i], y->moisture[i], w2, w3, PRINTED)) {
                 case Limit::Temperature: ++out.temperature; break;
                 case Limit::TooDry: ++out.tooDry; break;
                 case Limit::TooWet: ++out.tooWet; break;

@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "io/result_tables.hpp"
+#include "model/day_limit.hpp"
 #include "report/report_inputs.hpp"
 
 namespace arbolab {
 
-// What holds the day's growth rate down: the lower of the two rates (equal:
-// neither). A water-limited day is too dry or too wet by its soil moisture;
-// one between W2 and W3 (full water response) is held down by frozen soil,
-// the thawed share of the root zone, with soil melting on.
-enum class Limit { None, Temperature, TooDry, TooWet, Frozen };
-Limit dayLimit(double water, double temperature, double moisture, double w2, double w3);
 
 // The file the report writes them to, beside its figures.
 inline constexpr const char* SEASONS_CSV = "seasons.csv";

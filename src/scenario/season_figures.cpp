@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "io/calendar.hpp"
+#include "model/day_limit.hpp"
 
 namespace arbolab {
 
@@ -15,14 +16,13 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t MOISTURE = 2, WATER_RATE = 7, TEMPERATURE_RATE = 8;
 
 Limitation limitationOf(double temperatureRate, double waterRate, double moisture, double W2, double W3) {
-    if (temperatureRate < waterRate) return ByTemperature;
-    if (waterRate < temperatureRate) {
-        if (moisture < W2) return TooDry;
-        if (moisture > W3) return TooWet;
+    switch (dayLimit(waterRate, temperatureRate, moisture, W2, W3)) {
+        case Limit::Temperature: return ByTemperature;
+        case Limit::TooDry: return TooDry;
+        case Limit::TooWet: return TooWet;
+        default: return OtherInSeason;
     }
-    return OtherInSeason;
 }
-
 }  // namespace
 
 SeasonFigures seasonFigures(const std::vector<double>& growth, double r, const YearlyTable& table,
