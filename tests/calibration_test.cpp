@@ -157,7 +157,9 @@ TEST(Calibration, TheTrustStatementAgreesWithItself) {
         s.folds = 3;
         s.threads = 2;
         const CalibrationResult r = calibrate(sampleSite(parameters), s);
-        if (std::string(parameters) == "truth.par") EXPECT_TRUE(r.keptStart);
+        if (std::string(parameters) == "truth.par") {
+            EXPECT_TRUE(r.keptStart);
+        }
         for (const ParameterResult& p : r.parameters) {
             if (p.rangeOf == "answer") {
                 EXPECT_LE(p.low, p.best + 1e-12) << parameters << " " << p.key;
@@ -167,7 +169,9 @@ TEST(Calibration, TheTrustStatementAgreesWithItself) {
                 EXPECT_TRUE(r.keptStart);
             }
         }
-        if (r.keptStart) EXPECT_FALSE(r.overfitted);
+        if (r.keptStart) {
+            EXPECT_FALSE(r.overfitted);
+        }
     }
 }
 

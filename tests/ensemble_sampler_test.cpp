@@ -36,7 +36,7 @@ std::vector<std::vector<double>> ball(std::size_t walkers, double x, double y, d
     test::Lcg random{seed};
     std::vector<std::vector<double>> out;
     for (std::size_t w = 0; w < walkers; ++w)
-        out.push_back({x + size * (random.below(2001) / 1000.0 - 1), y + size * (random.below(2001) / 1000.0 - 1)});
+        out.push_back({x + size * (static_cast<double>(random.below(2001)) / 1000.0 - 1), y + size * (static_cast<double>(random.below(2001)) / 1000.0 - 1)});
     return out;
 }
 
@@ -92,7 +92,7 @@ TEST(EnsembleSampler, RHatFlagsChainsThatHaveNotMixed) {
     test::Lcg random{3};
     auto normal = [&] {  // a sum of twelve uniforms: near enough a standard normal
         double s = -6;
-        for (int k = 0; k < 12; ++k) s += random.below(1000001) / 1000000.0;
+        for (int k = 0; k < 12; ++k) s += static_cast<double>(random.below(1000001)) / 1000000.0;
         return s;
     };
     std::vector<std::vector<double>> mixed(4), stuck(4), drifting(4);

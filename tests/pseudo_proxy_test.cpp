@@ -55,8 +55,9 @@ TEST(PseudoProxy, TruthsMoveWhatWasAskedWithNoiseAtTheAskedRAndRepeatOnAnyThread
         EXPECT_NEAR(a.truthPeriodR, 0.7, 1e-9);
         // The unmoved parameters are the start's in every truth.
         for (std::size_t f = 0; f < one.freeKeys.size(); ++f)
-            if (one.freeKeys[f] == "P1" || one.freeKeys[f] == "P18")
+            if (one.freeKeys[f] == "P1" || one.freeKeys[f] == "P18") {
                 EXPECT_EQ(a.truthValues[f], one.cases[0].truthValues[f]) << one.freeKeys[f];
+            }
         EXPECT_EQ(a.fittedR, three.cases[c].fittedR);
         EXPECT_EQ(a.truthR, three.cases[c].truthR);
         EXPECT_EQ(a.expectedR, three.cases[c].expectedR);

@@ -87,7 +87,8 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
     const auto& free = o.free();
     long budget = s.budget;
     Simulated currentSeries;
-    ProcedureResult result{fit.evaluate(o.startPositions(), &currentSeries), {}};
+    ProcedureResult result;
+    result.best = fit.evaluate(o.startPositions(), &currentSeries);
     --budget;
     const std::vector<char>& years = fit.years();
     while (static_cast<int>(result.freed.size()) < s.maxFreed && budget > 0 && !fit.stopped()) {
