@@ -173,6 +173,7 @@ void warnOf(const PreparedSite& site) { printLines("warning: ", site.warnings); 
 void reportSite(const PreparedSite& site) {
     if (site.record && !site.record->reading.empty())
         printLines("", {"climate: " + site.record->kind + ", " + site.record->reading});
+    if (!site.climateAdjustment.empty()) printLines("", {site.climateAdjustment});
     if (site.latitudeFromStation)
         printLines("", {"latitude " + site.inputs.latitude + " from the station file (--latitude overrides it)"});
     if (site.chronologyReport) printLines("chronology ", reportLines(*site.chronologyReport));
@@ -262,6 +263,24 @@ SiteRun calibratedSite(CalibrateArgs& a, RunState& st, bool calibrate, bool keep
     if (terminal && !lastLine.empty()) std::fputs("\n", stderr);
     reportSite(out.site);
     return out;
+}
+
+// The study's cases run one core each, as many at once as --threads says.
+int pseudoProxyCommand(CalibrateArgs& a, PseudoProxySettings study) {
+    const SiteRunRequest r = requestOfOptions(a.run.site);
+    const CalibrationSettings& s = r.settings;
+    study.threads = s.threads;
+    const PreparedSite site = prepareSite(r.inputs, r.options, r.given);
+    reportSite(site);
+    std::signal(SIGINT, [](int) { interrupted.store(true); });
+    const bool terminal = isatty(STDERR_FILENO);
+    const PseudoProxyStudy done = loadPseudoProxy()(site, s, study, &interrupted, [&](const PseudoProxyProgress& p) {
+        if (terminal) std::fprintf(stderr, "\rcase %d of %d, %.0f s", p.done, p.cases, p.seconds);
+    });
+    std::signal(SIGINT, SIG_DFL);
+    if (terminal) std::fputs("\n", stderr);
+    std::fputs(pseudoProxySummary(done).c_str(), stdout);
+    return done.stopped ? 130 : 0;
 }
 
 int calibrateCommand(CalibrateArgs& a, RunState& st) {
@@ -651,6 +670,23 @@ int main(int argc, char** argv) {
         c->add_option("--report", cal.report, "Write everything the calibration found as JSON");
     });
 
+    CalibrateArgs pseudoCal;
+    PseudoProxySettings pseudo;
+    CLI::App* pseudoCmd = command("pseudo-proxy", "What this site's climate and years let a calibration pin down: hidden truth sets, "
+                                  "their indices plus red noise calibrated as calibrate would, verified on the held-out years", [&](CLI::App* c) {
+        addSettings(c, pseudoCal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
+                                            SettingGroup::Run, SettingGroup::Calibration});
+        c->add_option("--cases", pseudo.cases, "Hidden truths")->capture_default_str()->check(CLI::Range(1, 100000));
+        c->add_option("--moved", pseudo.moved, "Parameters each truth moves, chosen at random among the free ones")->capture_default_str();
+        c->add_option("--move", pseudo.movedKeys, "KEY,...: the parameters every truth moves (instead of --moved)")->delimiter(',');
+        c->add_option("--noise-r", pseudo.noiseR, "r of a truth with its pseudo-chronology over all years (default: the starting "
+                      "set's r with this site's chronology, or 0.55 where that is below 0.2)");
+        c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
+        c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
+        c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
+        c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
+    });
+
     ReportArgs rep;
     CLI::App* reportCmd = command("report", "Run (or calibrate and run) and write publication figures (SVG and PDF) and report.html", [&](CLI::App* c) {
         addSettings(c, rep.cal.run.site, {SettingGroup::Inputs, SettingGroup::ClimateReading, SettingGroup::ChronologyReading,
@@ -745,6 +781,7 @@ int main(int argc, char** argv) {
         if (run->parsed()) return runCommand(r, state);
         if (calibrateCmd->parsed()) return calibrateCommand(cal, state);
         if (reportCmd->parsed()) return reportCommand(rep, state);
+        if (pseudoCmd->parsed()) return pseudoProxyCommand(pseudoCal, pseudo);
         if (scenarioCmd->parsed()) return scenarioCommand(sc);
         if (sensitivityCmd->parsed()) return sensitivityCommand(se);
         if (batchCmd->parsed()) return batchCommand(batch);

@@ -138,6 +138,41 @@ TEST(Calibration, StoppedEarlyKeepsTheBestSoFar) {
     EXPECT_GT(r.undefinedRuns, 0);  // random settings without growth were scored and passed over
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.front(), "fit");
+    // Ranges never claimed after a stop: "not computed", and not identifiable.
+    for (const ParameterResult& p : r.parameters) {
+        EXPECT_EQ(p.rangeOf, "not computed") << p.key;
+        EXPECT_FALSE(p.identifiable) << p.key;
+    }
+    EXPECT_NE(calibrationSummary(r).find("not computed"), std::string::npos);
+}
+
+TEST(Calibration, TheTrustStatementAgreesWithItself) {
+    // From the truth itself the fits follow the noise and the start is kept;
+    // from sample.par the fit is kept. Either way a range holds the value
+    // reported or says it is the fit's, and only a fitted set is overfitted.
+    for (const char* parameters : {"truth.par", "sample.par"}) {
+        CalibrationSettings s;
+        s.freeKeys = {"P1", "P18", "P14", "P22"};
+        s.budget = 400;
+        s.folds = 3;
+        s.threads = 2;
+        const CalibrationResult r = calibrate(sampleSite(parameters), s);
+        if (std::string(parameters) == "truth.par") {
+            EXPECT_TRUE(r.keptStart);
+        }
+        for (const ParameterResult& p : r.parameters) {
+            if (p.rangeOf == "answer") {
+                EXPECT_LE(p.low, p.best + 1e-12) << parameters << " " << p.key;
+                EXPECT_GE(p.high, p.best - 1e-12) << parameters << " " << p.key;
+            } else {
+                EXPECT_EQ(p.rangeOf, "fit not kept") << parameters << " " << p.key;
+                EXPECT_TRUE(r.keptStart);
+            }
+        }
+        if (r.keptStart) {
+            EXPECT_FALSE(r.overfitted);
+        }
+    }
 }
 
 TEST(Calibration, SoilThawAndSoilWaterAsThePanelKeepsThem) {
@@ -205,7 +240,7 @@ TEST(Calibration, TheSummaryNamesEachParameterAndEachFigure) {
 
 TEST(Calibration, EveryMethodFitsAndSaysWhatItMoved) {
     const PreparedSite site = sampleSite();
-    for (const char* method : {"sparse", "shrunk", "forward", "full", "start"}) {
+    for (const char* method : {"sparse", "shrunk", "forward", "full", "start", "posterior"}) {
         CalibrationSettings s;
         s.method = method;
         s.freeKeys = {"P1", "P22", "P14"};

@@ -915,7 +915,9 @@ private slots:
         const long runsAxis = panel.Plot->budget();
         QCOMPARE(runsAxis, 12L);
         QVERIFY(std::isfinite(panel.Plot->lastR()));
-        if (!panel.result()->keptStart) QCOMPARE(panel.Plot->lastR(), panel.result()->best.calibration.r);
+        // The curve is the best so far, and the label says the table's answer.
+        if (!panel.result()->keptStart) QVERIFY(panel.Plot->lastR() >= panel.result()->best.calibration.r - 1e-12);
+        QVERIFY(panel.Plot->label().startsWith(QStringLiteral("answer r ") + QString::number(panel.result()->best.calibration.r, 'f', 4)));
         const double lastTick = axisTicks(0, static_cast<double>(runsAxis), 5).back();
         QCOMPARE(plot.pixelColor(area.left() + static_cast<int>(std::lround((area.width() - 1) * lastTick / static_cast<double>(runsAxis))),
                                  area.bottom() + 3),

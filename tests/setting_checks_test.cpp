@@ -65,6 +65,11 @@ const Case CASES[] = {
     {"budget", "0", "\"0\" is not a number of runs from 1 to 1000000000"},
     {"budget", "1e6", "\"1e6\" is not a number of runs"},
     {"folds", "-1", "\"-1\" is not a number of folds from 0 to 9999"},
+    {"stand_elevation", "high", "\"high\" is not a number"},
+    {"station_elevation", "12000", "\"12000\" is not an elevation from -500 to 9000 m"},
+    {"lapse_rate", "30", "\"30\" is not a lapse rate from -20 to 20"},
+    {"decision", "maybe", "\"maybe\" is neither cv nor none"},
+    {"prior_width", "-1", "\"-1\" is not a width from 0 to 100 spans"},
 };
 
 struct Site {

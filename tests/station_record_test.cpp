@@ -176,6 +176,8 @@ TEST(StationRecord, GhcnStationCsvLatitudeAndQualityFlag) {
     EXPECT_EQ(r.kind, "GHCN-Daily station CSV");
     ASSERT_TRUE(r.latitude);
     EXPECT_DOUBLE_EQ(*r.latitude, 39.5);
+    ASSERT_TRUE(r.elevation);  // for the lapse from station to stand
+    EXPECT_DOUBLE_EQ(*r.elevation, 1650);
     EXPECT_EQ(tempOn(r, 1999, 12, 31), -46);  // -45.5 away from zero
     EXPECT_EQ(precOn(r, 1999, 12, 31), 12);
     EXPECT_EQ(precOn(r, 2000, 1, 1), 0);                 // a trace flag is no quality flag

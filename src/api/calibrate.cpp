@@ -84,7 +84,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
     for (const std::string& note : c.notes) out.notes.push_back(argumentsNamed(note));
 
-    std::vector<std::string> key, name, unit;
+    std::vector<std::string> key, name, unit, rangeOf;
     std::vector<double> start, best, low, high, spanLow, spanHigh, sensitivity;
     std::vector<bool> identifiable;
     for (const ParameterResult& p : c.parameters) {
@@ -97,12 +97,13 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
         low.push_back(p.low);
         high.push_back(p.high);
         identifiable.push_back(p.identifiable);
+        rangeOf.push_back(p.rangeOf);
         spanLow.push_back(p.spanLow);
         spanHigh.push_back(p.spanHigh);
         sensitivity.push_back(p.sensitivity);
     }
     out.parameters.text("key", key).text("name", name).text("unit", unit).real("start", start).real("best", best)
-        .real("low", low).real("high", high).logical("identifiable", identifiable).real("span_low", spanLow)
+        .real("low", low).real("high", high).text("range_of", rangeOf).logical("identifiable", identifiable).real("span_low", spanLow)
         .real("span_high", spanHigh).real("sensitivity", sensitivity);
 
     std::vector<double> values[11];

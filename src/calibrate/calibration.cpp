@@ -164,6 +164,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
     const std::string method = settings.method.empty() ? std::string(DEFAULT_METHOD) : settings.method;
     if (!isProcedure(method)) throw InputError("Unknown method \"" + method + "\"; the methods are " + procedureNames());
+    if (settings.decision != "cv" && settings.decision != "none")
+        throw InputError("Unknown decision \"" + settings.decision + "\"; the decisions are cv and none");
     if (settings.folds < 0 || settings.folds == 1)
         throw InputError("The cross-validation needs at least 2 folds (or 0 for none), not " + std::to_string(settings.folds));
     const YearRange period = periodOf(site);
@@ -280,6 +282,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     procedure.budget = shares.fit;
     procedure.seed = settings.seed;
     procedure.algorithm = settings.algorithm;
+    procedure.priorWidth = settings.priorWidth;
     shown.phase = "fit";
     std::vector<Scored> log;
     long phaseStart = runs.runs();
@@ -294,6 +297,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     result.phaseRuns.fit = runs.runs() - phaseStart;
     std::vector<int> answer = fitted.best.positions;
+    result.rHat = fitted.rHat;
+    if (fitted.rHat >= 1.1)
+        result.notes.push_back("the posterior has not converged (largest R-hat " + fixed(fitted.rHat, 0, 2) +
+                               ", 1.1 or above): its median and intervals may still move; a larger --budget samples longer");
     std::vector<std::size_t> freed = fitted.freed;
     shown.bestR = fitted.best.r;
     show(true);  // the fit's last word, which a plot of its best r ends on
@@ -322,7 +329,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                 for (std::size_t b : f.freed) keys.emplace_back(objective.free()[b]->key);
                 result.foldFreed.push_back(std::move(keys));
             }
-            result.keptStart = method != "start" && !(cv.r > startR);
+            result.keptStart = settings.decision == "cv" && method != "start" && !(cv.r > startR);
             if (result.keptStart) {
                 answer = objective.startPositions();
                 freed.clear();
@@ -345,7 +352,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     const auto& bars = objective.free();
     std::vector<double> sensitivity(bars.size(), 0);
     std::vector<Scored> swept;
-    if (!runs.stopped()) {
+    if (settings.ranges && !runs.stopped()) {
         std::vector<std::vector<int>> sweep;
         std::vector<std::size_t> ofBar;
         for (std::size_t f = 0; f < bars.size(); ++f) {
@@ -372,7 +379,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     // still shows which values the data cannot tell from the best.
     log.insert(log.end(), swept.begin(), swept.end());
     std::vector<int> lowPos(bars.size(), std::numeric_limits<int>::max()), highPos(bars.size(), std::numeric_limits<int>::min());
-    std::vector<std::vector<int>> notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
+    std::vector<std::vector<int>> notWorse;
+    if (settings.ranges) notWorse = setsNotWorse(runs, log, calibrationMask, calibrationYears, RANGE_SETS);
     if (!notWorse.empty()) {
         std::vector<std::vector<int>> profiled =
             profileNotWorse(runs, calibrationMask, calibrationYears, notWorse.front(), PROFILE_RUNS_PER_POINT, [&] { show(false); });
@@ -390,6 +398,15 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                                "follows them further");
     rangesCap.reset();
     result.phaseRuns.ranges = runs.runs() - phaseStart;
+    // A posterior's ranges are its 95 % credible intervals, and hold its
+    // answer (the median, which keeping the soil-water order may move).
+    if (fitted.low.size() == bars.size())
+        for (std::size_t f = 0; f < bars.size(); ++f) {
+            lowPos[f] = fitted.low[f], highPos[f] = fitted.high[f];
+            if (!result.keptStart) lowPos[f] = std::min(lowPos[f], answer[f]), highPos[f] = std::max(highPos[f], answer[f]);
+        }
+    // Stopped before the ranges were done: none is claimed.
+    const bool rangesDone = settings.ranges && !runs.stopped();
     result.stopped = runs.stopped();
 
     // The answer run the plain way: what `run --tuned` prints, to the last digit.
@@ -412,7 +429,13 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.spanLow = rule.value(rule.min);
         p.spanHigh = rule.value(rule.max);
         p.sensitivity = sensitivity[f];
-        p.identifiable = identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
+        p.identifiable = rangesDone && identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
+        if (!rangesDone) {
+            p.rangeOf = "not computed";
+            p.low = p.high = p.best;
+        } else if (p.best < std::min(p.low, p.high) - 1e-12 || p.best > std::max(p.low, p.high) + 1e-12) {
+            p.rangeOf = "fit not kept";  // only a kept start lies outside the sets near the fit
+        }
         p.freed = std::find(freed.begin(), freed.end(), f) != freed.end();
         const int at = std::clamp(p.bestPosition, rule.min, rule.max);
         p.atLimit = at == rule.min ? -1 : at == rule.max ? 1 : 0;
@@ -445,9 +468,17 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                                    "transpiration " + fixed(b.largestTranspiration, 0, 1) + "): the fit may rest on a model "
                                    "state no soil has; look at C2, C3 and the W thresholds");
     }
-    if (result.verification && !std::isnan(result.best.verification.r))
-        result.overfitted = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
-                                                           result.best.verification.r, result.best.verification.years);
+    if (result.verification && !std::isnan(result.best.verification.r)) {
+        const bool below = verificationSignificantlyBelow(result.best.calibration.r, result.best.calibration.years,
+                                                          result.best.verification.r, result.best.verification.years);
+        // Overfitting is a fitted set's; the start was fitted on nothing.
+        const bool answerFitted = !result.keptStart && method != "start";
+        result.overfitted = below && answerFitted;
+        if (below && !answerFitted)
+            result.notes.push_back("the relationship changes between the halves: the starting set's verification r " +
+                                   fixed(result.best.verification.r, 0, 3) + " is significantly below its calibration r " +
+                                   fixed(result.best.calibration.r, 0, 3));
+    }
     if (objective.chronologies() > 1) {
         const Simulated startRun = runs.run(objective.startPositions());
         const Simulated answerRun = runs.run(answer);

@@ -4,6 +4,7 @@
 // not fitted on, with the range of values the data cannot tell apart.
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,11 @@ struct CalibrationSettings {
     unsigned long long seed = 1;
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";              // of the global search ("full")
+    // How the answer is chosen between the start and the fit: "cv", the fit
+    // only where its cross-validated r beats the start's; "none", the fit.
+    std::string decision = "cv";
+    double priorWidth = 0.25;                    // "posterior": the prior's deviation about the start, in spans
+    bool ranges = true;                          // the sensitivity sweep and the ranges; the answer does not depend on them
 };
 
 // The agreement of one parameter set over some years.
@@ -56,6 +62,10 @@ struct ParameterResult {
     bool identifiable = true;
     bool freed = false;             // moved by the procedure
     int atLimit = 0;                // the best value at the trackbar's lower (-1) or upper (+1) end
+    // What the range is of: "answer" (it holds the value reported), "fit not
+    // kept" (the fitted set's, which the start beat: it need not hold the
+    // start's value), "not computed" (stopped first: low = high = best).
+    std::string rangeOf = "answer";
 };
 
 // The daily water balance of a set, over the growth seasons of all years.
@@ -89,7 +99,7 @@ struct CalibrationResult {
     long undefinedRuns = 0;   // sets without any growth: scored as the worst
     double seconds = 0;
     bool stopped = false;     // interrupted: the best so far
-    bool overfitted = false;
+    bool overfitted = false;  // a fitted set whose verification r is significantly below its calibration r
     int setsNotWorse = 0;     // sets whose r is not significantly below the best
     std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
 
@@ -105,6 +115,7 @@ struct CalibrationResult {
     double expectedP = 0;     // two-sided p-value of the expected r over the calibration years
     bool keptStart = false;   // the procedure did not beat the starting set in cross-validation
     std::vector<std::vector<std::string>> foldFreed;  // the keys each fold's fit moved
+    double rHat = std::numeric_limits<double>::quiet_NaN();  // "posterior": the largest split R-hat of the fit's chain
     std::vector<std::string> notes;                     // what the user should know: the warnings
     WaterBalance water;       // of the best set
     // With several chronologies (the first the run's own): each one's r.

@@ -10,4 +10,10 @@ CalibrateFunction loadCalibration() {
     return loaded;
 }
 
+PseudoProxyFunction loadPseudoProxy() {
+    static const PseudoProxyFunction loaded =
+        fromModule<PseudoProxyFunction>("libarbolab_calibration.so", "arbolab_pseudo_proxy_entry", "calibration");
+    return loaded;
+}
+
 }  // namespace arbolab

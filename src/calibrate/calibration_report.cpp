@@ -148,7 +148,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
                ", \"best\": " + value(p.best) + ", \"start_position\": " + std::to_string(p.startPosition) +
                ", \"best_position\": " + std::to_string(p.bestPosition) + ", \"low\": " + value(p.low) + ", \"high\": " + value(p.high) +
                ", \"span\": [" + value(p.spanLow) + ", " + value(p.spanHigh) + "], \"sensitivity\": " + num(p.sensitivity) +
-               ", \"identifiable\": " + (p.identifiable ? "true" : "false") + ", \"freed\": " + (p.freed ? "true" : "false") +
+               ", \"range_of\": " + quoted(p.rangeOf) + ", \"identifiable\": " + (p.identifiable ? "true" : "false") + ", \"freed\": " + (p.freed ? "true" : "false") +
                ", \"at_limit\": " + (p.atLimit < 0 ? "\"lower\"" : p.atLimit > 0 ? "\"upper\"" : "null") + "}" + (i + 1 < r.parameters.size() ? "," : "") + "\n";
     }
     out += "  ],\n  \"gaps\": " + list(site.gaps) + "\n}\n";
@@ -205,10 +205,12 @@ std::string calibrationSummary(const CalibrationResult& r) {
         const ParameterDescription& d = describeParameter(p.key);
         std::string line = "  " + padded(p.key, 5) + padded(d.name.substr(0, 33), 34) + padded(std::string(d.unit), 10) +
                            formatGeneral(p.start, 6, '.') + " -> " + padded(formatGeneral(p.best, 6, '.'), 8) + " " +
-                           formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.');
+                           (p.rangeOf == "not computed" ? std::string("not computed")
+                                                        : formatGeneral(p.low, 6, '.') + ".." + formatGeneral(p.high, 6, '.') +
+                                                              (p.rangeOf == "fit not kept" ? " (of the fit not kept)" : ""));
         if (p.freed) line += "  fitted";
         if (p.atLimit && p.freed) line += p.atLimit < 0 ? "  at lower limit" : "  at upper limit";
-        if (!p.identifiable) line += "  not identifiable";
+        if (!p.identifiable && p.rangeOf != "not computed") line += "  not identifiable";
         out += line + "\n";
     }
     return out;

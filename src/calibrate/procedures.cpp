@@ -1,6 +1,7 @@
 #include "calibrate/procedures.hpp"
 
 #include "calibrate/local_search.hpp"
+#include "calibrate/posterior.hpp"
 #include "calibrate/search.hpp"
 #include "calibrate/skill.hpp"
 
@@ -21,6 +22,7 @@ struct Method {
 };
 constexpr Method METHODS[] = {
     {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
+    {"posterior", {}},
 };
 
 std::vector<std::size_t> everyBar(const Objective& o) {
@@ -85,7 +87,8 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
     const auto& free = o.free();
     long budget = s.budget;
     Simulated currentSeries;
-    ProcedureResult result{fit.evaluate(o.startPositions(), &currentSeries), {}};
+    ProcedureResult result;
+    result.best = fit.evaluate(o.startPositions(), &currentSeries);
     --budget;
     const std::vector<char>& years = fit.years();
     while (static_cast<int>(result.freed.size()) < s.maxFreed && budget > 0 && !fit.stopped()) {
@@ -160,6 +163,13 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
     ProcedureResult result;
     if (s.method == "forward") {
         result = forward(s, fit);
+    } else if (s.method == "posterior") {
+        PosteriorFit posterior = posteriorFit(fit, s.budget, s.seed, s.priorWidth);
+        result.best = std::move(posterior.answer);
+        result.freed = movedBars(o, result.best);
+        result.low = std::move(posterior.low);
+        result.high = std::move(posterior.high);
+        result.rHat = posterior.rHat;
     } else {
         const Scored start = fit.evaluate(o.startPositions());
         if (s.method == "start") {

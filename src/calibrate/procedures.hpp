@@ -3,6 +3,7 @@
 // free trackbars on some years and says which bars it moved.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,16 @@ struct ProcedureSettings {
     double perBar = -1;     // and its charge per bar moved where not negative
     double alpha = 0.05;    // "forward": level of the test that admits a bar
     int maxFreed = 8;       // "forward": at most this many bars
+    double priorWidth = 0.25;  // "posterior": the prior's deviation about the start, in spans of each bar; 0: uniform
 };
 
 struct ProcedureResult {
     Scored best;                       // positions of every free bar
     std::vector<std::size_t> freed;    // the bars the procedure moved (indices into free())
+    // "posterior": the 95 % credible interval of each bar's position, and
+    // the largest split R-hat (1.1 and above: not converged).
+    std::vector<int> low, high;
+    double rHat = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The method the calibration uses where none is named.

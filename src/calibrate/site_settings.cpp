@@ -70,6 +70,16 @@ std::optional<T> wholeOf(const std::string& field, const std::string& text, T lo
     return v;
 }
 
+// A real number in [low, high], as typed with a point; nothing for an empty text.
+std::optional<double> realOf(const std::string& field, const std::string& text, double low, double high, const char* what) {
+    const std::string t = trimmedText(text);
+    if (t.empty()) return std::nullopt;
+    const std::optional<double> v = parseRealToken(t);
+    if (!v) throw SettingError::refused(field, text, "is not a number");
+    if (!(*v >= low && *v <= high)) throw SettingError::outside(field, text, std::string("is not ") + what);
+    return v;
+}
+
 }  // namespace
 
 SettingError SettingError::refused(const std::string& field, const std::string& value, const std::string& problem) {
@@ -313,6 +323,23 @@ const std::vector<SettingField> FIELDS = {
     {"tuned", &S::tuned, SettingGroup::Run, SettingKind::List, false,
      "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the parameters below); repeatable",
      [](const S&, const std::string& t, Request& r) { r.settings.tuned = tunedValuesOf(t); }},
+    {"stand_elevation", &S::stand_elevation, SettingGroup::Run, SettingKind::Text, false,
+     "The stand's elevation in metres: the station's temperatures moved by the lapse rate over the height between "
+     "them (into the temperature offset P27)",
+     [](const S&, const std::string& t, Request& r) {
+         r.options.standElevation = realOf("stand_elevation", t, -500, 9000, "an elevation from -500 to 9000 m");
+     }},
+    {"station_elevation", &S::station_elevation, SettingGroup::Run, SettingKind::Text, false,
+     "The station's elevation in metres (default: its record's ELEVATION, where it carries one)",
+     [](const S&, const std::string& t, Request& r) {
+         r.options.stationElevation = realOf("station_elevation", t, -500, 9000, "an elevation from -500 to 9000 m");
+     }},
+    {"lapse_rate", &S::lapse_rate, SettingGroup::Run, SettingKind::Text, false,
+     "°C per km of height, with --stand-elevation (default: -6.5)",
+     [](const S&, const std::string& t, Request& r) {
+         if (const std::optional<double> v = realOf("lapse_rate", t, -20, 20, "a lapse rate from -20 to 20 °C per km"))
+             r.options.lapseRate = *v;
+     }},
     {"calibration", &S::calibration, SettingGroup::Calibration, SettingKind::Text, false,
      "Y1-Y2: the years fitted on (default: the earlier half of the period)",
      [](const S&, const std::string& t, Request& r) { r.settings.calibration = periodOf("calibration", t); }},
@@ -329,7 +356,7 @@ const std::vector<SettingField> FIELDS = {
     {"method", &S::method, SettingGroup::Calibration, SettingKind::Text, false,
      "How to fit: sparse (the default: moves only the parameters the data ask for), shrunk (every parameter, each "
      "kept near its start), forward (one parameter at a time), full (every parameter, no restraint), start (no fit: "
-     "the starting set's figures)",
+     "the starting set's figures), posterior (the median of a posterior sampled by an ensemble sampler, its R-hat checked)",
      [](const S&, const std::string& t, Request& r) { r.settings.method = trimmedText(t); }},
     {"folds", &S::folds, SettingGroup::Calibration, SettingKind::Text, false,
      "Contiguous folds of the cross-validation over the calibration years that gives the expected verification r; "
@@ -366,6 +393,22 @@ const std::vector<SettingField> FIELDS = {
      "de (differential evolution)",
      [](const S&, const std::string& t, Request& r) {
          if (!trimmedText(t).empty()) r.settings.algorithm = trimmedText(t);
+     }},
+    {"decision", &S::decision, SettingGroup::Calibration, SettingKind::Text, false,
+     "Between the starting set and the fit: cv (the fit only where its cross-validated r beats the start's; the "
+     "default) or none (the fit)",
+     [](const S&, const std::string& t, Request& r) {
+         const std::string d = trimmedText(t);
+         if (d.empty()) return;
+         if (d != "cv" && d != "none") throw SettingError::refused("decision", t, "is neither cv nor none");
+         r.settings.decision = d;
+     }},
+    {"prior_width", &S::prior_width, SettingGroup::Calibration, SettingKind::Text, false,
+     "With --method posterior: the prior's deviation about the start, in spans of each trackbar (0: uniform over "
+     "the trackbar; default: 0.25)",
+     [](const S&, const std::string& t, Request& r) {
+         if (const std::optional<double> w = realOf("prior_width", t, 0, 100, "a width from 0 to 100 spans"))
+             r.settings.priorWidth = *w;
      }},
     {"out", &S::out, SettingGroup::Output, SettingKind::Path, false,
      "Folder for the yearly result table and the daily protocol (default: \"<parameter file without .par> result\" "

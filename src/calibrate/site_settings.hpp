@@ -73,8 +73,11 @@ struct SiteSettings {
     std::string chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets;
     // Every run.
     std::string soil_melting, mean_rates, tuned;
+    // The stand's climate from the station's (metres; °C per km).
+    std::string stand_elevation, station_elevation, lapse_rate;
     // A calibration.
     std::string calibration, verification, free, method, folds, budget, seed, threads, algorithm;
+    std::string decision, prior_width;
     // Where the yearly table and the protocol go; empty: beside the parameter file.
     std::string out;
     char decimalSeparator = '.';  // of a typed latitude: the window's and the command line's locale

@@ -22,6 +22,7 @@ struct ClimateRecord {
     std::string station;              // name, or else id, where the file carries one
     std::string stationId;            // the station's id, where the file carries one
     std::optional<double> latitude;   // degrees north, where the file carries it
+    std::optional<double> elevation;  // metres, where the file carries it
     int firstDay = 0;                 // day number (calendar.hpp) of entry 0
     std::vector<int> prec, temp;      // tenths of mm and of °C, MISSING_TENTHS
     std::string reading;              // the columns and units it was read by, for the user; empty for fixed forms

@@ -77,6 +77,7 @@ std::string provenanceSection(const ReportInputs& in) {
         h += row({"minimum sample depth", std::to_string(p.minDepth) + " series"});
     }
     h += row({"latitude", p.latitude + " \u00b0N" + (p.latitudeFromStation ? " (from the station file)" : "")});
+    if (!p.climateAdjustment.empty()) h += row({"stand's climate", p.climateAdjustment});
     h += row({"first year", p.firstYear.empty() ? std::string("as the climate gives it") : p.firstYear});
     h += row({"last year", p.endYear});
     h += row({"soil melting", in.soilMelting ? "on" : "off"});

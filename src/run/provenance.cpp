@@ -82,6 +82,7 @@ Provenance provenanceOf(const PreparedSite& site, const Invocation& how) {
     }
     p.latitude = site.inputs.latitude;
     p.latitudeFromStation = site.latitudeFromStation;
+    p.climateAdjustment = site.climateAdjustment;
     p.endYear = site.typed.endYear;
     if (site.reading.firstYear) p.firstYear = std::to_string(*site.reading.firstYear);
     p.invocation = how;

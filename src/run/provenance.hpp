@@ -35,6 +35,7 @@ struct Provenance {
     int minDepth = 0;                          // ring widths only
     std::string latitude;                      // as the run took it
     bool latitudeFromStation = false;
+    std::string climateAdjustment;             // the lapse from station to stand; empty: none
     std::string endYear, firstYear;            // firstYear: as given, empty for the default
     Invocation invocation;
 };

@@ -144,6 +144,29 @@ void PreparedSite::takeGapsFromRun(const MissingDaysByYear& missing, int firstYe
 
 namespace {
 
+// Temperature falls with height by the lapse rate (the standard atmosphere's
+// 6.5 °C per km, ICAO 1993), so a stand above its station is colder by the
+// rate times the height between them: added to the offset P27 that every
+// daily temperature gets (T = P26 T + P27). Precipitation is left as it is.
+void adjustForElevation(PreparedSite& site, const SiteOptions& opt) {
+    if (!opt.standElevation) return;
+    std::optional<double> station = opt.stationElevation;
+    if (!station && site.record) station = site.record->elevation;
+    if (!station)
+        throw InputError("The stand's elevation is given but not the station's: the climate file carries none, so give "
+                         "--station-elevation");
+    if (!std::isfinite(opt.lapseRate) || std::fabs(opt.lapseRate) > 20)
+        throw InputError("The lapse rate must be a number of °C per km between -20 and 20, not " + shortestRoundTrip(opt.lapseRate));
+    ParameterSet set = site.parameterSet();
+    const double offset = opt.lapseRate * (*opt.standElevation - *station) / 1000;
+    set.P[27] += offset;
+    site.givenParameters = set;
+    site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C: the stand at " +
+                             shortestRoundTrip(*opt.standElevation) + " m, the station at " + shortestRoundTrip(*station) +
+                             " m" + (opt.stationElevation ? "" : " (from its record)") + ", lapse rate " +
+                             shortestRoundTrip(opt.lapseRate) + " °C/km";
+}
+
 // "No latitude": how to give it, and the latitude the ITRDB metadata beside
 // the chronology holds where there is one (not taken unasked: the
 // metadata's site may not be the climate's).
@@ -205,6 +228,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
         }
         if (typed.latitude.empty())
             throw noLatitude("per-year climate files carry none", typed.chronology);
+        adjustForElevation(site, opt);
         return site;
     }
 
@@ -259,6 +283,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
         site.latitudeFromStation = true;
     }
     site.gaps = climateGaps(record, firstYear, endYear);
+    adjustForElevation(site, opt);
     return site;
 }
 

@@ -27,6 +27,12 @@ struct SiteOptions {
     std::optional<int> firstYear;   // default: the file's year, or for a record its first whole year with values
     std::string chronologySeries;   // a name or a number from 1; empty: the first
     ChronologySettings chronology;  // how a chronology is built from ring widths
+    // The stand's climate from the station's: temperatures moved by the
+    // lapse rate over the height between them, into the temperature offset
+    // P27, where the stand's elevation is given (metres; the station's from
+    // its record where it carries one).
+    std::optional<double> standElevation, stationElevation;
+    double lapseRate = -6.5;        // °C per km
 };
 
 // Inputs given in memory rather than as files (a package's data frames):
@@ -52,6 +58,7 @@ struct PreparedSite {
     std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
+    std::string climateAdjustment;                    // the lapse-rate adjustment made, for the user; empty: none
     std::vector<std::string> warnings;                // what looks wrong but does not stop the run
     // Chronologies beside the one the run reads: a calibration fits one set
     // to all of them, and each one's r is shown.

@@ -60,13 +60,22 @@ BestRPlot::BestRPlot(QWidget* parent) : QWidget(parent) {
 
 void BestRPlot::clear() {
     points_.clear();
+    answer_.clear();
     update();
 }
 
 void BestRPlot::add(long runs, double bestR) {
     if (!std::isfinite(bestR)) return;
+    // The best so far never falls: a search that trades r for a smaller
+    // move reports a lower r for its best score, which is not a lower best.
+    if (!points_.empty()) bestR = std::max(bestR, points_.back().second);
     points_.emplace_back(runs, bestR);
     update();
+}
+
+QString BestRPlot::label() const {
+    if (!answer_.isEmpty()) return answer_;
+    return points_.empty() ? QString() : QStringLiteral("best r %1").arg(points_.back().second, 0, 'f', 4);
 }
 
 QRect BestRPlot::plotArea() const {
@@ -128,7 +137,7 @@ void BestRPlot::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.restore();
     p.drawText(QRect(area.left(), 4, area.width(), fm.height()), Qt::AlignLeft,
-               QStringLiteral("best r %1").arg(points_.back().second, 0, 'f', 4));
+               label());
 }
 
 CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hooks, QWidget* parent)
@@ -377,12 +386,26 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
         const int row = static_cast<int>(&trackBarRule(p.trackBar) - TRACKBAR_RULES.data());
         Parameters->item(row, START)->setText(valueText(p.start));
         Parameters->item(row, BEST)->setText(valueText(p.best));
-        Parameters->item(row, RANGE)->setText(valueText(p.low) + QStringLiteral(" .. ") + valueText(p.high));
-        QString note = p.identifiable ? QStringLiteral("yes") : QStringLiteral("not identifiable");
+        if (p.rangeOf == "not computed") Parameters->item(row, RANGE)->setText(QStringLiteral("not computed"));
+        else
+            Parameters->item(row, RANGE)->setText(valueText(p.low) + QStringLiteral(" .. ") + valueText(p.high) +
+                                                  (p.rangeOf == "fit not kept" ? QStringLiteral(" (of the fit not kept)") : QString()));
+        QString note = p.rangeOf == "not computed" ? QStringLiteral("not computed")
+                       : p.identifiable            ? QStringLiteral("yes")
+                                                   : QStringLiteral("not identifiable");
         if (p.freed) note += QStringLiteral(", fitted");
         if (p.freed && p.atLimit) note += p.atLimit < 0 ? QStringLiteral(", at the lower limit") : QStringLiteral(", at the upper limit");
         Parameters->item(row, IDENTIFIABLE)->setText(note);
     }
+    // The label says what the table says: the answer's calibration r, and
+    // where the start was kept, the best the fit reached beside it.
+    const double fitBest = Plot->points_.empty() ? std::nan("") : Plot->points_.back().second;
+    Plot->answer_ = result->keptStart
+                        ? QStringLiteral("answer r %1 (starting set kept; the fit reached %2)")
+                              .arg(result->best.calibration.r, 0, 'f', 4)
+                              .arg(fitBest, 0, 'f', 4)
+                        : QStringLiteral("answer r %1").arg(result->best.calibration.r, 0, 'f', 4);
+    Plot->update();
     std::string text = calibrationStatistics(*result);
     for (const std::string& n : result->notes) text += "note: " + windowWords(n) + "\n";
     Statistics->setText(toQ(text));

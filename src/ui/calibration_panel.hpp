@@ -40,6 +40,8 @@ public:
     QRect plotArea() const;  // inside the axes
     long budget() const { return budget_; }  // the runs axis' end
     double lastR() const { return points_.empty() ? std::nan("") : points_.back().second; }
+    // The label: the best r so far while it runs, the answer's when done.
+    QString label() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +49,7 @@ protected:
 private:
     std::vector<std::pair<long, double>> points_;
     long budget_ = 1;
+    QString answer_;  // once done: what the label says instead of the best so far
 
     friend class CalibrationPanel;
 };

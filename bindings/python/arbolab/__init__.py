@@ -158,7 +158,9 @@ class CalibrationResult:
         Per free parameter: ``key``, ``name``, ``unit``, ``start``,
         ``best``, ``low`` and ``high`` (the range of values among the sets
         whose calibration r is not significantly below the best),
-        ``identifiable``, ``span_low`` and ``span_high`` (its trackbar's
+        ``range_of`` (``answer``; ``fit not kept`` where the start was kept
+        and the range is the fit's; ``not computed`` after a stop, when
+        no parameter is identifiable), ``identifiable``, ``span_low`` and ``span_high`` (its trackbar's
         range) and ``sensitivity``.
     statistics : DataFrame or Table
         One row per set (``start``, ``best``): r, synchronicity and number

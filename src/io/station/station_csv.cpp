@@ -311,6 +311,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
     const ClimateColumns& c = form.columns;
     const int dateCol = index(c.date), yearCol = index(c.year), monthCol = index(c.month), dayCol = index(c.day);
     const int latCol = columnOf(header, "latitude");
+    const int elevationCol = columnOf(header, "elevation");
     const int idCol = columnOf(header, "station");
     int nameCol = columnOf(header, "name");
     if (nameCol < 0) nameCol = idCol;
@@ -355,6 +356,7 @@ ClimateRecord readStationCsv(LineSource& lines, const std::vector<std::string>& 
         if (!isValidDate(y, m, d)) throw InputError(invalidDay(where(), y, m, d));
         const int day = dayNumber(y, m, d);
         if (!b.record().latitude && latCol >= 0) b.record().latitude = parseRealToken(field(latCol));
+        if (!b.record().elevation && elevationCol >= 0) b.record().elevation = parseRealToken(field(elevationCol));
         if (b.record().station.empty() && nameCol >= 0) b.record().station = std::string(field(nameCol));
         if (b.record().stationId.empty() && idCol >= 0) b.record().stationId = std::string(field(idCol));
         // A value as an exact count of the file's unit; nothing where it is

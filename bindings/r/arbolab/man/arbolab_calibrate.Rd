@@ -55,7 +55,9 @@ A list of class \code{arbolab_calibration}:
   \code{name}, \code{unit}, \code{start}, \code{best}, \code{low} and
   \code{high} (the range of values among all sets whose calibration r is not
   significantly below the best: one-sided test of two correlations with the
-  same chronology at 5 \%),
+  same chronology at 5 \%), \code{range_of} (\code{"answer"};
+  \code{"fit not kept"} where the start was kept and the range is the fit's;
+  \code{"not computed"} after a stop, when no parameter is identifiable),
   \code{identifiable}, \code{span_low} and \code{span_high} (the trackbar's
   range) and \code{sensitivity} (the largest change of r from moving it alone).}
 \item{statistics}{a data.frame with a row for the \code{start} and the

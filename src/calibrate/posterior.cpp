@@ -1,0 +1,144 @@
+#include "calibrate/posterior.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "calibrate/ensemble_sampler.hpp"
+#include "calibrate/skill.hpp"
+
+namespace arbolab {
+namespace {
+
+constexpr double MINUS_INFINITY = -std::numeric_limits<double>::infinity();
+constexpr double LOG_2PI = 1.8378770664093453;
+constexpr double PHI_LIMIT = 0.95;
+const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
+
+// SplitMix64, for the walkers' starting points.
+struct Random {
+    unsigned long long state;
+    double uniform() {
+        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    }
+};
+
+int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * static_cast<double>(v.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(at);
+    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v.back();
+}
+
+}  // namespace
+
+double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>& y, const YearMask& years, double sigma, double phi) {
+    const std::vector<double> xs = standardized(x, years), ys = standardized(y, years);
+    bool varies = false;
+    for (std::size_t i = 1; i < years.size(); ++i) varies = varies || (years[i] && xs[i] != 0);
+    if (!varies) return MINUS_INFINITY;
+    const double s2 = sigma * sigma, stationary = s2 / (1 - phi * phi);
+    double ll = 0, previous = 0;
+    bool inRun = false;
+    for (std::size_t i = 1; i < years.size(); ++i) {
+        if (!years[i]) {
+            inRun = false;
+            continue;
+        }
+        const double e = ys[i] - xs[i];
+        if (!inRun) {
+            ll += -0.5 * (LOG_2PI + std::log(stationary) + e * e / stationary);
+        } else {
+            const double u = e - phi * previous;
+            ll += -0.5 * (LOG_2PI + std::log(s2) + u * u / s2);
+        }
+        previous = e;
+        inRun = true;
+    }
+    return ll;
+}
+
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth) {
+    const Objective& o = fit.runs().objective();
+    const auto& bars = o.free();
+    const std::vector<int>& start = o.startPositions();
+    const std::size_t d = bars.size(), dim = d + 2;
+    const std::vector<double> y = o.chronologySeries();
+    PosteriorFit out;
+    out.walkers = static_cast<int>(std::max<std::size_t>(16, 2 * dim + (2 * dim) % 2));
+    out.steps = static_cast<int>(std::max(2L, (budget - out.walkers) / out.walkers));
+
+    auto logPrior = [&](const std::vector<double>& t) {
+        double lp = 0;
+        for (std::size_t f = 0; f < d; ++f) {
+            if (t[f] < bars[f]->min - 0.5 || t[f] > bars[f]->max + 0.5) return MINUS_INFINITY;
+            if (priorWidth > 0) {
+                const double z = (t[f] - start[f]) / (priorWidth * std::max(1, bars[f]->max - bars[f]->min));
+                lp -= 0.5 * z * z;
+            }
+        }
+        if (t[d] < LOG_SIGMA_LOW || t[d] > LOG_SIGMA_HIGH || std::fabs(t[d + 1]) >= PHI_LIMIT) return MINUS_INFINITY;
+        return lp;
+    };
+    const LogDensityBatch logPosterior = [&](const std::vector<std::vector<double>>& points, std::vector<double>& lp) {
+        lp.assign(points.size(), MINUS_INFINITY);
+        std::vector<std::vector<int>> candidates;
+        std::vector<std::size_t> of;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            lp[k] = logPrior(points[k]);
+            if (lp[k] == MINUS_INFINITY) continue;
+            std::vector<int> p(d);
+            for (std::size_t f = 0; f < d; ++f) p[f] = rounded(points[k][f], bars[f]->min, bars[f]->max);
+            candidates.push_back(std::move(p));
+            of.push_back(k);
+        }
+        if (candidates.empty()) return;
+        std::vector<Simulated> sims;
+        (void)fit.evaluate(std::move(candidates), &sims);
+        for (std::size_t c = 0; c < of.size(); ++c) {
+            const std::vector<double>& t = points[of[c]];
+            lp[of[c]] = sims[c].defined ? lp[of[c]] + ar1LogLikelihood(o.series(sims[c]), y, fit.years(), std::exp(t[d]), t[d + 1])
+                                        : MINUS_INFINITY;
+        }
+    };
+
+    // The walkers start in a small ball about the start (a tenth of each
+    // span), with the noise near what a weak fit leaves.
+    Random random{seed * 0x9E3779B97F4A7C15ull + 1};
+    std::vector<std::vector<double>> walkers;
+    for (int w = 0; w < out.walkers; ++w) {
+        std::vector<double> t(dim);
+        for (std::size_t f = 0; f < d; ++f) {
+            const double span = std::max(1, bars[f]->max - bars[f]->min);
+            t[f] = std::clamp(start[f] + 0.1 * span * (2 * random.uniform() - 1), bars[f]->min - 0.49, bars[f]->max + 0.49);
+        }
+        t[d] = std::log(1.0) + 0.2 * (2 * random.uniform() - 1);
+        t[d + 1] = 0.3 * (2 * random.uniform() - 1);
+        walkers.push_back(std::move(t));
+    }
+    const EnsembleChain chain = ensembleSample(logPosterior, std::move(walkers), out.steps, seed,
+                                               2.0, [&] { return fit.stopped(); });
+    out.acceptance = chain.acceptance;
+    const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
+    out.rHat = largestRHat(chain, from);
+
+    std::vector<int> answer(d);
+    out.low.resize(d), out.high.resize(d);
+    for (std::size_t f = 0; f < d; ++f) {
+        std::vector<double> v;
+        for (std::size_t i = from; i < chain.points.size(); ++i)
+            for (const auto& p : chain.points[i]) v.push_back(p[f]);
+        answer[f] = rounded(quantile(v, 0.5), bars[f]->min, bars[f]->max);
+        out.low[f] = rounded(quantile(v, 0.025), bars[f]->min, bars[f]->max);
+        out.high[f] = rounded(quantile(v, 0.975), bars[f]->min, bars[f]->max);
+    }
+    out.answer = fit.evaluate(std::move(answer));
+    return out;
+}
+
+}  // namespace arbolab

@@ -1,0 +1,35 @@
+#pragma once
+// The Bayesian fit of the free trackbars: a posterior over their positions
+// and the noise of the chronology about the simulated index, sampled with
+// the ensemble sampler; its median is the answer, its quantiles the ranges.
+#include <vector>
+
+#include "calibrate/fitting.hpp"
+#include "calibrate/procedures.hpp"
+
+namespace arbolab {
+
+struct PosteriorFit {
+    Scored answer;               // the posterior median, positions rounded and ordered
+    std::vector<int> low, high;  // 95 % credible interval of each bar's position
+    double rHat = 0;             // the largest split R-hat over every coordinate's second half
+    double acceptance = 0;
+    int walkers = 0, steps = 0;
+};
+
+// Log-likelihood of the chronology y given the simulated index x over the
+// masked years, both standardised there, y = x + e with AR(1) errors
+// e_t = phi e_{t-1} + u_t, u_t ~ N(0, sigma^2), the first year of each run
+// of consecutive years drawn from the stationary distribution (the
+// estimator of Tolwinski-Ward et al. 2013 for a monthly growth model, here
+// with the persistence a parameter too). -infinity where x is constant.
+double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>& y, const YearMask& years, double sigma,
+                        double phi);
+
+// Samples the posterior of the free bars' positions (prior: normal about
+// the start with `priorWidth` of each bar's span as deviation, truncated to
+// the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
+// and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth);
+
+}  // namespace arbolab

@@ -1,0 +1,326 @@
+#include "calibrate/pseudo_proxy.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "calibrate/objective.hpp"
+#include "calibrate/skill.hpp"
+#include "platform/errors.hpp"
+#include "platform/number_text.hpp"
+#include "run/tunables.hpp"
+
+namespace arbolab {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Where the start correlates with the chronology too weakly (or too
+// strongly) to say how noisy real trees are here: as real sites do.
+constexpr double TYPICAL_R = 0.55;
+// A parameter is moved, and a fit found it, within this share of its span.
+constexpr double CLOSE = 0.1;
+
+// SplitMix64 (Steele, Lea & Flood 2014): the same numbers on every platform,
+// which the standard library's distributions do not promise.
+struct Random {
+    unsigned long long state;
+    unsigned long long next() {
+        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+    int below(int n) { return static_cast<int>(uniform() * n); }
+    // Box & Muller (1958).
+    double normal() {
+        const double u = 1 - uniform(), v = uniform();
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+    }
+};
+
+bool thawOnly(std::string_view key) { return key == "P7" || key == "P8" || key == "P9"; }
+
+// The free keys as the calibration takes them: those named or all, never the
+// soil-thaw ones without soil thaw.
+std::vector<std::string> freeKeysOf(const CalibrationSettings& s) {
+    std::vector<std::string> out;
+    for (const TrackBarRule& rule : TRACKBAR_RULES) {
+        const std::string key(rule.key);
+        if (!s.freeKeys.empty() && std::find(s.freeKeys.begin(), s.freeKeys.end(), key) == s.freeKeys.end()) continue;
+        if (!s.soilMelting && thawOnly(key)) continue;
+        out.push_back(key);
+    }
+    return out;
+}
+
+// Every free parameter's value in a set given as free positions, as the run takes it.
+std::vector<double> valuesOf(const Objective& o, const std::vector<int>& positions) {
+    const auto tuned = o.tunedValues(positions);
+    std::vector<double> out;
+    for (std::size_t f = 0; f < o.free().size(); ++f) {
+        double v = o.free()[f]->value(positions[f]);
+        for (const auto& [key, value] : tuned)
+            if (key == o.free()[f]->key) v = value;
+        out.push_back(v);
+    }
+    return out;
+}
+
+struct Truth {
+    std::vector<std::string> moved;
+    std::vector<double> values;
+    std::vector<double> index;       // 1..years: the truth's simulated index
+    std::vector<double> chronology;  // 1..years: it plus the noise
+};
+
+// The truth's index plus AR(1) noise made uncorrelated with it over all the
+// years and scaled so that the two correlate exactly `r` there: noise
+// variance var(x)(1/r^2 - 1).
+std::vector<double> pseudoChronology(const std::vector<double>& x, double r, double phi, Random& random) {
+    const std::size_t n = x.size() - 1;
+    std::vector<double> e(x.size(), 0);
+    double previous = random.normal() / std::sqrt(1 - phi * phi);  // from the stationary distribution
+    for (std::size_t i = 1; i <= n; ++i) e[i] = previous = phi * previous + random.normal();
+    double mx = 0, me = 0;
+    for (std::size_t i = 1; i <= n; ++i) mx += x[i], me += e[i];
+    mx /= static_cast<double>(n), me /= static_cast<double>(n);
+    double sxx = 0, sxe = 0;
+    for (std::size_t i = 1; i <= n; ++i) sxx += (x[i] - mx) * (x[i] - mx), sxe += (x[i] - mx) * (e[i] - me);
+    double see = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        e[i] = e[i] - me - (sxx > 0 ? sxe / sxx * (x[i] - mx) : 0);
+        see += e[i] * e[i];
+    }
+    const double scale = see > 0 && sxx > 0 ? std::sqrt(sxx * (1 / (r * r) - 1) / see) : 0;
+    std::vector<double> y(x.size(), 0);
+    for (std::size_t i = 1; i <= n; ++i) y[i] = x[i] + scale * e[i];
+    return y;
+}
+
+}  // namespace
+
+void summarisePseudoProxyCases(PseudoProxyStudy& s) {
+    // A case whose truth or start has no r over the verification years
+    // (an index constant there) says nothing of what was attainable.
+    std::vector<const PseudoProxyCase*> use;
+    for (const PseudoProxyCase& c : s.cases)
+        if (std::isfinite(c.truthR) && std::isfinite(c.startR)) use.push_back(&c);
+    s.withoutR = static_cast<int>(s.cases.size() - use.size());
+    const double n = static_cast<double>(use.size());
+    s.meanStartR = s.meanTruthR = s.meanFittedR = s.meanEstimateError = s.estimateFloor = 0;
+    s.belowStart = s.keptStart = s.notConverged = 0;
+    int estimated = 0, floored = 0;
+    for (const PseudoProxyCase* c : use) {
+        s.meanStartR += c->startR / n, s.meanTruthR += c->truthR / n, s.meanFittedR += c->fittedR / n;
+        if (c->fittedR < c->startR - 0.05) ++s.belowStart;
+        if (c->keptStart) ++s.keptStart;
+        if (c->rHat >= 1.1) ++s.notConverged;
+        if (std::isfinite(c->truthCalibrationR)) s.estimateFloor += std::fabs(c->truthCalibrationR - c->truthR), ++floored;
+        if (std::isfinite(c->expectedR)) s.meanEstimateError += std::fabs(c->expectedR - c->fittedR), ++estimated;
+    }
+    if (use.empty()) s.meanStartR = s.meanTruthR = s.meanFittedR = s.estimateFloor = NaN;
+    s.meanEstimateError = estimated ? s.meanEstimateError / estimated : NaN;
+    s.estimateFloor = floored ? s.estimateFloor / floored : NaN;
+    // Where the truths do not verify better than the start there is no gain to share.
+    s.shareOfGain = s.meanTruthR > s.meanStartR ? (s.meanFittedR - s.meanStartR) / (s.meanTruthR - s.meanStartR) : NaN;
+}
+
+PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSettings& given, const PseudoProxySettings& study,
+                                  const std::atomic<bool>* stop, const std::function<void(const PseudoProxyProgress&)>& progress) {
+    const auto started = Clock::now();
+    if (study.cases < 1) throw InputError("A pseudo-proxy study needs at least 1 case, not " + std::to_string(study.cases));
+    if (!(study.persistence > -1 && study.persistence < 1))
+        throw InputError("The noise's persistence must lie between -1 and 1, not " + shortestRoundTrip(study.persistence));
+    if (study.noiseR != 0 && !(study.noiseR > 0 && study.noiseR < 1))
+        throw InputError("The truth's r with its pseudo-chronology must lie between 0 and 1, not " + shortestRoundTrip(study.noiseR));
+    if (given.noVerification) throw InputError("A pseudo-proxy study verifies on held-out years: --verification none leaves none");
+    for (const std::string& key : given.freeKeys)
+        if (!findTunable(key)) throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys());
+    CalibrationSettings settings = given;
+    settings.freeKeys = freeKeysOf(given);
+    if (settings.freeKeys.empty()) throw InputError("No parameter is left free to move");
+    for (const std::string& key : study.movedKeys)
+        if (std::find(settings.freeKeys.begin(), settings.freeKeys.end(), key) == settings.freeKeys.end())
+            throw InputError("The truths cannot move \"" + key + "\": it is not a free parameter of the calibration");
+    const int moved = study.movedKeys.empty() ? study.moved : static_cast<int>(study.movedKeys.size());
+    if (moved < 1 || moved > static_cast<int>(settings.freeKeys.size()))
+        throw InputError("A truth moves from 1 to " + std::to_string(settings.freeKeys.size()) + " of the free parameters, not " +
+                         std::to_string(moved));
+
+    PseudoProxyStudy out;
+    out.freeKeys = settings.freeKeys;
+    const Objective objective(site, settings);
+    const int years = objective.years();
+    const YearRange period{objective.year(1), objective.year(years)};
+    YearRange calibration = settings.calibration ? *settings.calibration
+                                                 : YearRange{period.first, period.first + period.years() / 2 - 1};
+    YearRange verification = settings.verification ? *settings.verification : YearRange{calibration.last + 1, period.last};
+
+    // The noise: as the start correlates with the site's own chronology.
+    RunState startState;
+    const bool startDefined = objective.runPlain(objective.startPositions(), startState);
+    const double siteR = startDefined ? agreementOver(startState, period).r : NaN;
+    if (study.noiseR != 0) {
+        out.noiseR = study.noiseR, out.noiseRFrom = "as asked";
+    } else if (siteR >= 0.2 && siteR <= 0.9) {
+        out.noiseR = siteR, out.noiseRFrom = "the starting set's r with this site's chronology";
+    } else {
+        out.noiseR = TYPICAL_R;
+        out.noiseRFrom = "typical of real sites (the starting set's r with this site's chronology, " +
+                         (std::isfinite(siteR) ? fixed(siteR, 0, 2) : std::string("undefined")) + ", says too little)";
+    }
+
+    // The truths, one after another: each from its own stream of the seed.
+    const auto& bars = objective.free();
+    std::vector<Truth> truths;
+    for (int t = 0; t < study.cases; ++t) {
+        Random random{study.seed * 0x100000001B3ull + static_cast<unsigned long long>(t)};
+        for (int attempt = 0;; ++attempt) {
+            std::vector<std::size_t> chosen;
+            if (!study.movedKeys.empty()) {
+                for (std::size_t f = 0; f < bars.size(); ++f)
+                    if (std::find(study.movedKeys.begin(), study.movedKeys.end(), bars[f]->key) != study.movedKeys.end())
+                        chosen.push_back(f);
+            } else {
+                std::vector<std::size_t> all(bars.size());
+                for (std::size_t f = 0; f < all.size(); ++f) all[f] = f;
+                for (int k = 0; k < moved; ++k) {  // a partial Fisher-Yates shuffle
+                    const std::size_t j = static_cast<std::size_t>(k) + static_cast<std::size_t>(random.below(static_cast<int>(all.size()) - k));
+                    std::swap(all[static_cast<std::size_t>(k)], all[j]);
+                    chosen.push_back(all[static_cast<std::size_t>(k)]);
+                }
+                std::sort(chosen.begin(), chosen.end());
+            }
+            std::vector<int> positions = objective.startPositions();
+            for (std::size_t f : chosen) {
+                // Anywhere on the bar at least a tenth of its span from the start, so the move is one a fit can miss.
+                const TrackBarRule& rule = *bars[f];
+                const int span = rule.max - rule.min, least = std::max(1, static_cast<int>(std::ceil(CLOSE * span)));
+                std::vector<int> allowed;
+                for (int p = rule.min; p <= rule.max; ++p)
+                    if (std::abs(p - positions[f]) >= least) allowed.push_back(p);
+                if (!allowed.empty()) positions[f] = allowed[static_cast<std::size_t>(random.below(static_cast<int>(allowed.size())))];
+            }
+            objective.keepSoilWaterOrder(positions);
+            RunState st;
+            if (!objective.runPlain(positions, st)) {
+                if (attempt < 100) continue;  // a truth without growth makes no chronology: draw again
+                throw InputError("No truth with growth was found in 100 draws: the starting set or the free parameters "
+                                 "leave the model without growth");
+            }
+            Truth truth;
+            for (std::size_t f : chosen) truth.moved.emplace_back(bars[f]->key);
+            truth.values = valuesOf(objective, positions);
+            truth.index.assign(static_cast<std::size_t>(years) + 1, 0);
+            for (int i = 1; i <= years; ++i) truth.index[static_cast<std::size_t>(i)] = st.GR_MIDDLE[i];
+            truth.chronology = pseudoChronology(truth.index, out.noiseR, study.persistence, random);
+            truths.push_back(std::move(truth));
+            break;
+        }
+    }
+
+    // The cases: each truth on the calibration years, and with the halves swapped where asked.
+    struct Job {
+        int truth;
+        bool swapped;
+    };
+    std::vector<Job> jobs;
+    for (int t = 0; t < study.cases; ++t) {
+        jobs.push_back({t, false});
+        if (study.bothHalves) jobs.push_back({t, true});
+    }
+    std::vector<PseudoProxyCase> cases(jobs.size());
+    std::vector<char> done(jobs.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> finished{0};
+    std::mutex progressMutex;
+    std::exception_ptr failure;
+    const std::vector<double> startValues = valuesOf(objective, objective.startPositions());
+    auto work = [&] {
+        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            if (stop && stop->load()) return;
+            try {
+                const Truth& truth = truths[static_cast<std::size_t>(jobs[j].truth)];
+                PreparedSite pseudo = site;
+                pseudo.chronologyText.clear();
+                for (int i = 1; i <= years; ++i)
+                    pseudo.chronologyText += std::to_string(objective.year(i)) + " " +
+                                             shortestRoundTrip(truth.chronology[static_cast<std::size_t>(i)]) + "\n";
+                pseudo.depthYears.clear(), pseudo.depth.clear();
+                CalibrationSettings s = settings;
+                s.threads = 1;
+                s.ranges = false;  // the answer does not depend on them
+                if (study.freeMoved) s.freeKeys = truth.moved;
+                s.calibration = jobs[j].swapped ? verification : calibration;
+                s.verification = jobs[j].swapped ? calibration : verification;
+                const CalibrationResult r = calibrate(pseudo, s, stop);
+                if (r.stopped) return;
+                PseudoProxyCase& c = cases[j];
+                c.truth = jobs[j].truth;
+                c.swapped = jobs[j].swapped;
+                c.calibration = *s.calibration;
+                c.verification = *s.verification;
+                c.movedKeys = truth.moved;
+                c.truthValues = truth.values;
+                for (const ParameterResult& p : r.parameters) c.fittedValues.push_back(p.best);
+                c.startR = r.start.verification.r;
+                c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
+                c.truthR = correlationOver(truth.index, truth.chronology, objective.mask(c.verification.first, c.verification.last));
+                c.truthCalibrationR = correlationOver(truth.index, truth.chronology, objective.mask(c.calibration.first, c.calibration.last));
+                c.truthPeriodR = correlationOver(truth.index, truth.chronology, objective.mask(period.first, period.last));
+                c.expectedR = r.expectedVerificationR;
+                c.calibrationSeconds = r.seconds;
+                c.keptStart = r.keptStart;
+                c.rHat = r.rHat;
+                done[j] = 1;
+                const int n = ++finished;
+                if (progress) {
+                    std::lock_guard lock(progressMutex);
+                    progress({n, static_cast<int>(jobs.size()), std::chrono::duration<double>(Clock::now() - started).count()});
+                }
+            } catch (...) {
+                std::lock_guard lock(progressMutex);
+                if (!failure) failure = std::current_exception();
+                next = jobs.size();
+            }
+        }
+    };
+    const int threads = std::min<int>(static_cast<int>(jobs.size()),
+                                      study.threads > 0 ? study.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (int w = 1; w < threads; ++w) workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers) w.join();
+    if (failure) std::rethrow_exception(failure);
+
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (done[j]) out.cases.push_back(std::move(cases[j]));
+    out.stopped = out.cases.size() < jobs.size();
+    for (std::size_t f = 0; f < bars.size(); ++f) {
+        PseudoProxyParameter p;
+        p.key = std::string(bars[f]->key);
+        p.spanLow = bars[f]->value(bars[f]->min), p.spanHigh = bars[f]->value(bars[f]->max);
+        const double close = CLOSE * std::fabs(p.spanHigh - p.spanLow);
+        for (const PseudoProxyCase& c : out.cases) {
+            const bool truthMoved = std::find(c.movedKeys.begin(), c.movedKeys.end(), p.key) != c.movedKeys.end();
+            const double miss = std::fabs(c.fittedValues[f] - c.truthValues[f]);
+            if (truthMoved) {
+                ++p.movedInTruth;
+                if (miss <= close + 1e-12 && miss < std::fabs(startValues[f] - c.truthValues[f])) ++p.recovered;
+            } else if (miss > close + 1e-12) {
+                ++p.movedWrongly;
+            }
+        }
+        out.parameters.push_back(p);
+    }
+    summarisePseudoProxyCases(out);
+    out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return out;
+}
+
+}  // namespace arbolab
