@@ -13,6 +13,8 @@
 #include "platform/run_state.hpp"
 #include "plots/statistics.hpp"
 #include "run/growth.hpp"
+#include "run/provenance.hpp"
+#include "run/site_inputs.hpp"
 #include "io/result_tables.hpp"
 #include "report/report.hpp"
 #include "report/report_figures.hpp"
@@ -342,4 +344,30 @@ TEST(Report, SideBySideChronologyAndRegionalCurve) {
     EXPECT_NE(all.find("residual chronology of the same ring widths, not compared; the observed one: standard, RCS"), std::string::npos) << all;
     EXPECT_NE(all.find("cambial age (years)"), std::string::npos) << all;
     EXPECT_NE(f.caption.find("regional curve"), std::string::npos);
+}
+
+// The inputs table names the units a climate record was read in: a CSV read
+// in °F and inches must not be called mm and °C.
+TEST(Report, ClimateUnitsAsTheRecordWasRead) {
+    const struct {
+        const char* kind;
+        ClimateUnits said;
+        const char* units;
+    } cases[] = {
+        {"climate CSV", ClimateUnits::Standard, "inches and °F (--climate-units standard)"},
+        {"climate CSV", ClimateUnits::Metric, "mm and °C (--climate-units metric)"},
+        {"climate CSV", ClimateUnits::Unstated, "mm and °C"},
+        {"long-format climate CSV", ClimateUnits::Standard, "inches and °F (--climate-units standard)"},
+        {"NOAA Climate Data Online daily CSV", ClimateUnits::Standard, "inches and °F (--climate-units standard)"},
+        {"GHCN-Daily station CSV", ClimateUnits::Unstated, "tenths of mm and of °C (by the form)"},
+    };
+    for (const auto& c : cases) {
+        PreparedSite site;
+        site.record = ClimateRecord{};
+        site.climateKind = c.kind;
+        site.reading.climateUnits = c.said;
+        const Provenance p = provenanceOf(site, Invocation{});
+        ASSERT_EQ(p.files.size(), 3u);
+        EXPECT_EQ(p.files[1].units, c.units) << c.kind;
+    }
 }

@@ -23,9 +23,10 @@ std::string climateUnits(const PreparedSite& site) {
     const std::string& kind = site.climateKind;
     if (!site.record) return "precipitation in tenths of mm, temperature in tenths of °C";
     if (kind.rfind("GHCN-Daily", 0) == 0) return "tenths of mm and of °C (by the form)";
-    if (kind.rfind("NOAA Climate Data Online", 0) == 0)
-        return site.reading.climateUnits == ClimateUnits::Standard ? "inches and °F (--climate-units standard)"
-                                                                  : "mm and °C (--climate-units metric)";
+    // Any other CSV is in the units the user said, metric unless said.
+    if (site.reading.climateUnits == ClimateUnits::Standard) return "inches and °F (--climate-units standard)";
+    if (site.reading.climateUnits == ClimateUnits::Metric || kind.rfind("NOAA Climate Data Online", 0) == 0)
+        return "mm and °C (--climate-units metric)";
     return "mm and °C";
 }
 
