@@ -4,21 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include "platform/split_mix64.hpp"
 
 namespace arbolab {
 namespace {
 
-// SplitMix64 (Steele, Lea & Flood 2014): the same numbers on every platform.
-struct Random {
-    unsigned long long state;
-    unsigned long long next() {
-        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
-};
 
 double finiteOrLowest(double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; }
 
@@ -29,7 +19,7 @@ EnsembleChain ensembleSample(const LogDensityBatch& logDensity, std::vector<std:
     const std::size_t n = walkers.size();
     if (n < 4 || n % 2) throw std::invalid_argument("the ensemble needs an even number of at least 4 walkers");
     const std::size_t dim = walkers.front().size();
-    Random random{seed};
+    SplitMix64 random(seed);
     EnsembleChain chain;
     std::vector<double> logp;
     logDensity(walkers, logp);

@@ -6,6 +6,7 @@
 
 #include "calibrate/ensemble_sampler.hpp"
 #include "calibrate/skill.hpp"
+#include "platform/split_mix64.hpp"
 
 namespace arbolab {
 namespace {
@@ -15,16 +16,6 @@ constexpr double LOG_2PI = 1.8378770664093453;
 constexpr double PHI_LIMIT = 0.95;
 const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
 
-// SplitMix64, for the walkers' starting points.
-struct Random {
-    unsigned long long state;
-    double uniform() {
-        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
-    }
-};
 
 int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
 
@@ -109,7 +100,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
 
     // The walkers start in a small ball about the start (a tenth of each
     // span), with the noise near what a weak fit leaves.
-    Random random{seed * 0x9E3779B97F4A7C15ull + 1};
+    SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the walkers' starting points
     std::vector<std::vector<double>> walkers;
     for (int w = 0; w < out.walkers; ++w) {
         std::vector<double> t(dim);

@@ -12,6 +12,7 @@
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
 #include "run/tunables.hpp"
+#include "platform/split_mix64.hpp"
 
 namespace arbolab {
 namespace {
@@ -24,17 +25,9 @@ constexpr double TYPICAL_R = 0.55;
 // A parameter is moved, and a fit found it, within this share of its span.
 constexpr double CLOSE = 0.1;
 
-// SplitMix64 (Steele, Lea & Flood 2014): the same numbers on every platform,
-// which the standard library's distributions do not promise.
 struct Random {
-    unsigned long long state;
-    unsigned long long next() {
-        unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+    SplitMix64 bits;
+    double uniform() { return bits.uniform(); }
     int below(int n) { return static_cast<int>(uniform() * n); }
     // Box & Muller (1958).
     double normal() {
@@ -179,7 +172,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
     const auto& bars = objective.free();
     std::vector<Truth> truths;
     for (int t = 0; t < study.cases; ++t) {
-        Random random{study.seed * 0x100000001B3ull + static_cast<unsigned long long>(t)};
+        Random random{SplitMix64(study.seed * 0x100000001B3ull + static_cast<unsigned long long>(t))};
         for (int attempt = 0;; ++attempt) {
             std::vector<std::size_t> chosen;
             if (!study.movedKeys.empty()) {

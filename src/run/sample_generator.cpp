@@ -11,29 +11,24 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/run_state.hpp"
+#include "platform/split_mix64.hpp"
 
 namespace arbolab {
 namespace {
 
-// splitmix64: small, fast and the same on every platform (unlike the
-// standard library's distributions).
+// Uniform and normal draws over SplitMix64.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53; }
+    explicit Random(std::uint64_t seed) : bits_(seed) {}
+    // Open at both ends, for the logarithm below.
+    double uniform() { return (static_cast<double>(bits_.next() >> 11) + 0.5) * 0x1.0p-53; }
     double normal() {
         double u1 = uniform(), u2 = uniform();
         return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
     }
 
 private:
-    std::uint64_t state_;
+    SplitMix64 bits_;
 };
 
 std::string climateYear(Random& rnd, int year, double& anomaly, bool& wet) {

@@ -14,13 +14,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-double UnitRandom::next() {
-    std::uint64_t z = (x_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
-}
+double UnitRandom::next() { return bits_.uniform(); }
 
 std::vector<std::vector<double>> radialDesign(const UnitInputs& in, int r, std::uint64_t seed) {
     UnitRandom random(seed);

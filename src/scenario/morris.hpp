@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+#include "platform/split_mix64.hpp"
 
 namespace arbolab {
 
@@ -28,11 +29,11 @@ struct UnitInputs {
 // numbers on every machine (splitmix64).
 class UnitRandom {
 public:
-    explicit UnitRandom(std::uint64_t seed) : x_(seed) {}
+    explicit UnitRandom(std::uint64_t seed) : bits_(seed) {}
     double next();
 
 private:
-    std::uint64_t x_;
+    SplitMix64 bits_;
 };
 
 struct MorrisEffects {
