@@ -325,11 +325,14 @@ if(FIGURES)
   endforeach()
   # The report: figures as SVG and PDF and the page, after a short calibration.
   expect_run(0 report ${sample} --calibrate --free P1,P22 --budget 40 --seed 3 --out "${WORK}/report")
-  foreach(name chronology.svg chronology.pdf scatter.svg seasons.pdf parameters.svg report.html)
+  foreach(name chronology.svg chronology.pdf scatter.svg seasons.pdf seasons.csv parameters.svg report.html)
     if(NOT OUT MATCHES "report/${name}\n" OR NOT EXISTS "${WORK}/report/${name}")
       message(FATAL_ERROR "report: ${name} not written: ${OUT}")
     endif()
   endforeach()
+  if(OUT MATCHES "staging")  # the paths printed are where the files are once in place
+    message(FATAL_ERROR "report: a path inside the staging folder printed: ${OUT}")
+  endif()
   # A report run twice with other settings: each folder holds the table its
   # figures were drawn from, and its page points to that file.
   foreach(t 4 9)

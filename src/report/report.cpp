@@ -43,7 +43,7 @@ std::vector<std::string> writeReport(const std::string& dir, const ReportInputs&
     // The numbers of the seasons figure, for a table or another plot.
     requireBreakpoints(in);
     writeFileAtomically(base + SEASONS_CSV, seasonsCsv(seasonDays(results, in.w2, in.w3)));
-    paths.push_back(base + SEASONS_CSV);
+    paths.push_back(finalBase + SEASONS_CSV);
     writeFileAtomically(base + "report.html", reportHtml(in, results, figures, tables));
     paths.push_back(finalBase + "report.html");
     staged.commit();
