@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CalibrationSettings& s = r.settings;
         if (r.options.firstYear && !yearOfRecord(*r.options.firstYear)) std::abort();
         if (s.calibration && (!yearOfRecord(s.calibration->first) || s.calibration->first > s.calibration->last)) std::abort();
-        if (s.threads < 0 || s.threads > 1024 || s.budget < 1 || s.folds < 0 || r.options.minDepth < 1) std::abort();
+        if (s.threads < 0 || s.threads > 1024 || s.budget < 1 || s.folds < 0 || r.options.chronology.minDepth < 1) std::abort();
         for (const auto& [key, value] : s.tuned) {
             const ParameterDescription& d = describeParameter(key);
             if (!(value >= d.low && value <= d.high)) std::abort();
