@@ -372,11 +372,19 @@ std::size_t shiftScenario(const ScenarioOutcome& o, const std::string& text) {
     throw InputError("--shift takes DT:FACTOR of a scenario of the grid, such as 2:0.8, not \"" + text + "\"");
 }
 
-// The figures of a grid, SVG and PDF, into `dir`; their paths.
-std::vector<std::string> writeScenarioFigures(const std::string& dir, const ScenarioOutcome& o, std::size_t shift) {
-    const FigureRenderer render = loadFigureRenderer();
+// Figures as SVG and PDF into `dir`; their paths. A build without the
+// figures library (no Qt) still gives the tables a command's figures are
+// drawn from: it says so and draws none.
+std::vector<std::string> writeCommandFigures(const std::string& dir, const std::vector<Figure>& figures) {
+    FigureRenderer render = nullptr;
+    try {
+        render = loadFigureRenderer();
+    } catch (const InputOutputError& e) {
+        std::fprintf(stderr, "arbolab-cli: no figures drawn: %s\n", e.what());
+        return {};
+    }
     std::vector<std::string> paths;
-    for (const Figure& f : {responseSurfaceFigure(o), limitationShiftFigure(o, shift)})
+    for (const Figure& f : figures)
         for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
             writeFileAtomically(dir + "/" + f.name + ext, render(f, format));
             paths.push_back(dir + "/" + f.name + ext);
@@ -406,7 +414,8 @@ int scenarioCommand(const ScenarioArgs& a) {
     const std::string table = a.out + "/scenarios.csv";
     writeFileAtomically(table, scenarioTable(o));
     std::string out = scenarioSummary(o) + table + "\n";
-    for (const std::string& p : writeScenarioFigures(a.out, o, shift)) out += p + "\n";
+    for (const std::string& p : writeCommandFigures(a.out, {responseSurfaceFigure(o), limitationShiftFigure(o, shift)}))
+        out += p + "\n";
     if (future) {
         writeFileAtomically(a.out + "/future.csv", futureTable(*future));
         out += futureSummary(*future) + a.out + "/future.csv\n";
@@ -436,12 +445,7 @@ int sensitivityCommand(SensitivityArgs& a) {
     const std::string table = a.out + "/sensitivity.csv";
     writeFileAtomically(table, sensitivityTable(result));
     std::string out = sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n";
-    const FigureRenderer render = loadFigureRenderer();
-    const Figure figure = sensitivityFigure(result);
-    for (const auto& [ext, format] : {std::pair{".svg", FigureFormat::Svg}, {".pdf", FigureFormat::Pdf}}) {
-        writeFileAtomically(a.out + "/" + figure.name + ext, render(figure, format));
-        out += a.out + "/" + figure.name + ext + "\n";
-    }
+    for (const std::string& p : writeCommandFigures(a.out, {sensitivityFigure(result)})) out += p + "\n";
     std::fputs(out.c_str(), stdout);
     return 0;
 }
