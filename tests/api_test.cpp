@@ -188,3 +188,38 @@ TEST(Facade, TheRunCarriesTheYearsComparedAndThePOfItsR) {
     EXPECT_NEAR(r.p, 2 * boost::math::cdf(boost::math::complement(df18, std::abs(t))), 1e-12);
     EXPECT_EQ(std::abs(t) > 2.100922, r.p < 0.05);  // the published two-sided 5 % point of t with 18 df
 }
+
+TEST(Facade, FurtherSettingsGoThroughTheFrontDoorByName) {
+    api::Site site = sampleSite(SAMPLE + "site1950.cli");
+    site.more = {{"lapse_rate", "-5"}, {"chronology_type", "residual"}};
+    api::CalibrationOptions options;
+    options.more = {{"decision", "none"}};
+    const SiteSettings s = api::settingsOf(site, {}, &options);
+    EXPECT_EQ(s.lapse_rate, "-5");
+    EXPECT_EQ(s.chronology_type, "residual");
+    EXPECT_EQ(s.decision, "none");
+    EXPECT_EQ(api::requestOf(site, {}, &options).settings.decision, "none");
+
+    // A name the front door does not know, the result directory (RunOutputs'),
+    // and a run setting where only the chronology's apply.
+    const std::pair<api::SettingTexts, const char*> refused[] = {
+        {{{"chronology_kind", "x"}}, "There is no setting \"chronology_kind\" to give"},
+        {{{"out", "/tmp"}}, "There is no setting \"out\" to give"},
+    };
+    for (const auto& [more, text] : refused) {
+        site.more = more;
+        try {
+            (void)api::settingsOf(site, {});
+            ADD_FAILURE() << text << ": no error";
+        } catch (const api::InputError& e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+    }
+    try {
+        (void)api::buildChronology(std::string(ARBOLAB_SOURCE) + "/tests/data/rwl/co021.rwl", "spline", 3, "",
+                                   {{"lapse_rate", "-5"}});
+        ADD_FAILURE() << "a run setting taken by a chronology";
+    } catch (const api::InputError& e) {
+        EXPECT_STREQ(e.what(), "The setting \"lapse_rate\" does not apply here");
+    }
+}

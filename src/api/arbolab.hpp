@@ -31,6 +31,12 @@ public:
 
 using NamedValues = std::vector<std::pair<std::string, double>>;
 
+// Further settings of the front door by name, each as typed: its field
+// ("chronology_type", "decision", "lapse_rate", ...) and its text, as a
+// site list's cell holds it. They go on top of the named members, so any
+// setting the core offers reaches it; a name it does not know is refused.
+using SettingTexts = std::vector<std::pair<std::string, std::string>>;
+
 // Daily climate in memory: days since 1970-01-01 in increasing order, °C
 // and mm, NaN where missing; tmean, or tmax and tmin (the other left empty).
 struct DailyClimate {
@@ -74,6 +80,7 @@ struct Site {
     std::string chronologySeries;        // a number from 1 or a name; empty: the first
     std::string detrend = "spline";      // or "negexp", for ring widths
     int minDepth = 3;
+    SettingTexts more;                   // chronology_type, rbar, stand_elevation, ... as typed
 };
 
 // What a run writes besides its results in memory.
@@ -141,6 +148,7 @@ struct CalibrationOptions {
     std::function<bool(const CalibrationProgress&)> poll;
     std::string report;                              // a JSON file of the findings, as --report writes
     std::string commandLine;                         // the call that asked, for the report's provenance
+    SettingTexts more;                               // decision, prior_width, ... as typed; on top of Site::more
 };
 
 struct CalibrationOutcome {
@@ -184,8 +192,10 @@ struct ChronologyData {
 };
 // Ring widths (a Tucson .rwl file, or in memory) made a standard chronology
 // as the run makes one; a chronology file is read as the run reads it.
+// `more` takes the chronology settings (chronology_type, spline_nyrs, rbar,
+// eps_n, tree_ids, zero_rings, pith_offsets) as Site::more does.
 ChronologyData buildChronology(const std::variant<std::string, RingWidths>& source, const std::string& detrend = "spline",
-                               int minDepth = 3, const std::string& series = "");
+                               int minDepth = 3, const std::string& series = "", const SettingTexts& more = {});
 
 // The ring-width series of a Tucson .rwl file over their common years.
 RingWidths readRingWidths(const std::string& file);

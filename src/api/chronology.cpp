@@ -69,12 +69,13 @@ void takeReport(ChronologyData& out, const ChronologyReport& r) {
 }  // namespace
 
 ChronologyData buildChronology(const std::variant<std::string, RingWidths>& source, const std::string& detrend, int minDepth,
-                               const std::string& series) {
+                               const std::string& series, const SettingTexts& more) {
     return translatingErrors([&] {
         SiteSettings settings;
         settings.detrend = detrend;
         settings.min_depth = std::to_string(minDepth);
         settings.chronology_series = series;
+        applySettings(settings, more, {SettingGroup::ClimateReading, SettingGroup::ChronologyReading});
         const SiteOptions options = readingOf(settings);
         if (const RingWidths* widths = std::get_if<RingWidths>(&source)) {
             const BuiltChronology built = arbolab::buildChronology(seriesOf(*widths), options.chronology, RING_WIDTHS_IN_MEMORY);

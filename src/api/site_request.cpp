@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "api/parameter_names.hpp"
@@ -106,6 +107,17 @@ std::string argumentsNamed(const std::string& text) {
 
 bool readableFile(const std::string& path) noexcept { return ::access(path.c_str(), R_OK) == 0; }
 
+void applySettings(SiteSettings& s, const SettingTexts& more, std::initializer_list<SettingGroup> only) {
+    for (const auto& [name, text] : more) {
+        const SettingField* f = findSettingField(name);
+        // The result directory is RunOutputs' to say.
+        if (!f || name == "out") throw InputError("There is no setting \"" + name + "\" to give");
+        if (only.size() != 0 && std::find(only.begin(), only.end(), f->group) == only.end())
+            throw InputError("The setting \"" + name + "\" does not apply here");
+        s.*(f->text) = text;
+    }
+}
+
 SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* c) {
     SiteSettings s;
     const auto named = [](const auto& variant, const char* inMemory) {
@@ -130,6 +142,7 @@ SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const Calib
     s.min_depth = std::to_string(site.minDepth);
     s.out = outputs.resultDirectory;
     s.decimalSeparator = outputs.decimalSeparator;
+    applySettings(s, site.more);
     if (!c) return s;
     const auto period = [](const std::optional<std::pair<int, int>>& r) {
         return r ? std::to_string(r->first) + "-" + std::to_string(r->second) : std::string();
@@ -143,6 +156,7 @@ SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const Calib
     s.seed = std::to_string(c->seed);
     s.threads = c->threads == 0 ? std::string() : std::to_string(c->threads);  // 0: every core
     s.algorithm = c->algorithm;
+    applySettings(s, c->more);
     return s;
 }
 

@@ -2,6 +2,7 @@
 // Inside the facade: a Site of standard types made the request the
 // commands' one-site run takes, the run's results made tables, and the
 // core's typed errors made the facade's two.
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,11 @@ namespace arbolab::api {
 // The site's settings as the front door takes them (SiteSettings), with a
 // calibration's where given: the errors name the packages' arguments.
 SiteSettings settingsOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
+
+// `more`'s settings on top of `s`'s, each through its field of the front
+// door; InputError naming a setting the front door does not offer.
+// With `only`, a setting of another group is refused too (it would do nothing).
+void applySettings(SiteSettings& s, const SettingTexts& more, std::initializer_list<SettingGroup> only = {});
 
 // The request of a site through the front door, its in-memory inputs
 // converted; InputError for settings out of their range.

@@ -425,9 +425,36 @@ def _typed(value):
     return _arbolab.number_text(float(value))
 
 
+# The chronology settings, the stand's climate and the calibration's
+# decision and prior: the front door's settings by name, each as typed.
+_CHRONOLOGY_SETTINGS = ("chronology_type", "spline_nyrs", "rbar", "eps_n", "tree_ids", "zero_rings", "pith_offsets")
+
+
+def _more(**settings):
+    """The given settings as (name, text) pairs: a text as it is, a number
+    as its shortest text, a list of texts or numbers joined by commas."""
+    out = []
+    for name, value in settings.items():
+        if value is None:
+            continue
+        if isinstance(value, (bool, np.bool_)):
+            raise ValueError(f"{name} must be a text or a number, not {value!r}")
+        if isinstance(value, (list, tuple)):
+            text = ",".join(_typed(v) for v in value)
+        elif isinstance(value, (str, numbers.Real)):
+            if isinstance(value, numbers.Real) and not math.isfinite(float(value)):
+                raise ValueError(f"{name} is {float(value)}, not a finite number")
+            text = _typed(value)
+        else:
+            raise ValueError(f"{name} must be a text or a number, not the {type(value).__name__} {value!r}")
+        out.append((name, text))
+    return out
+
+
 def _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-          soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns=None):
+          soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns=None, more=()):
     return {
+        "more": list(more),
         "parameters": _parameters(parameters),
         "climate": _climate(climate),
         "chronology": _chronology(chronology),
@@ -469,7 +496,8 @@ def _run_result(d) -> RunResult:
 
 def run(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
         climate_units=None, *, soil_melting=False, mean_rates=False, chronology_series=None,
-        detrend="spline", min_depth=3, daily=True, climate_columns=None) -> RunResult:
+        detrend="spline", min_depth=3, daily=True, climate_columns=None, chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None,
+        zero_rings=None, pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None) -> RunResult:
     """Run the model over every year of a site and compare it with the chronology.
 
     Parameters
@@ -524,6 +552,17 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
         Years of a ring-width chronology with fewer series are left out.
     daily : bool
         Keep the daily protocol (about 18,000 rows for 50 years).
+    chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets : str or number, optional
+        How ring widths are made a chronology, as ``import-chronology``'s
+        options of the same names take them: ``chronology_type`` standard or
+        residual (pre-whitened series), ``spline_nyrs`` the spline's
+        stiffness in years, ``rbar`` and ``eps_n`` how the statistics are
+        taken, ``tree_ids``, ``zero_rings`` and ``pith_offsets`` as the
+        command line takes them. Given as text (numbers are typed for you).
+    stand_elevation, station_elevation : number or str, optional
+        Metres; with ``stand_elevation`` the station's temperatures are
+        moved by ``lapse_rate`` (°C per km, default -6.5) over the height
+        between them.
 
     Returns
     -------
@@ -553,7 +592,8 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     >>> result.r, result.yearly[["year", "simulated", "observed"]].head()
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                 _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation, station_elevation=station_elevation, lapse_rate=lapse_rate))
     return _run_result(_arbolab.run(site, bool(daily)))
 
 
@@ -561,13 +601,21 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
               climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
               threads=None, *, soil_melting=False, mean_rates=False, chronology_series=None,
               detrend="spline", min_depth=3, algorithm="gaco", method=None, folds=5,
-              climate_columns=None) -> CalibrationResult:
+              climate_columns=None, chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None,
+              zero_rings=None, pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None, decision=None, prior_width=None) -> CalibrationResult:
     """Fit the trackbar parameters to the chronology and judge the fit on other years.
 
     Takes the arguments of :func:`run`, and:
 
     Parameters
     ----------
+    decision : {"cv", "none"}, optional
+        Between the starting set and the fit: ``"cv"`` (the default) keeps
+        the fit only where its cross-validated r beats the start's,
+        ``"none"`` takes the fit.
+    prior_width : number or str, optional
+        With ``method="posterior"``: the prior's deviation about the start in
+        spans of each trackbar (0: uniform; default 0.25).
     calibration : "Y1-Y2" or (int, int), optional
         The years fitted on, ``"1950-1979"`` or ``(1950, 1979)``. Default:
         the earlier half of the period.
@@ -631,7 +679,8 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
     methods in dendroclimatology. Int. J. Climatol. 14, 379-402. CE.
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                 _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation, station_elevation=station_elevation, lapse_rate=lapse_rate, decision=decision, prior_width=prior_width))
     no_verification = isinstance(verification, str) and verification.strip() == "none"
     if isinstance(free, str):
         free = [free]
@@ -675,7 +724,8 @@ def _renamed(old, new, value, given):
 def scenario(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
              climate_units=None, *, delta_t=(0,), precip_factor=(1,), months=None, ensemble=None, ensemble_sets=200,
              seed=1, threads=None, soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline",
-             min_depth=3, climate_columns=None):
+             min_depth=3, climate_columns=None, chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None,
+             zero_rings=None, pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None):
     """Run a site under climate scenarios made from its own daily record.
 
     Takes the arguments of :func:`run`, and runs every combination of a
@@ -741,7 +791,8 @@ def scenario(parameters, climate, chronology, end_year, latitude=None, first_yea
     >>> s[s.figure == "relative_growth"]
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                 _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation, station_elevation=station_elevation, lapse_rate=lapse_rate))
     ensemble_file = os.fspath(ensemble) if isinstance(ensemble, (str, os.PathLike)) else ""
     options = {
         "delta_t": [float(v) for v in delta_t],
@@ -769,7 +820,8 @@ def _ensemble_sets(ensemble):
 def sensitivity(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
                 climate_units=None, *, free=None, range=1.0, trajectories=20, sobol=0, seed=1, threads=None,
                 soil_melting=False, mean_rates=False, chronology_series=None, detrend="spline", min_depth=3,
-                climate_columns=None):
+                climate_columns=None, chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None,
+                zero_rings=None, pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None):
     """How much a site's answer hangs on each of its parameters.
 
     Takes the arguments of :func:`run`, and measures, as ``arbolab-cli
@@ -826,7 +878,8 @@ def sensitivity(parameters, climate, chronology, end_year, latitude=None, first_
     >>> s[(s.output == "r") & (s.statistic == "mu_star")]
     """
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                 _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation, station_elevation=station_elevation, lapse_rate=lapse_rate))
     if isinstance(free, str):
         free = [k.strip() for k in free.split(",")]
     if isinstance(range, bool) or not isinstance(range, numbers.Real):
@@ -889,7 +942,8 @@ def _ring_widths(rwl):
     return out
 
 
-def build_chronology(rwl, detrend="spline", min_depth=3):
+def build_chronology(rwl, detrend="spline", min_depth=3, *, chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None,
+                     tree_ids=None, zero_rings=None, pith_offsets=None):
     """Build a standard chronology from ring widths, as the run builds one.
 
     Each series is detrended, ratio indices are taken and their robust
@@ -912,6 +966,13 @@ def build_chronology(rwl, detrend="spline", min_depth=3):
         (Melvin & Briffa 2008).
     min_depth : int
         The fewest series a year must have.
+    chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets : str or number, optional
+        How ring widths are made a chronology, as ``import-chronology``'s
+        options of the same names take them: ``chronology_type`` standard or
+        residual (pre-whitened series), ``spline_nyrs`` the spline's
+        stiffness in years, ``rbar`` and ``eps_n`` how the statistics are
+        taken, ``tree_ids``, ``zero_rings`` and ``pith_offsets`` as the
+        command line takes them. Given as text (numbers are typed for you).
 
     Returns
     -------
@@ -930,7 +991,8 @@ def build_chronology(rwl, detrend="spline", min_depth=3):
     Mosteller, F. & Tukey, J. W. (1977). Data Analysis and Regression.
     Addison-Wesley.
     """
-    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, _integer(min_depth, "min_depth"), "")
+    more = _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets)
+    d = _arbolab.build_chronology(_ring_widths(rwl), detrend, _integer(min_depth, "min_depth"), "", more)
     attrs = {k: d[k] for k in ("kind", "name", "rbar", "eps", "series", "rbar_pairs", "mean_depth", "report")}
     return _table(d["years"], attrs)
 

@@ -159,6 +159,7 @@ api::Site siteOf(const py::dict& d) {
     s.chronologySeries = d["chronology_series"].cast<std::string>();
     s.detrend = d["detrend"].cast<std::string>();
     s.minDepth = d["min_depth"].cast<int>();
+    s.more = d["more"].cast<api::SettingTexts>();
     return s;
 }
 
@@ -287,7 +288,8 @@ py::dict readClimate(const std::string& file, const std::string& units, const st
     return d;
 }
 
-py::dict buildChronology(const py::object& source, const std::string& detrend, int minDepth, const std::string& series) {
+py::dict buildChronology(const py::object& source, const std::string& detrend, int minDepth, const std::string& series,
+                         const api::SettingTexts& more) {
     std::variant<std::string, api::RingWidths> from;
     if (py::isinstance<py::str>(source)) {
         from = source.cast<std::string>();
@@ -302,7 +304,7 @@ py::dict buildChronology(const py::object& source, const std::string& detrend, i
         }
         from = std::move(w);
     }
-    const api::ChronologyData c = api::buildChronology(from, detrend, minDepth, series);
+    const api::ChronologyData c = api::buildChronology(from, detrend, minDepth, series, more);
     py::dict d;
     d["years"] = tableOf(c.years);
     d["kind"] = c.kind;

@@ -530,3 +530,46 @@ def test_seeds_beyond_64_bits_unsigned_are_refused(sample, seed):
     with pytest.raises(ValueError, match=r"seed (must be a whole number \(an int\)|-?\d+ is out of range: it must lie within 0 to 18446744073709551615)"):
         arbolab.calibrate(sample / "sample.par", sample / "site1950.cli", sample / "sample.crn", 1999, latitude=55.0,
                           budget=10, seed=seed)
+
+
+def test_front_door_settings_reach_the_chronology_and_the_calibration(sample, tmp_path):
+    """The settings passed by name: a residual chronology equals the command's,
+    decision="none" takes the fit as `calibrate --decision none` does."""
+    rwl = os.path.join(RWL, "co021.rwl")
+    out = tmp_path / "residual.crn"
+    cli("import-chronology", rwl, "--out", str(out), "--chronology-type", "residual")
+    written = [line.split() for line in out.read_text().splitlines()]
+    built = arbolab.build_chronology(rwl, chronology_type="residual")
+    assert [int(y) for y, _, _ in written] == list(built["year"])
+    assert [float(i) for _, i, _ in written] == list(built["index"])
+    assert list(built["index"]) != list(arbolab.build_chronology(rwl)["index"])
+
+    par, climate, crn = sample / "sample.par", sample / "site1950.cli", sample / "sample.crn"
+    common = ["--budget", "300", "--seed", "7", "--threads", "2", "--free", "P1,P2,P17,PC1", "--calibration", "1950-1979"]
+    printed = cli("calibrate", "--parameters", str(par), "--climate", str(climate), "--chronology", str(crn),
+                  "--latitude", "55.0", "--end-year", "1999", *common, "--decision", "none").stdout.splitlines()
+    result = arbolab.calibrate(par, climate, crn, 1999, latitude=55.0, calibration=(1950, 1979),
+                               free=["P1", "P2", "P17", "PC1"], budget=300, seed=7, threads=2, decision="none")
+    assert f"correlation (all years): {arbolab._arbolab.number_text(result.run.r)}" in printed
+    kept = arbolab.calibrate(par, climate, crn, 1999, latitude=55.0, calibration=(1950, 1979),
+                             free=["P1", "P2", "P17", "PC1"], budget=300, seed=7, threads=2)
+    assert kept.run.r != result.run.r
+
+
+@pytest.mark.parametrize("call, arguments, says", [
+    ("build", dict(chronology_type="wavelet"), 'takes standard or residual, not "wavelet"'),
+    ("build", dict(rbar=True), "rbar must be a text or a number"),
+    ("build", dict(eps_n=float("nan")), "eps_n is nan, not a finite number"),
+    ("run", dict(lapse_rate=99), 'lapse_rate "99"'),
+    ("calibrate", dict(decision="maybe"), 'decision "maybe" is neither cv nor none'),
+])
+def test_bad_front_door_settings_are_refused_naming_the_argument(sample, call, arguments, says):
+    par, climate, crn = sample / "sample.par", sample / "site1950.cli", sample / "sample.crn"
+    with pytest.raises(ValueError) as raised:
+        if call == "build":
+            arbolab.build_chronology(os.path.join(RWL, "co021.rwl"), **arguments)
+        elif call == "run":
+            arbolab.run(par, climate, crn, 1999, latitude=55.0, **arguments)
+        else:
+            arbolab.calibrate(par, climate, crn, 1999, latitude=55.0, budget=10, folds=0, **arguments)
+    assert str(raised.value).startswith(next(iter(arguments))) and says in str(raised.value)

@@ -146,9 +146,26 @@
   as.character(columns)
 }
 
+# Further settings of the core by name (the chronology's, the stand's
+# climate, the calibration's decision and prior), each as typed: a text as
+# it is, a number as its shortest text, several values joined by commas.
+.more <- function(...) {
+  given <- Filter(Negate(is.null), list(...))
+  if (length(given) == 0) return(NULL)
+  texts <- vapply(names(given), function(name) {
+    x <- .no_factor(given[[name]], name)
+    if (is.logical(x) || !(is.character(x) || is.numeric(x)) || length(x) < 1 || anyNA(x))
+      stop(name, " must be a text or a number", call. = FALSE)
+    if (is.character(x)) return(paste(x, collapse = ","))
+    paste(vapply(x, .typed, "", what = name), collapse = ",")
+  }, "")
+  stats::setNames(texts, names(given))
+}
+
 .site <- function(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns = NULL) {
-  list(parameters = .parameters(parameters), climate = .climate(climate), chronology = .chronology(chronology),
+                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns = NULL,
+                  more = NULL) {
+  list(more = more, parameters = .parameters(parameters), climate = .climate(climate), chronology = .chronology(chronology),
        end_year = .year_text(end_year, "end_year"), latitude = .typed(latitude, "latitude"),
        first_year = if (is.null(first_year)) NULL else .whole(first_year, "first_year", one = TRUE),
        tuned = .named(tuned, "tuned"), soil_melting = isTRUE(soil_melting), mean_rates = isTRUE(mean_rates),
@@ -161,9 +178,11 @@
 arbolab_run <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
                         tuned = NULL, climate_units = NULL, soil_melting = FALSE, mean_rates = FALSE,
                         chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE,
-                        climate_columns = NULL) {
+                        climate_columns = NULL, chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                        zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL, lapse_rate = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets, stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate))
   .run_result(.core("arbolab_run_", site, isTRUE(daily)))
 }
 
@@ -176,9 +195,12 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                               tuned = NULL, climate_units = NULL, calibration = NULL, verification = NULL,
                               free = NULL, budget = NULL, seed = 1, threads = NULL, soil_melting = FALSE,
                               mean_rates = FALSE, chronology_series = NULL, detrend = "spline", min_depth = 3,
-                              algorithm = "gaco", method = NULL, folds = 5, climate_columns = NULL) {
+                              algorithm = "gaco", method = NULL, folds = 5, climate_columns = NULL,
+                              chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                              zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL, lapse_rate = NULL, decision = NULL, prior_width = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets, stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate, decision = decision, prior_width = prior_width))
   none <- is.character(verification) && length(verification) == 1 && trimws(verification) == "none"
   options <- list(free = if (is.null(free)) character(0) else .text(free, "free"),
                   calibration = .period(calibration, "calibration"),
@@ -225,9 +247,12 @@ arbolab_scenario <- function(parameters, climate, chronology, end_year, latitude
                              tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
                              ensemble = NULL, ensemble_sets = 200, seed = 1, threads = NULL,
                              soil_melting = FALSE, mean_rates = FALSE,
-                             chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL) {
+                             chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL,
+                             chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                             zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL, lapse_rate = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets, stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate))
   # A path: a CSV of sets or a calibration's JSON report, read as the command reads it.
   file <- if (is.character(ensemble)) {
     if (length(ensemble) != 1 || is.na(ensemble)) stop("ensemble must be one path, a list of sets or a data.frame", call. = FALSE)
@@ -264,9 +289,11 @@ arbolab_sensitivity <- function(parameters, climate, chronology, end_year, latit
                                 tuned = NULL, climate_units = NULL, free = NULL, range = 1, trajectories = 20,
                                 sobol = 0, seed = 1, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
                                 chronology_series = NULL, detrend = "spline", min_depth = 3,
-                                climate_columns = NULL) {
+                                climate_columns = NULL, chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                                zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL, lapse_rate = NULL) {
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
-                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns)
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets, stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate))
   .no_factor(free, "free")
   if (!is.null(free) && !is.character(free)) stop("free must name parameter keys, such as c(\"P1\", \"P22\")", call. = FALSE)
   if (length(free) == 1 && grepl(",", free)) free <- trimws(strsplit(free, ",", fixed = TRUE)[[1]])
@@ -285,7 +312,8 @@ read_climate <- function(file, climate_units = NULL, climate_columns = NULL, uni
         .climate_columns(climate_columns))
 }
 
-build_chronology <- function(rwl, detrend = "spline", min_depth = 3) {
+build_chronology <- function(rwl, detrend = "spline", min_depth = 3, chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL,
+                             tree_ids = NULL, zero_rings = NULL, pith_offsets = NULL) {
   source <- if (.is_path(rwl)) {
     path.expand(rwl)
   } else if (is.data.frame(rwl)) {
@@ -294,7 +322,8 @@ build_chronology <- function(rwl, detrend = "spline", min_depth = 3) {
   } else {
     stop("rwl must be a file or a dplR-style data.frame: years as row names, one column per series", call. = FALSE)
   }
-  .core("arbolab_build_chronology_", source, .text(detrend, "detrend"), .whole(min_depth, "min_depth", one = TRUE))
+  .core("arbolab_build_chronology_", source, .text(detrend, "detrend"), .whole(min_depth, "min_depth", one = TRUE),
+        .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets))
 }
 
 read_rwl <- function(file) .core("arbolab_read_rwl_", path.expand(file))

@@ -10,7 +10,9 @@ simulated yearly growth index with the observed chronology, as
 arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
             tuned = NULL, climate_units = NULL, soil_melting = FALSE, mean_rates = FALSE,
             chronology_series = NULL, detrend = "spline", min_depth = 3, daily = TRUE,
-            climate_columns = NULL)
+            climate_columns = NULL, chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+            zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL,
+            lapse_rate = NULL)
 }
 \arguments{
   \item{parameters}{a parameter file (\file{.par}), or every value of a set as a
@@ -55,6 +57,18 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     widths (see \code{\link{build_chronology}}).}
   \item{min_depth}{years of a ring-width chronology with fewer series are left out.}
   \item{daily}{keep the daily protocol (about 18,000 rows for 50 years).}
+  \item{chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets}{how ring widths
+    are made a chronology, as \code{arbolab-cli import-chronology}'s options of the same names take them
+    (text; a number is typed for you, several values joined by commas): \code{chronology_type}
+    \code{"standard"} (the default) or \code{"residual"} (each series prewhitened by its AR model of least
+    AIC); \code{spline_nyrs} the spline's 50 \% wavelength (\code{"2/3"}, a fraction, \code{"floor(F)"}, years
+    or \code{"dplr"}); \code{rbar} \code{"pearson"} or \code{"spearman"}; \code{eps_n} \code{"mean-depth"},
+    \code{"trees"} or \code{"series"}; \code{tree_ids} \code{"auto"} or a site-tree-core mask \code{"S,T,C"};
+    \code{zero_rings} \code{"zero"} or \code{"0.001"}; \code{pith_offsets} a file of lines
+    \code{SERIES OFFSET}, for \code{"rcs"}. \code{NULL}: the default.}
+  \item{stand_elevation, station_elevation, lapse_rate}{metres, and degrees C per km (default -6.5): with
+    \code{stand_elevation} the station's temperatures are moved by the lapse rate over the height between
+    the two (\code{station_elevation} default: the record's own, where it carries one).}
 }
 \details{
 Bad arguments are errors whose sentence names the argument

@@ -12,12 +12,16 @@ arbolab_scenario(parameters, climate, chronology, end_year, latitude = NULL, fir
                  tuned = NULL, climate_units = NULL, delta_t = 0, precip_factor = 1, months = NULL,
                  ensemble = NULL, ensemble_sets = 200, seed = 1, threads = NULL,
                  soil_melting = FALSE, mean_rates = FALSE,
-                 chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL)
+                 chronology_series = NULL, detrend = "spline", min_depth = 3, climate_columns = NULL,
+                 chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                 zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL,
+                 lapse_rate = NULL)
 }
 \arguments{
   \item{parameters, climate, chronology, end_year, latitude, first_year, tuned,
     climate_units, soil_melting, mean_rates, chronology_series, detrend,
-    min_depth, climate_columns}{as for \code{\link{arbolab_run}}.}
+    min_depth, climate_columns, chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings,
+    pith_offsets, stand_elevation, station_elevation, lapse_rate}{as for \code{\link{arbolab_run}}.}
   \item{delta_t}{shifts of every day's temperature, degrees C.}
   \item{precip_factor}{factors of every day's precipitation, above 0.}
   \item{months}{the months the deltas apply to, such as \code{"6-8"},

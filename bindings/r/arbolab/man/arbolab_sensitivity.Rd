@@ -13,12 +13,16 @@ arbolab_sensitivity(parameters, climate, chronology, end_year, latitude = NULL, 
                     tuned = NULL, climate_units = NULL, free = NULL, range = 1, trajectories = 20,
                     sobol = 0, seed = 1, threads = NULL, soil_melting = FALSE, mean_rates = FALSE,
                     chronology_series = NULL, detrend = "spline", min_depth = 3,
-                    climate_columns = NULL)
+                    climate_columns = NULL,
+                    chronology_type = NULL, spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL,
+                    zero_rings = NULL, pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL,
+                    lapse_rate = NULL)
 }
 \arguments{
   \item{parameters, climate, chronology, end_year, latitude, first_year, tuned,
     climate_units, soil_melting, mean_rates, chronology_series, detrend,
-    min_depth, climate_columns}{as for \code{\link{arbolab_run}}.}
+    min_depth, climate_columns, chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings,
+    pith_offsets, stand_elevation, station_elevation, lapse_rate}{as for \code{\link{arbolab_run}}.}
   \item{free}{the parameter keys varied, such as \code{c("P1", "P22")};
     \code{NULL}: all 21.}
   \item{range}{each parameter within this share of its trackbar span on

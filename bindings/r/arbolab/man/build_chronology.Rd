@@ -1,12 +1,13 @@
 \name{build_chronology}
 \alias{build_chronology}
-\title{Build a standard chronology from ring widths}
+\title{Build a chronology from ring widths}
 \description{
 Detrends each series, takes ratio indices and their robust mean per year, as
 the model's runs build a chronology from ring widths.
 }
 \usage{
-build_chronology(rwl, detrend = "spline", min_depth = 3)
+build_chronology(rwl, detrend = "spline", min_depth = 3, chronology_type = NULL, spline_nyrs = NULL,
+                 rbar = NULL, eps_n = NULL, tree_ids = NULL, zero_rings = NULL, pith_offsets = NULL)
 }
 \arguments{
   \item{rwl}{a Tucson \file{.rwl} file (or any chronology file, read as a run
@@ -21,6 +22,15 @@ build_chronology(rwl, detrend = "spline", min_depth = 3)
     \code{"signal-free"}: the spline refitted to signal-free widths until
     the chronology settles (Melvin & Briffa 2008).}
   \item{min_depth}{years with fewer series are left out.}
+  \item{chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets}{how ring widths
+    are made a chronology, as \code{arbolab-cli import-chronology}'s options of the same names take them
+    (text; a number is typed for you, several values joined by commas): \code{chronology_type}
+    \code{"standard"} (the default) or \code{"residual"} (each series prewhitened by its AR model of least
+    AIC); \code{spline_nyrs} the spline's 50 \% wavelength (\code{"2/3"}, a fraction, \code{"floor(F)"}, years
+    or \code{"dplr"}); \code{rbar} \code{"pearson"} or \code{"spearman"}; \code{eps_n} \code{"mean-depth"},
+    \code{"trees"} or \code{"series"}; \code{tree_ids} \code{"auto"} or a site-tree-core mask \code{"S,T,C"};
+    \code{zero_rings} \code{"zero"} or \code{"0.001"}; \code{pith_offsets} a file of lines
+    \code{SERIES OFFSET}, for \code{"rcs"}. \code{NULL}: the default.}
 }
 \value{
 A data.frame of \code{year}, \code{index} (the biweight mean of the ratio

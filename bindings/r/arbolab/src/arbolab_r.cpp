@@ -78,6 +78,17 @@ std::vector<double> reals(SEXP x) {
 }
 
 // The site as R/ hands it over: paths as strings, data as lists of vectors.
+// Further settings as a named character vector: name = text.
+api::SettingTexts settingTextsOf(SEXP more) {
+    api::SettingTexts out;
+    if (Rf_isNull(more)) return out;
+    const Rcpp::CharacterVector v(more);
+    const Rcpp::CharacterVector names = v.names();
+    for (R_xlen_t i = 0; i < v.size(); ++i)
+        out.emplace_back(Rcpp::as<std::string>(names[i]), Rcpp::as<std::string>(v[i]));
+    return out;
+}
+
 api::Site siteOf(const Rcpp::List& s) {
     api::Site site;
     if (Rf_isString(s["parameters"])) site.parameters = Rcpp::as<std::string>(s["parameters"]);
@@ -112,6 +123,7 @@ api::Site siteOf(const Rcpp::List& s) {
     site.chronologySeries = Rcpp::as<std::string>(s["chronology_series"]);
     site.detrend = Rcpp::as<std::string>(s["detrend"]);
     site.minDepth = Rcpp::as<int>(s["min_depth"]);
+    site.more = settingTextsOf(s["more"]);
     return site;
 }
 
@@ -213,7 +225,7 @@ SEXP arbolab_read_climate_(SEXP file, SEXP units, SEXP columns) {
     END_RCPP
 }
 
-SEXP arbolab_build_chronology_(SEXP source, SEXP detrend, SEXP minDepth) {
+SEXP arbolab_build_chronology_(SEXP source, SEXP detrend, SEXP minDepth, SEXP more) {
     BEGIN_RCPP
     std::variant<std::string, api::RingWidths> from;
     if (Rf_isString(source)) {
@@ -227,7 +239,8 @@ SEXP arbolab_build_chronology_(SEXP source, SEXP detrend, SEXP minDepth) {
         for (R_xlen_t i = 0; i < widths.size(); ++i) w.widths.push_back(Rcpp::as<std::vector<double>>(widths[i]));
         from = std::move(w);
     }
-    const api::ChronologyData c = api::buildChronology(from, Rcpp::as<std::string>(detrend), Rcpp::as<int>(minDepth));
+    const api::ChronologyData c = api::buildChronology(from, Rcpp::as<std::string>(detrend), Rcpp::as<int>(minDepth), "",
+                                                       settingTextsOf(more));
     const api::Column* years = c.years.find("year");
     Rcpp::CharacterVector rowNames(years->integers.size());
     for (std::size_t i = 0; i < years->integers.size(); ++i) rowNames[i] = std::to_string(years->integers[i]);
@@ -327,7 +340,7 @@ static const R_CallMethodDef CALLS[] = {
     {"arbolab_scenario_", (DL_FUNC)&arbolab_scenario_, 2},
     {"arbolab_sensitivity_", (DL_FUNC)&arbolab_sensitivity_, 2},
     {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
-    {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 3},
+    {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 4},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
     {"arbolab_read_parameters_", (DL_FUNC)&arbolab_read_parameters_, 1},
     {"arbolab_number_text_", (DL_FUNC)&arbolab_number_text_, 1},
