@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const SettingError& e) {
         (void)e.sentence("--" + e.field());  // the message as a front end words it
+    } catch (const ArbolabError&) {
+        // A file a setting names (pith offsets) that cannot be read: a typed error too.
     }
     return 0;
 }

@@ -14,7 +14,8 @@
 namespace {
 
 std::string joined(std::string_view text, const char* end) {
-    std::string out;
+    // The lines of a text do not hold its byte-order mark: it stays in front.
+    std::string out(text.substr(0, 3) == "\xEF\xBB\xBF" ? "\xEF\xBB\xBF" : "");
     arbolab::TucsonLines lines(text);
     while (std::optional<std::string_view> line = lines.next()) out.append(*line).append(end);
     return out;
