@@ -643,9 +643,13 @@ int main(int argc, char** argv) {
     CLI::App app{"Arbolab: fit a daily tree-growth model to a tree-ring chronology, without windows."};
     app.require_subcommand(1);
 
+    // A start registers only the options of the command it runs: every
+    // command's forty-odd settings cost CLI11 some 3.6 M instructions, a
+    // fifth of a whole run. Without a command named first, all of them.
+    const std::string asked = argc > 1 ? argv[1] : "";
     auto command = [&](const char* name, const char* about, auto&& options) {
         CLI::App* cmd = app.add_subcommand(name, about);
-        options(cmd);
+        if (asked.empty() || asked.front() == '-' || asked == name) options(cmd);
         return cmd;
     };
 
