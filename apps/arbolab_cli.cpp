@@ -403,6 +403,7 @@ int scenarioCommand(const ScenarioArgs& a) {
     } catch (const SettingError& e) {
         throw CLI::ValidationError(e.sentence("--future-years"));
     }
+    checkWritableFolder(a.out);  // its cause before any run, as every command that writes
     const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
     reportSite(site);
     // The future first: its shared years are checked before any run.
@@ -410,7 +411,7 @@ int scenarioCommand(const ScenarioArgs& a) {
     if (!a.future.empty()) future = runFuture(site, s, a.future, adjustment, futureYears);
     const ScenarioOutcome o = runScenarios(site, s);
     const std::size_t shift = shiftScenario(o, a.shift);
-    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const OutputLock lock(a.out);
     const std::string table = a.out + "/scenarios.csv";
     writeFileAtomically(table, scenarioTable(o));
     std::string out = scenarioSummary(o) + table + "\n";
@@ -438,10 +439,11 @@ int sensitivityCommand(SensitivityArgs& a) {
     s.soilMelting = request.settings.soilMelting;
     s.meanRates = request.settings.meanRates;
     s.keys = a.keys;
+    checkWritableFolder(a.out);
     const PreparedSite site = prepareSite(request.inputs, request.options, request.given);
     reportSite(site);
     const SensitivityResult result = siteSensitivity(site, s);
-    if (!createDirectories(a.out)) throw InputOutputError("Cannot create the folder \"" + a.out + "\"");
+    const OutputLock lock(a.out);
     const std::string table = a.out + "/sensitivity.csv";
     writeFileAtomically(table, sensitivityTable(result));
     std::string out = sensitivitySummary(result) + std::to_string(result.runs) + " runs\n" + table + "\n";

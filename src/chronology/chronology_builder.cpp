@@ -262,7 +262,6 @@ BuiltChronology buildChronology(const std::vector<RingWidthSeries>& series, cons
     BuiltChronology out;
     ChronologyReport& rep = out.report;
     rep.settings = settings;
-    rep.minDepth = settings.minDepth;
     const int present = presentYear();
     std::vector<Prepared> prepared;
     for (const RingWidthSeries& s : series) {
@@ -396,7 +395,7 @@ std::vector<std::string> reportLines(const ChronologyReport& r) {
                         ", rbar.eff)");
     }
     for (auto [from, to] : r.droppedYears)
-        lines.push_back("left out, fewer than " + std::to_string(r.minDepth) + " series: " + std::to_string(from) +
+        lines.push_back("left out, fewer than " + std::to_string(r.settings.minDepth) + " series: " + std::to_string(from) +
                         (to != from ? "-" + std::to_string(to) : std::string()));
     if (r.missingRings)
         lines.push_back(std::to_string(r.missingRings) + " ring(s) marked not measured (negative width): no index there");

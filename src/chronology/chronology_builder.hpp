@@ -21,7 +21,6 @@ struct ChronologyReport {
     double epsN = 0;                // the count EPS is taken at (settings.epsCount)
     TreeSignal trees;               // rbar within and between trees, where EPS is taken at trees or series
     ChronologySettings settings;    // as built
-    int minDepth = 3;
     std::vector<std::pair<int, int>> droppedYears;  // ranges left out for too few series
     std::vector<std::string> straightLines;          // series a negative exponential did not fit
     std::vector<std::string> meanDetrended;          // series whose spline is not all positive: by their mean

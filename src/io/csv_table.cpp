@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.hpp"
+#include "platform/text_checks.hpp"
 
 namespace arbolab {
 
@@ -56,7 +57,7 @@ std::vector<std::string> splitCsvLine(std::string_view line, const std::string& 
 }
 
 LineReader::LineReader(std::string_view text) : text_(text) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    pos_ = text_.size() - withoutByteOrderMark(text_).size();
     // CR alone ends the lines of a spreadsheet's "CSV (Macintosh)": told by
     // the first line end.
     const std::size_t first = text_.find_first_of("\r\n", pos_);

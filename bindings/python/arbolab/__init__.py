@@ -311,7 +311,7 @@ def _whole(values, what):
     """Whole numbers for int32 columns; a fraction or a value beyond 32 bits is
     refused, never rounded or wrapped."""
     array = np.asarray(values)
-    if array.dtype.kind == "b" or array.dtype.kind not in "iuf":
+    if array.dtype.kind not in "iuf":  # booleans ("b") and texts among them
         raise ValueError(f"{what} must be whole numbers, not {array.dtype}")
     if array.dtype.kind in "iu":
         if array.size and (array.min() < _INT32[0] or array.max() > _INT32[1]):
@@ -423,11 +423,6 @@ def _typed(value):
     if isinstance(value, (int, np.integer)):
         return str(int(value))
     return _arbolab.number_text(float(value))
-
-
-# The chronology settings, the stand's climate and the calibration's
-# decision and prior: the front door's settings by name, each as typed.
-_CHRONOLOGY_SETTINGS = ("chronology_type", "spline_nyrs", "rbar", "eps_n", "tree_ids", "zero_rings", "pith_offsets")
 
 
 def _more(**settings):

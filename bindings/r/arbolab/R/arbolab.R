@@ -206,7 +206,7 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                   calibration = .period(calibration, "calibration"),
                   verification = if (none) NULL else .period(verification, "verification"),
                   no_verification = none, budget = if (is.null(budget)) 150000 else .count(budget, "budget"),
-                  seed = .seed(seed), threads = if (is.null(threads)) 0L else .threads(threads),
+                  seed = .seed(seed), threads = .threads_or_all(threads),
                   algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
                   folds = .whole(folds, "folds", one = TRUE))
   r <- .core("arbolab_calibrate_", site, options)
