@@ -7,6 +7,7 @@
 #include "calibrate/ensemble_sampler.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/split_mix64.hpp"
+#include "platform/sample_statistics.hpp"
 
 namespace arbolab {
 namespace {
@@ -18,13 +19,6 @@ const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
 
 
 int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
-
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * static_cast<double>(v.size() - 1);
-    const std::size_t i = static_cast<std::size_t>(at);
-    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v.back();
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/sample_statistics.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,16 @@ double criticalCorrelation(int n, double alpha) noexcept {
     const boost::math::students_t_distribution<double> student(df);
     const double t = boost::math::quantile(boost::math::complement(student, alpha / 2));
     return t / std::sqrt(df + t * t);
+}
+
+double quantile(std::vector<double> values, double q) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); }), values.end());
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const double h = (static_cast<double>(values.size()) - 1) * q;
+    const std::size_t lo = static_cast<std::size_t>(std::floor(h));
+    const std::size_t hi = std::min(lo + 1, values.size() - 1);
+    return values[lo] + (h - static_cast<double>(lo)) * (values[hi] - values[lo]);
 }
 
 }  // namespace arbolab

@@ -3,6 +3,7 @@
 // for the agreement figures, the chronology's rbar, the calibration and the
 // report, so they never disagree in the last digit.
 #include <span>
+#include <vector>
 
 namespace arbolab {
 
@@ -22,5 +23,9 @@ double correlationP(double r, int n) noexcept;
 // The smallest |r| over n pairs that is significant at two-sided level
 // alpha by the same test. NaN for n < 3.
 double criticalCorrelation(int n, double alpha = 0.05) noexcept;
+
+// The q-quantile (0..1) of the values that are numbers (Hyndman & Fan 1996,
+// type 7, as R's default); NaN where none is.
+double quantile(std::vector<double> values, double q);
 
 }  // namespace arbolab

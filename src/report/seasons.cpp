@@ -14,13 +14,6 @@ namespace {
 // be just below it, on the dry limb.
 constexpr double PRINTED = 0.0005;
 
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * static_cast<double>(v.size() - 1);
-    const std::size_t i = static_cast<std::size_t>(at);
-    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
-}
-
 std::string percent(int part, int whole) {
     return whole == 0 ? std::string("\u2013") : fixed(100.0 * part / whole, 0, 1) + " %";
 }

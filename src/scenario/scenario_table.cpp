@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/number_text.hpp"
+#include "platform/sample_statistics.hpp"
 
 namespace arbolab {
 
@@ -35,16 +36,6 @@ std::vector<std::pair<std::string, double>> figureValues(const SeasonFigures& f,
             v.emplace_back("month_" + twoDigits(m) + "_" + std::string(LIMITATION_NAMES[static_cast<std::size_t>(c)]),
                            f.monthly[static_cast<std::size_t>(m)][static_cast<std::size_t>(c)]);
     return v;
-}
-
-double quantile(std::vector<double> values, double q) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); }), values.end());
-    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
-    std::sort(values.begin(), values.end());
-    const double h = (static_cast<double>(values.size()) - 1) * q;
-    const std::size_t lo = static_cast<std::size_t>(std::floor(h));
-    const std::size_t hi = std::min(lo + 1, values.size() - 1);
-    return values[lo] + (h - static_cast<double>(lo)) * (values[hi] - values[lo]);
 }
 
 std::string scenarioTable(const ScenarioOutcome& o) {

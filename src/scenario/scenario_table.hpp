@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scenario/scenario_run.hpp"
+#include "platform/sample_statistics.hpp"  // quantile, which the table's bands use
 
 namespace arbolab {
 
@@ -13,9 +14,6 @@ namespace arbolab {
 // the baseline's of the same set.
 std::vector<std::pair<std::string, double>> figureValues(const SeasonFigures& f, double baselineMeanGrowth);
 
-// The q-quantile (0..1) of the values that are numbers (Hyndman & Fan 1996,
-// type 7, as R's default); NaN where none is.
-double quantile(std::vector<double> values, double q);
 
 // CSV: delta_t,precip_factor,months,figure,value, and with an ensemble
 // sets,low,median,high (5 %, 50 % and 95 % over its sets). Shortest
