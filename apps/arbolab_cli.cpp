@@ -310,6 +310,11 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     };
     save(a.run.saveParameters, [&] { saveParameterFile(st, a.run.site.parameters, a.run.saveParameters); });
     save(a.report, [&] { writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation())); });
+    // The posterior's index year by year, beside the report.
+    if (!a.report.empty() && !result.predictive.years.empty()) {
+        const std::string table = posteriorIndexPath(a.report);
+        save(table, [&] { writeFileAtomically(table, posteriorIndexCsv(result.predictive)); });
+    }
     std::fflush(stdout);
     for (const std::string& e : unsaved) std::fprintf(stderr, "arbolab-cli: %s\n", e.c_str());
     if (!unsaved.empty())

@@ -164,6 +164,13 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
                 writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
                 out.run.written.push_back(o.report);
             });
+        // The posterior's index year by year, beside the report.
+        if (!o.report.empty() && !done.calibration->predictive.years.empty())
+            attempt([&] {
+                const std::string table = posteriorIndexPath(o.report);
+                writeFileAtomically(table, posteriorIndexCsv(done.calibration->predictive));
+                out.run.written.push_back(table);
+            });
         if (!unsaved.empty()) {
             std::string set;
             for (const auto& [key, value] : out.tuned) set += " " + key + "=" + tunedValueText(key, value);

@@ -134,6 +134,8 @@ private:
         if (!run.unwrittenTable.empty()) throw ResultFileError(run.unwrittenTable);
         saveParameterFile(st, s.inputs.parameters, staging + "/parameters.par");
         if (calibration) writeFileAtomically(staging + "/calibration.json", calibrationJson(*calibration, site, cs));
+        if (calibration && !calibration->predictive.years.empty())
+            writeFileAtomically(posteriorIndexPath(staging + "/calibration.json"), posteriorIndexCsv(calibration->predictive));
         if (settings_.report) {
             ReportInputs in = reportInputsOf(site, run.files, st, calibration ? &*calibration : nullptr);
             // The page names the files where they will stand.

@@ -15,6 +15,7 @@
 #include "calibrate/identifiable.hpp"
 #include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/posterior_predictive.hpp"
 #include "calibrate/procedures.hpp"
 #include "calibrate/run_budget.hpp"
 #include "calibrate/search.hpp"
@@ -131,6 +132,24 @@ std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMas
         }
     }
     return found;
+}
+
+// The posterior's index over every year, from its thinned draws and its
+// median, within the runs the budget leaves (the ranges take what is left
+// after): the median and as many draws as fit, 2 at the least.
+PosteriorPredictive predictiveOf(CandidateRuns& runs, const ProcedureResult& fitted, const YearMask& calibration,
+                                 const YearMask& verification, long room, unsigned long long seed) {
+    if (room < 3) return {};
+    std::vector<PosteriorDraw> draws = fitted.draws;
+    if (static_cast<long>(draws.size()) > room - 1) {
+        // Evenly over the thinned draws, as they are over the chain.
+        std::vector<PosteriorDraw> fewer;
+        const std::size_t keep = static_cast<std::size_t>(room - 1);
+        for (std::size_t k = 0; k < keep; ++k) fewer.push_back(draws[k * draws.size() / keep]);
+        draws = std::move(fewer);
+    }
+    const CandidateRuns::Cap cap(runs, static_cast<long>(draws.size()) + 1);
+    return posteriorPredictive(runs, draws, fitted.best.positions, calibration, verification, seed);
 }
 
 // The years a fit and its folds need, `years` of the calibration period
@@ -341,6 +360,16 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         }
     }
     result.phaseRuns.crossValidation = runs.runs() - phaseStart;
+    phaseStart = runs.runs();
+    if (!fitted.draws.empty() && !runs.stopped()) {
+        shown.phase = "posterior-predictive index";
+        show(true);
+        result.predictive = predictiveOf(runs, fitted, calibrationMask,
+                                         result.verification ? objective.mask(result.verification->first, result.verification->last)
+                                                             : YearMask{},
+                                         settings.budget - PLAIN_RUNS - runs.runs(), settings.seed);
+    }
+    result.phaseRuns.predictive = runs.runs() - phaseStart;
     phaseStart = runs.runs();
     // The ranges take what the fits left, less the plain runs.
     std::optional<CandidateRuns::Cap> rangesCap;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calibrate/posterior_index.hpp"
 #include "platform/run_state.hpp"
 #include "run/provenance.hpp"
 #include "run/site_inputs.hpp"
@@ -94,6 +95,7 @@ struct CalibrationResult {
     long runs = 0;            // every model run, within the budget: the sum of the phases'
     struct PhaseRuns {
         long fit = 0, crossValidation = 0, ranges = 0, plain = 0;
+        long predictive = 0;  // "posterior": the thinned draws and the median run over every year
     } phaseRuns;
     bool rangesCut = false;   // the budget ran out in the ranges: they may be narrower than the data allow
     long undefinedRuns = 0;   // sets without any growth: scored as the worst
@@ -123,6 +125,10 @@ struct CalibrationResult {
     // `combinedCalibrationR` is that score of the answer.
     std::vector<ChronologyFit> chronologies;
     double combinedCalibrationR = 0;
+    // "posterior": the posterior-predictive index over every year of the
+    // period (of the fit, also where the start was kept); no years where
+    // not computed.
+    PosteriorPredictive predictive;
 };
 
 struct CalibrationProgress {

@@ -111,6 +111,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);
+    out.draws = thinnedDraws(chain, from, bars, PREDICTIVE_DRAWS);
 
     std::vector<int> answer(d);
     out.low.resize(d), out.high.resize(d);

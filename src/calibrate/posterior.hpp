@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calibrate/fitting.hpp"
+#include "calibrate/posterior_predictive.hpp"
 #include "calibrate/procedures.hpp"
 
 namespace arbolab {
@@ -15,6 +16,7 @@ struct PosteriorFit {
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
     int walkers = 0, steps = 0;
+    std::vector<PosteriorDraw> draws;  // thinned from the second half, for the predictive index
 };
 
 // Log-likelihood of the chronology y given the simulated index x over the
