@@ -270,6 +270,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.calibrationSeconds = r.seconds;
                 c.keptStart = r.keptStart;
                 c.rHat = r.rHat;
+                c.predictiveR = r.predictive.years.empty() ? std::nan("") : r.predictive.verificationR;
                 done[j] = 1;
                 const int n = ++finished;
                 if (progress) {

@@ -42,6 +42,7 @@ struct PseudoProxyCase {
     double calibrationSeconds = 0;
     bool keptStart = false;
     double rHat = 0;                    // the posterior's, where the method samples one; NaN otherwise
+    double predictiveR = 0;             // verification r of the posterior-predictive mean; NaN without a posterior
 };
 
 struct PseudoProxyParameter {
