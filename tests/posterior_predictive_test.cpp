@@ -9,12 +9,15 @@
 #include <cmath>
 #include <tuple>
 
+#include "api/arbolab.hpp"
+#include "api/site_request.hpp"
 #include "calibrate/calibration.hpp"
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/posterior_predictive.hpp"
 #include "platform/run_state.hpp"
 #include "run/tuning_rules.hpp"
+#include "test_support.hpp"
 
 using namespace arbolab;
 
@@ -203,4 +206,53 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
     EXPECT_TRUE(sparse.predictive.years.empty());
     EXPECT_EQ(sparse.phaseRuns.predictive, 0);
     EXPECT_EQ(calibrationJson(sparse, site, s).find("posterior_predictive"), std::string::npos);
+}
+
+// The packages' calibrate result: the posterior's index as columns of the
+// yearly table beside each year, its verification r in the summary, and
+// the table beside the report.
+TEST(PosteriorPredictive, PackagesGetItBesideTheYearlyTable) {
+    api::linkedCalibration = &arbolab::calibrate;  // the search linked in, as the packages link it
+    test::TempDir dir;
+    api::Site site;
+    site.parameters = SAMPLE + "sample.par";
+    site.climate = SAMPLE + "site1950.cli";
+    site.chronology = SAMPLE + "sample.crn";
+    site.endYear = "1999";
+    site.latitude = "55.0";
+    api::CalibrationOptions o;
+    o.free = {"P1", "P22", "P14"};
+    o.method = "posterior";
+    o.budget = 6000;
+    o.threads = 2;
+    o.report = dir / "fit.json";
+    const api::CalibrationOutcome out = api::calibrate(site, o);
+    const api::Column* year = out.run.yearly.find("year");
+    const api::Column* mean = out.run.yearly.find("posterior_mean");
+    ASSERT_TRUE(year && mean);
+    ASSERT_EQ(mean->reals.size(), 50u);
+    for (const char* name : {"posterior_median_set", "posterior_mean_low", "posterior_mean_high", "posterior_predictive_low",
+                             "posterior_predictive_high"})
+        EXPECT_NE(out.run.yearly.find(name), nullptr) << name;
+    // The CSV beside the report holds the same means, year by year.
+    const std::string csv = test::readText(dir / "fit_posterior_index.csv");
+    std::size_t at = csv.find('\n') + 1;
+    for (std::size_t i = 0; i < 50; ++i) {
+        const std::size_t comma = csv.find(',', at), second = csv.find(',', comma + 1), third = csv.find(',', second + 1);
+        EXPECT_EQ(std::stoi(csv.substr(at, comma - at)), year->integers[i]);
+        EXPECT_NEAR(std::stod(csv.substr(second + 1, third - second - 1)), mean->reals[i], 1e-6);
+        at = csv.find('\n', at) + 1;
+    }
+    const api::Column* r = out.summary.find("posterior_predictive_verification_r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(std::isfinite(r->reals.front()));
+    EXPECT_NE(std::find(out.run.written.begin(), out.run.written.end(), dir / "fit_posterior_index.csv"),
+              out.run.written.end());
+
+    o.method = "sparse";
+    o.budget = 2000;
+    o.report.clear();
+    const api::CalibrationOutcome sparse = api::calibrate(site, o);
+    EXPECT_EQ(sparse.run.yearly.find("posterior_mean"), nullptr);
+    EXPECT_TRUE(std::isnan(sparse.summary.find("posterior_predictive_verification_r")->reals.front()));
 }

@@ -125,6 +125,26 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
             .integer(std::string(periods[p]) + "_years", years[p]);
     out.statistics.real("RE", values[6]).real("CE", values[7]);
 
+    // The posterior's index beside the run's years, standardised over the
+    // calibration years as its report gives it.
+    if (!c.predictive.years.empty()) {
+        const Column* year = out.run.yearly.find("year");
+        std::vector<double> columns[6];
+        for (std::size_t i = 0; year && i < year->integers.size(); ++i) {
+            const PredictiveYear* p = nullptr;
+            for (const PredictiveYear& y : c.predictive.years)
+                if (y.year == year->integers[i]) p = &y;
+            const double nan = std::nan("");
+            const double values[6] = {p ? p->median : nan, p ? p->mean : nan, p ? p->meanLow : nan,
+                                      p ? p->meanHigh : nan, p ? p->low : nan, p ? p->high : nan};
+            for (int k = 0; k < 6; ++k) columns[k].push_back(values[k]);
+        }
+        if (year)
+            out.run.yearly.real("posterior_median_set", columns[0]).real("posterior_mean", columns[1])
+                .real("posterior_mean_low", columns[2]).real("posterior_mean_high", columns[3])
+                .real("posterior_predictive_low", columns[4]).real("posterior_predictive_high", columns[5]);
+    }
+
     const int none = INT_MIN;  // an integer without value (R's NA)
     out.summary.integer("calibration_first", {c.calibration.first}).integer("calibration_last", {c.calibration.last})
         .integer("verification_first", {c.verification ? c.verification->first : none})
@@ -132,7 +152,8 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
         .text("method", {c.method}).integer("folds", {c.folds}).real("expected_verification_r", {out.expectedVerificationR})
         .text("algorithm", {settings.algorithm}).real("budget", {double(settings.budget)}).real("seed", {double(settings.seed)})
         .real("runs", {double(c.runs)}).real("undefined_runs", {double(c.undefinedRuns)}).real("seconds", {c.seconds})
-        .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse});
+        .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse})
+        .real("posterior_predictive_verification_r", {c.predictive.years.empty() ? std::nan("") : c.predictive.verificationR});
     return out;
 }
 
