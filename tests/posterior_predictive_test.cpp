@@ -64,25 +64,34 @@ CalibrationSettings someBars() {
 
 }  // namespace
 
-TEST(PosteriorPredictive, DrawsAreThinnedEvenlyFromTheSecondHalf) {
+TEST(PosteriorPredictive, DrawsAreThinnedEvenlyFromTheWalkersNotStuck) {
     const TrackBarRule& T1 = trackBarRule(1);  // positions 1..35
     EnsembleChain chain;
     for (int i = 0; i < 10; ++i) {
         chain.points.emplace_back();
         for (int w = 0; w < 4; ++w) chain.points.back().push_back({4.0 * i + w + 0.4, std::log(0.5), 0.3});
+        // Walker 3 stuck far below the others' density.
+        chain.logDensity.push_back({-1.0, -2.0 - 0.1 * i, -1.5, -100.0});
     }
     const std::vector<const TrackBarRule*> bars{&T1};
-    // Steps 5..9 hold 20 draws; 8 of them: every 2.5th, walker by walker.
-    const std::vector<PosteriorDraw> d = thinnedDraws(chain, 5, bars, 8);
-    ASSERT_EQ(d.size(), 8u);
-    const int expected[] = {20, 22, 25, 27, 30, 32, 35, 35};  // 37 kept on the bar
+    // Three walkers' steps 5..9 hold 15 draws; 6 of them: every 2.5th, walker by walker.
+    const std::vector<PosteriorDraw> d = thinnedDraws(chain, 5, bars, 6);
+    ASSERT_EQ(d.size(), 6u);
+    const int expected[] = {20, 22, 26, 29, 33, 35};  // 36 kept on the bar
     for (std::size_t k = 0; k < d.size(); ++k) {
         EXPECT_EQ(d[k].positions, std::vector<int>{expected[k]}) << k;
         EXPECT_DOUBLE_EQ(d[k].sigma, 0.5);
         EXPECT_DOUBLE_EQ(d[k].phi, 0.3);
     }
-    EXPECT_EQ(thinnedDraws(chain, 5, bars, 500).size(), 20u);  // never more than there are
-    EXPECT_TRUE(thinnedDraws(chain, 10, bars, 8).empty());
+    EXPECT_EQ(thinnedDraws(chain, 5, bars, 500).size(), 15u);  // never more than there are
+    EXPECT_TRUE(thinnedDraws(chain, 10, bars, 6).empty());
+
+    // Three coordinates: a converged ensemble's log-density deviates by
+    // sqrt(3/2) = 1.225, so walkers within 3.674 of the best mean stay.
+    for (auto& step : chain.logDensity) step = {0.0, -3.6, -3.7, 2.0};
+    EXPECT_EQ(walkersNotStuck(chain, 5, 3), (std::vector<std::size_t>{0, 3}));  // 0 is 2.0 below the best, 1 is 5.6
+    for (auto& step : chain.logDensity) step = {0.0, -1.6, -1.65, 2.0};
+    EXPECT_EQ(walkersNotStuck(chain, 5, 3), (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
 // Five hand-made draws run the plain way: the mean, the median set's index
@@ -175,8 +184,9 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
     const CalibrationResult r = calibrate(site, s);
     const PosteriorPredictive& p = r.predictive;
     ASSERT_EQ(p.years.size(), 50u);
-    EXPECT_EQ(p.draws, 200);
-    EXPECT_EQ(r.phaseRuns.predictive, 201);
+    // At most 200, fewer where the short chain's walkers not stuck hold fewer.
+    EXPECT_TRUE(p.draws >= 100 && p.draws <= 200) << p.draws;
+    EXPECT_EQ(r.phaseRuns.predictive, p.draws + 1);  // every draw had growth, and the median set
     for (const PredictiveYear& y : p.years) {
         EXPECT_TRUE(y.meanLow <= y.mean && y.mean <= y.meanHigh) << y.year;
         EXPECT_TRUE(y.low <= y.meanLow && y.meanHigh <= y.high) << y.year;
@@ -184,9 +194,10 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
     // The median set's r, run in lockstep, is the plain run's to the last digits.
     EXPECT_NEAR(p.medianVerificationR, r.best.verification.r, 1e-12);
     EXPECT_NEAR(p.medianCalibrationR, r.best.calibration.r, 1e-12);
-    EXPECT_NE(calibrationSummary(r).find("posterior-predictive mean of 200 draws: calibration r "), std::string::npos);
+    const std::string draws = std::to_string(p.draws);
+    EXPECT_NE(calibrationSummary(r).find("posterior-predictive mean of " + draws + " draws: calibration r "), std::string::npos);
     const std::string json = calibrationJson(r, site, s);
-    EXPECT_NE(json.find("\"posterior_predictive\": {\"draws\": 200, "), std::string::npos);
+    EXPECT_NE(json.find("\"posterior_predictive\": {\"draws\": " + draws + ", "), std::string::npos);
     EXPECT_NE(json.find("\n    {\"year\": 1999, \"median\": "), std::string::npos);  // past the verification years
 
     std::setlocale(LC_ALL, "C");

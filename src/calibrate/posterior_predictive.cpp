@@ -25,17 +25,33 @@ int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(st
 
 }  // namespace
 
+std::vector<std::size_t> walkersNotStuck(const EnsembleChain& chain, std::size_t from, std::size_t dim) {
+    const std::size_t walkers = chain.points.front().size();
+    std::vector<double> mean(walkers, 0);
+    const double steps = static_cast<double>(chain.logDensity.size() - from);
+    for (std::size_t i = from; i < chain.logDensity.size(); ++i)
+        for (std::size_t w = 0; w < walkers; ++w) mean[w] += chain.logDensity[i][w] / steps;
+    const double best = *std::max_element(mean.begin(), mean.end());
+    const double tolerance = STUCK_DEVIATIONS * std::sqrt(static_cast<double>(dim) / 2);
+    std::vector<std::size_t> kept;
+    for (std::size_t w = 0; w < walkers; ++w)
+        if (mean[w] >= best - tolerance) kept.push_back(w);
+    return kept;
+}
+
 std::vector<PosteriorDraw> thinnedDraws(const EnsembleChain& chain, std::size_t from,
                                         const std::vector<const TrackBarRule*>& bars, std::size_t count) {
     std::vector<PosteriorDraw> out;
     if (chain.points.size() <= from || count == 0) return out;
-    const std::size_t walkers = chain.points.front().size(), d = bars.size();
+    const std::size_t d = bars.size();
+    const std::vector<std::size_t> kept = walkersNotStuck(chain, from, d + 2);
+    const std::size_t walkers = kept.size();
     const std::size_t total = (chain.points.size() - from) * walkers;
     const std::size_t taken = std::min(count, total);
     for (std::size_t k = 0; k < taken; ++k) {
         // Evenly over the kept steps, walker by walker within a step.
         const std::size_t at = k * total / taken;
-        const std::vector<double>& t = chain.points[from + at / walkers][at % walkers];
+        const std::vector<double>& t = chain.points[from + at / walkers][kept[at % walkers]];
         PosteriorDraw draw;
         for (std::size_t f = 0; f < d; ++f) draw.positions.push_back(rounded(t[f], bars[f]->min, bars[f]->max));
         draw.sigma = std::exp(t[d]);

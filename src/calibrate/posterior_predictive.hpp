@@ -24,9 +24,20 @@ struct PosteriorDraw {
 // The draws the predictive is computed from: at most this many.
 inline constexpr std::size_t PREDICTIVE_DRAWS = 200;
 
-// Up to `count` draws evenly spaced over the walkers' steps from `from` on
-// (the first half is burn-in), coordinates 0..d-1 the bars', d log sigma,
-// d+1 phi.
+// Walkers stuck where the density is low are a known failure of this
+// sampler (Hou et al. 2012 prune them before using the chains): their
+// draws would pull the mean index toward sets the data reject. Kept: the
+// walkers whose mean log-density over the steps from `from` on is within
+// STUCK_DEVIATIONS deviations of a converged ensemble's log-density (about
+// sqrt(dim/2), as -2 log-density is near chi-square with dim degrees of
+// freedom about the mode) of the best walker's. In a chain that has mixed
+// every walker is kept. The best walker always is.
+inline constexpr double STUCK_DEVIATIONS = 3;
+std::vector<std::size_t> walkersNotStuck(const EnsembleChain& chain, std::size_t from, std::size_t dim);
+
+// Up to `count` draws evenly spaced over the steps from `from` on (the
+// first half is burn-in) of the walkers not stuck; coordinates 0..d-1 the
+// bars', d log sigma, d+1 phi.
 std::vector<PosteriorDraw> thinnedDraws(const EnsembleChain& chain, std::size_t from,
                                         const std::vector<const TrackBarRule*>& bars, std::size_t count);
 
