@@ -174,10 +174,17 @@ class CalibrationResult:
     tuned : dict
         Every tuned value of the best set, as :func:`run` takes ``tuned``.
     run : RunResult
-        The run of the best set.
+        The run of the best set. With ``method="posterior"`` its ``yearly``
+        also holds the posterior's index beside each year, standardised
+        over the calibration years: ``posterior_median_set``,
+        ``posterior_mean`` (the posterior-predictive mean),
+        ``posterior_mean_low`` and ``posterior_mean_high`` (the 90 % band of
+        that mean), ``posterior_predictive_low`` and
+        ``posterior_predictive_high`` (the 90 % band with the AR(1) noise).
     summary : dict
-        The periods, the search's settings, runs, seconds, ``stopped`` and
-        ``overfitted``.
+        The periods, the search's settings, runs, seconds, ``stopped``,
+        ``overfitted`` and ``posterior_predictive_verification_r`` (NaN but
+        for ``method="posterior"``).
     stopped : bool
         True when the search was interrupted: the best set so far.
     text : str
