@@ -745,7 +745,7 @@ private slots:
         main_->Button7Click();
         QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
         QCOMPARE(dialogs_->reports.size(), std::size_t(1));
-        for (const char* part : {"regional curve: ", "chronology: residual (Cook 1985)"})
+        for (const char* part : {"regional curve: ", "type: residual (Cook 1985)"})
             QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
         main_->ComboBox2->setCurrentIndex(0);
         main_->ComboBox3->setCurrentIndex(0);
