@@ -30,9 +30,15 @@ struct SiteOptions {
     // The stand's climate from the station's: temperatures moved by the
     // lapse rate over the height between them, into the temperature offset
     // P27, where the stand's elevation is given (metres; the station's from
-    // its record where it carries one).
+    // its record where it carries one). Not given, the stand's elevation is
+    // the one the ITRDB metadata beside the chronologies gives, unless
+    // standFromMetadata is off (`--stand-elevation none`).
     std::optional<double> standElevation, stationElevation;
+    bool standFromMetadata = true;
     double lapseRate = -6.5;        // °C per km
+    // The chronologies fitted beside the first: their metadata's elevations
+    // join the first's in the stand's.
+    std::vector<std::string> moreChronologies;
 };
 
 // Inputs given in memory rather than as files (a package's data frames):
