@@ -188,6 +188,7 @@ void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronol
     const double offset = opt.lapseRate * (*stand - *station) / 1000;
     set.P[27] += offset;
     site.givenParameters = set;
+    site.climateAdjusted = true;
     site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C: the stand at " +
                              shortestRoundTrip(*stand) + " m" + from + ", the station at " + shortestRoundTrip(*station) +
                              " m" + (opt.stationElevation ? "" : " (from its record)") + ", lapse rate " +

@@ -64,7 +64,8 @@ struct PreparedSite {
     std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
-    std::string climateAdjustment;                    // the lapse-rate adjustment made, for the user; empty: none
+    std::string climateAdjustment;                    // the lapse-rate adjustment made, or why none; empty: nothing to say
+    bool climateAdjusted = false;                     // the adjustment was made (P27 moved)
     std::vector<std::string> warnings;                // what looks wrong but does not stop the run
     // Chronologies beside the one the run reads: a calibration fits one set
     // to all of them, and each one's r is shown.
