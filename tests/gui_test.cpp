@@ -767,6 +767,45 @@ private slots:
         QVERIFY2(dialogs_->reports[0].find("year 1952 is missing") != std::string::npos, dialogs_->reports[0].c_str());
     }
 
+    // The stand's elevation on Open Data: empty takes the metadata's beside
+    // the chronology, a number wins over it, none leaves the station's
+    // temperatures as they are; the site report says which.
+    void openDataTakesTheStandsElevationFromTheMetadata() {
+        writeFileAtomically(path("stand.crn"), readWholeFile(path("sample.crn")));
+        writeFileAtomically(path("stand-crn-noaa.txt"), "#   Elevation_m: 1150\n");
+        const auto runWith = [&](const char* standElevation) {
+            fillSample();
+            main_->Edit2->setText(toQ(path("site.csv")));  // the station at 150 m
+            main_->Edit5->setText(toQ(path("stand.crn")));
+            main_->Edit13->setText(QString::fromUtf8(standElevation));
+            dialogs_->reports.clear();
+            main_->Button7Click();
+            if (!dialogs_->errors.empty()) throw std::runtime_error(dialogs_->errors[0]);
+            return st_->C_COEF;
+        };
+        const double fromMetadata = runWith("");
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        for (const char* part : {"The stand's climate: temperature offset P27 -6.5 °C", "1150 m (from the chronology's metadata)",
+                                 "the station at 150 m (from its record)"})
+            QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
+        QCOMPARE(runWith(" 1150 "), fromMetadata);
+        QVERIFY2(dialogs_->reports.size() == 1 && dialogs_->reports[0].find("metadata") == std::string::npos,
+                 dialogs_->reports.empty() ? "no report" : dialogs_->reports[0].c_str());
+        const double none = runWith("none");
+        QVERIFY(dialogs_->reports.empty());  // nothing to say
+        QVERIFY(none != fromMetadata);
+        fillSample();
+        main_->Edit2->setText(toQ(path("site.csv")));
+        main_->Edit13->clear();
+        main_->Button7Click();
+        QCOMPARE(st_->C_COEF, none);  // the chronology without metadata
+        main_->Edit13->setText(QStringLiteral("high"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY2(dialogs_->errors[0].find("\"high\" is not a number") != std::string::npos, dialogs_->errors[0].c_str());
+        main_->Edit13->clear();
+    }
+
     // A CSV record in columns of its own naming, and one whose units must be
     // said, read by the columns and the units chosen on Open Data: the run
     // is the run on the sample's record.

@@ -371,3 +371,16 @@ TEST(Report, ClimateUnitsAsTheRecordWasRead) {
         EXPECT_EQ(p.files[1].units, c.units) << c.kind;
     }
 }
+
+// The report says how the station's temperatures were moved to the stand,
+// naming where the stand's elevation came from.
+TEST(Report, TheStandsClimateNamesTheMetadatasElevation) {
+    SampleRun run;
+    writeText(run.dir / "sample-crn-noaa.txt", "#   Elevation_m: 1500\n");
+    SiteOptions o;
+    o.stationElevation = 250;
+    run.in.provenance = provenanceOf(prepareSite(run.in.inputs, o), Invocation{});
+    const std::string html = reportHtml(run.in, readRunResults(run.in.tableText, run.in.protocolText), {}, {});
+    const std::size_t row = html.find("<td>stand's climate</td><td>temperature offset P27 -8.125 °C: the stand at 1500 m (from the chronology's metadata)");
+    EXPECT_NE(row, std::string::npos) << html;
+}

@@ -70,6 +70,10 @@ public:
     // whether the standard or the residual chronology is compared.
     QLabel* Label12;
     QComboBox *ComboBox2, *ComboBox3;
+    // The stand's elevation in metres, as --stand-elevation: empty takes the
+    // chronology's metadata, "none" leaves the station's temperatures as they are.
+    QLabel* Label13;
+    QLineEdit* Edit13;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;

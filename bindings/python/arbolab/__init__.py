@@ -557,7 +557,9 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     stand_elevation, station_elevation : number or str, optional
         Metres; with ``stand_elevation`` the station's temperatures are
         moved by ``lapse_rate`` (°C per km, default -6.5) over the height
-        between them.
+        between them. ``stand_elevation`` defaults to the elevation the
+        ITRDB metadata beside the chronology file gives; ``"none"`` leaves
+        the station's temperatures as they are.
 
     Returns
     -------
