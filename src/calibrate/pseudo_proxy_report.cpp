@@ -6,8 +6,7 @@
 
 namespace arbolab {
 
-std::string pseudoProxySummary(const PseudoProxyStudy& s) {
-    auto r3 = [](double v) { return std::isfinite(v) ? fixed(v, 6, 3) : std::string("     -"); };
+std::string pseudoProxyHeadlines(const PseudoProxyStudy& s) {
     std::string out;
     out += "pseudo-proxy study: " + std::to_string(s.cases.size()) + " cases" + (s.stopped ? " (stopped: the cases finished)" : "") +
            ", noise r " + fixed(s.noiseR, 0, 2) + " (" + s.noiseRFrom + "), " + fixed(s.seconds, 0, 1) + " s\n";
@@ -23,6 +22,29 @@ std::string pseudoProxySummary(const PseudoProxyStudy& s) {
            (s.notConverged ? "; posterior not converged (R-hat 1.1 or above): " + std::to_string(s.notConverged) : std::string()) + "\n";
     out += "mean |expected - verification r|: " + (std::isfinite(s.meanEstimateError) ? fixed(s.meanEstimateError, 0, 3) : std::string("not computed (--folds 0)")) +
            " (the truth's own |calibration r - verification r|: " + fixed(s.estimateFloor, 0, 3) + ")\n";
+    return out;
+}
+
+bool pinnedDown(const PseudoProxyParameter& p) { return p.movedInTruth > 0 && 2 * p.recovered >= p.movedInTruth; }
+
+std::string pseudoProxyPinnedDown(const PseudoProxyStudy& s) {
+    std::string yes, no, untried;
+    auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+    for (const PseudoProxyParameter& p : s.parameters) {
+        if (p.movedInTruth == 0) add(untried, p.key);
+        else if (pinnedDown(p)) add(yes, p.key);
+        else add(no, p.key + " (" + std::to_string(p.recovered) + " of " + std::to_string(p.movedInTruth) + ")");
+    }
+    std::string out = "what this site's data can pin down (recovered in at least half the cases whose truth moved it): " +
+                      (yes.empty() ? std::string("none") : yes) + "\n";
+    if (!no.empty()) out += "not pinned down (recovered of moved): " + no + "\n";
+    if (!untried.empty()) out += "not moved by any truth, so not tried: " + untried + "\n";
+    return out;
+}
+
+std::string pseudoProxySummary(const PseudoProxyStudy& s) {
+    auto r3 = [](double v) { return std::isfinite(v) ? fixed(v, 6, 3) : std::string("     -"); };
+    std::string out = pseudoProxyHeadlines(s) + pseudoProxyPinnedDown(s);
     out += "parameter  moved  recovered  moved wrongly\n";
     for (const PseudoProxyParameter& p : s.parameters)
         out += p.key + std::string(p.key.size() < 9 ? 9 - p.key.size() : 1, ' ') + fixed(p.movedInTruth, 6, 0) + "  " +
