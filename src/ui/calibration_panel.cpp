@@ -236,17 +236,20 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     auto* studyCounts = new QHBoxLayout;
     studyCounts->addWidget(StudyCases);
     studyCounts->addWidget(StudyMoved);
-    grid->addWidget(new QLabel(QStringLiteral("Pseudo-proxy study"), this), 7, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Pseudo-proxy study settings"), this), 7, 1);
     grid->addLayout(studyCounts, 7, 2);
     StudyNoiseR = new QLineEdit(this);
     StudyNoiseR->setObjectName(QStringLiteral("StudyNoiseR"));
-    StudyNoiseR->setPlaceholderText(QStringLiteral("noise r: the default"));
+    StudyNoiseR->setPlaceholderText(QStringLiteral("default"));
+    // Narrow: the fields' column takes no room from the parameter table.
+    StudyNoiseR->setFixedWidth(StudyNoiseR->fontMetrics().horizontalAdvance(QStringLiteral("default")) + 20);
     StudyNoiseR->setToolTip(QStringLiteral("The r of each truth with its pseudo-chronology over all years; blank: the "
                                            "starting set's r with this site's chronology, or 0.55 where that says too little"));
     StudyBothHalves = new QCheckBox(QStringLiteral("both halves"), this);
     StudyBothHalves->setObjectName(QStringLiteral("StudyBothHalves"));
     StudyBothHalves->setToolTip(QStringLiteral("Each truth fitted on the calibration years and again with the halves swapped"));
     auto* studyNoise = new QHBoxLayout;
+    studyNoise->addWidget(new QLabel(QStringLiteral("noise r"), this));
     studyNoise->addWidget(StudyNoiseR);
     studyNoise->addWidget(StudyBothHalves);
     StudyButton = new QPushButton(QStringLiteral("Pseudo-proxy study\u2026"), this);
@@ -272,7 +275,10 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Recovery->horizontalHeaderItem(3)->setToolTip(
         QStringLiteral("Cases whose truth left it where it was and the fit moved it by more than a tenth of its span"));
     Recovery->verticalHeader()->hide();
+    // Rows of one line: the free parameters fit the space of the plot.
+    Recovery->verticalHeader()->setDefaultSectionSize(Recovery->fontMetrics().lineSpacing() + 6);
     Recovery->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Recovery->horizontalHeader()->setStretchLastSection(true);
     Figures = new QStackedWidget(this);
     Figures->setObjectName(QStringLiteral("Figures"));
     Figures->addWidget(Plot);
