@@ -98,6 +98,7 @@ TEST(PseudoProxy, MeansAsWorkedByHand) {
 // never moved: not tried. Long lists go on over lines a window shows whole.
 TEST(PseudoProxy, WhatTheDataPinDownByHand) {
     PseudoProxyStudy s;
+    s.cases.resize(4);
     auto parameter = [](const char* key, int moved, int recovered) {
         PseudoProxyParameter p;
         p.key = key, p.movedInTruth = moved, p.recovered = recovered;
@@ -120,6 +121,26 @@ TEST(PseudoProxy, WhatTheDataPinDownByHand) {
     for (int k = 10; k < 31; ++k)
         EXPECT_NE(text.find(k < 20 ? "P" + std::to_string(k) + (k < 19 ? "," : "\n") : "P" + std::to_string(k) + " (0 of 10)"),
                   std::string::npos) << k;
+}
+
+// Stopped before a case finished, or no case with an r: said, with no
+// figures (no "nan", no share "undefined", no folds blamed).
+TEST(PseudoProxy, NoFiguresWithoutACase) {
+    PseudoProxyStudy stopped;
+    stopped.stopped = true;
+    stopped.parameters.resize(2);
+    summarisePseudoProxyCases(stopped);
+    PseudoProxyStudy constant;
+    constant.cases.resize(2);
+    for (PseudoProxyCase& c : constant.cases) c.truthR = std::nan("");
+    summarisePseudoProxyCases(constant);
+    for (const auto& [study, said] : {std::pair{&stopped, "no case finished: no figures\n"},
+                                      {&constant, "no case has an r over the verification years"}}) {
+        const std::string text = pseudoProxySummary(*study);
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+        for (const char* wrong : {"nan", "undefined", "folds", "share"}) EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << "\n" << text;
+    }
+    EXPECT_EQ(pseudoProxyPinnedDown(stopped), "");
 }
 
 TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {

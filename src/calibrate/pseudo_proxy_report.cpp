@@ -11,6 +11,10 @@ std::string pseudoProxyHeadlines(const PseudoProxyStudy& s) {
     std::string out;
     out += "pseudo-proxy study: " + std::to_string(s.cases.size()) + " cases" + (s.stopped ? " (stopped: the cases finished)" : "") +
            ", noise r " + fixed(s.noiseR, 0, 2) + " (" + s.noiseRFrom + "), " + fixed(s.seconds, 0, 1) + " s\n";
+    // Stopped before a case finished, or no case with an r: no figures to give.
+    if (s.cases.empty()) return out + "no case finished: no figures\n";
+    if (s.withoutR == static_cast<int>(s.cases.size()))
+        return out + "no case has an r over the verification years (the truth's or the start's index is constant there): no figures\n";
     if (s.withoutR)
         out += std::to_string(s.withoutR) + (s.withoutR == 1 ? " case" : " cases") + " left out of the means: the truth's or the start's index is constant over the verification years\n";
     out += "mean verification r: start " + fixed(s.meanStartR, 0, 3) + ", truth " + fixed(s.meanTruthR, 0, 3) + ", fitted " +
@@ -47,6 +51,7 @@ std::string listed(const std::string& head, const std::vector<std::string>& item
 }  // namespace
 
 std::string pseudoProxyPinnedDown(const PseudoProxyStudy& s) {
+    if (s.cases.empty()) return {};  // nothing was tried
     std::vector<std::string> yes, no, untried;
     for (const PseudoProxyParameter& p : s.parameters) {
         if (p.movedInTruth == 0) untried.push_back(p.key);

@@ -268,7 +268,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Recovery = new QTableWidget(0, 5, this);
     Recovery->setObjectName(QStringLiteral("Recovery"));
     Recovery->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Moved"), QStringLiteral("Recovered"),
-                                         QStringLiteral("Moved wrongly"), QStringLiteral("Pinned down")});
+                                         QStringLiteral("Moved\nwrongly"), QStringLiteral("Pinned\ndown")});
     Recovery->horizontalHeaderItem(1)->setToolTip(QStringLiteral("Cases whose truth moved it"));
     Recovery->horizontalHeaderItem(2)->setToolTip(
         QStringLiteral("Of those: the fit within a tenth of its span of the truth, and nearer than the start"));
@@ -558,8 +558,8 @@ void CalibrationPanel::studyFinished(std::shared_ptr<PseudoProxyStudy> done, con
                                   : QStringLiteral("pseudo-proxy study: %1 cases in %2 s").arg(done->cases.size()).arg(done->seconds, 0, 'f', 1));
     // One row per free parameter: how often the truths moved it, how often
     // the fit found it, how often the fit moved it where no truth had.
-    Recovery->setRowCount(static_cast<int>(done->parameters.size()));
-    for (std::size_t i = 0; i < done->parameters.size(); ++i) {
+    Recovery->setRowCount(done->cases.empty() ? 0 : static_cast<int>(done->parameters.size()));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Recovery->rowCount()); ++i) {
         const PseudoProxyParameter& p = done->parameters[i];
         const int row = static_cast<int>(i);
         QTableWidgetItem* key = cell(toQ(p.key));
