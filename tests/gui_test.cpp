@@ -1016,6 +1016,7 @@ private slots:
         panel.StudyClick();
         QVERIFY(panel.running());
         QVERIFY(!panel.StudyButton->isEnabled() && !panel.StartButton->isEnabled() && !main_->Tuning->isEnabled());
+        QCOMPARE(panel.Figures->currentWidget(), static_cast<QWidget*>(panel.Recovery));
         QTRY_VERIFY_WITH_TIMEOUT(panel.Progress->value() > 0, 120000);
         panel.CancelClick();
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);

@@ -502,6 +502,7 @@ void CalibrationPanel::StudyClick() {
         auto ownSite = std::make_shared<const PreparedSite>(*site);
         study_.reset();
         Recovery->setRowCount(0);
+        Figures->setCurrentWidget(Recovery);  // the last fit's plot is not the study's
         Statistics->clear();
         const int cases = study.cases * (study.bothHalves ? 2 : 1);
         Progress->setRange(0, cases);
