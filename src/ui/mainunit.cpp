@@ -22,6 +22,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
+#include "calibrate/calibration_module.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
 
@@ -95,7 +96,8 @@ std::string windowSentence(const SettingError& e) {
 }  // namespace
 
 TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
-                     std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
+                     std::function<CalibrateFunction()> loadCalibration, std::function<PseudoProxyFunction()> loadStudy,
+                     QWidget* parent)
     : QWidget(parent, Qt::Window), st_(state), graph_(graph), windowDialogs_(dialogs), dialogs_(windowDialogs_) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
@@ -218,6 +220,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     CalibrationPanel::Hooks hooks;
     hooks.load = std::move(loadCalibration);
+    hooks.loadStudy = loadStudy ? std::move(loadStudy) : std::function<PseudoProxyFunction()>(&loadPseudoProxy);
     hooks.save = [this] { Button8Click(); };
     hooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
     hooks.runningChanged = [this](bool running) {

@@ -31,9 +31,11 @@ class TGraphform;
 
 class TMainform : public QWidget {
 public:
-    // `loadCalibration` gives the calibration when it is first started.
+    // `loadCalibration` gives the calibration when it is first started,
+    // `loadStudy` the pseudo-proxy study (empty: from the calibration library).
     TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
-              std::function<CalibrateFunction()> loadCalibration, QWidget* parent = nullptr);
+              std::function<CalibrateFunction()> loadCalibration, std::function<PseudoProxyFunction()> loadStudy = {},
+              QWidget* parent = nullptr);
 
     // The fields, the two boxes: kept between sessions (QSettings).
     void saveInputs() const;
