@@ -145,7 +145,9 @@ PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
         swapped.push_back(c.swapped);
         calFirst.push_back(c.calibration.first), calLast.push_back(c.calibration.last);
         verFirst.push_back(c.verification.first), verLast.push_back(c.verification.last);
-        movedKeys.push_back(listText(c.movedKeys));
+        std::string keys;  // joined as the command prints them
+        for (const std::string& k : c.movedKeys) keys += (keys.empty() ? "" : ",") + k;
+        movedKeys.push_back(keys);
         startR.push_back(c.startR), truthR.push_back(c.truthR), fittedR.push_back(c.fittedR);
         expectedR.push_back(c.expectedR), periodR.push_back(c.truthPeriodR), calibrationR.push_back(c.truthCalibrationR);
         kept.push_back(c.keptStart);

@@ -282,6 +282,9 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                     progress({n, static_cast<int>(jobs.size()), std::chrono::duration<double>(Clock::now() - started).count()});
                 }
             } catch (...) {
+                // A case cut short by the stop (before its first set with
+                // growth) is not one of the cases finished, and no failure.
+                if (stop && stop->load()) return;
                 std::lock_guard lock(progressMutex);
                 if (!failure) failure = std::current_exception();
                 next = jobs.size();
