@@ -33,6 +33,10 @@ STUDIES = {
                     dict(free="P1,P22,P18,P4", budget=400, folds=0, cases=2, move="P22,P18", free_moved=True,
                          noise_r=0.7, persistence=0.2, calibration="1950-1979", verification=(1980, 1999),
                          study_seed=9, threads=1)),
+    "posterior": (["--free", "P1,P22", "--budget", "2000", "--folds", "0", "--cases", "2", "--moved", "1",
+                   "--method", "posterior", "--prior-width", "0.1", "--study-seed", "3", "--threads", "2"],
+                  dict(free=["P1", "P22"], budget=2000, folds=0, cases=2, moved=1, method="posterior", prior_width=0.1,
+                       study_seed=3, threads=2)),
 }
 
 
@@ -63,8 +67,9 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
     assert out[1] == (f"mean verification r: start {fixed(s['mean_start_r'], 3)}, truth {fixed(s['mean_truth_r'], 3)}, "
                       f"fitted {fixed(s['mean_fitted_r'], 3)}")
     assert out[2] == f"share of the attainable gain (start to truth): {100 * s['share_of_gain']:.0f} %"
-    assert out[3].startswith(f"fits more than 0.05 below the start: {s['below_start']} of {s['cases']}; "
-                             f"starting set kept: {s['kept_start']}")
+    assert out[3] == (f"fits more than 0.05 below the start: {s['below_start']} of {s['cases']}; "
+                      f"starting set kept: {s['kept_start']}"
+                      + (f"; posterior not converged (R-hat 1.1 or above): {s['not_converged']}" if s["not_converged"] else ""))
     error = "not computed (--folds 0)" if math.isnan(s["estimate_error"]) else fixed(s["estimate_error"], 3)
     assert out[4] == (f"mean |expected - verification r|: {error} (the truth's own |calibration r - verification r|: "
                       f"{fixed(s['estimate_floor'], 3)})")
@@ -84,6 +89,10 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
                              fixed(c["start_r"], 3), fixed(c["truth_r"], 3), fixed(c["fitted_r"], 3),
                              fixed(c["expected_r"], 3)]
         assert ("(start kept)" in line) == c["kept_start"]
+        assert ("R-hat" in line) == (not math.isnan(c["r_hat"]))
+        if not math.isnan(c["r_hat"]):
+            assert line.endswith(f"  R-hat {c['r_hat']:.2f}")
+    assert (arguments.get("method") == "posterior") == (not any(math.isnan(c["r_hat"]) for c in cases))
     # The text is the command's but for the seconds of its first line.
     assert result.text.splitlines()[1:] == out[1:]
     assert not result.stopped and not s["stopped"]
