@@ -165,3 +165,19 @@ def test_ctrl_c_stops_the_study_with_the_cases_finished():
     out, err = child.communicate(timeout=60)
     assert child.returncode == 0, err
     assert out.strip() == "True True True True ['pseudo-proxy study interrupted: the cases finished so far']"
+
+
+def test_a_study_on_a_daemon_thread_ends_cleanly_with_the_interpreter():
+    par, climate, crn, end = SITE
+    script = textwrap.dedent(f"""
+        import threading, time, arbolab
+        threading.Thread(target=lambda: arbolab.pseudo_proxy(r"{par}", r"{climate}", r"{crn}", {end}, latitude=55.0,
+                                                             free=["P1", "P22"], cases=1000, moved=1, budget=2000,
+                                                             folds=0, threads=2), daemon=True).start()
+        time.sleep(1.0)
+        print("main ends", flush=True)
+    """)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, timeout=60)
+    assert "terminate called" not in done.stderr, done.stderr
+    assert done.returncode == 0 and done.stdout.strip() == "main ends", (done.returncode, done.stderr)
