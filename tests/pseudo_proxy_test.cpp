@@ -163,3 +163,26 @@ TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {
     none.noVerification = true;
     refused({}, none);
 }
+
+// Each case fitting only what its truth moved: the fit's values of every
+// free parameter of the study, the others left at the start (where the
+// truth has them too), so none of those counts as moved wrongly.
+TEST(PseudoProxy, FittingOnlyTheMovedLeavesTheOthersAtTheStart) {
+    const PreparedSite site = sampleSite();
+    PseudoProxySettings study;
+    study.cases = 4;
+    study.moved = 2;
+    study.freeMoved = true;
+    study.seed = 5;
+    study.threads = 2;
+    const PseudoProxyStudy s = pseudoProxyStudy(site, smallCalibration(), study);
+    ASSERT_EQ(s.cases.size(), 4u);
+    for (const PseudoProxyCase& c : s.cases) {
+        ASSERT_EQ(c.fittedValues.size(), s.freeKeys.size());
+        for (std::size_t f = 0; f < s.freeKeys.size(); ++f)
+            if (std::find(c.movedKeys.begin(), c.movedKeys.end(), s.freeKeys[f]) == c.movedKeys.end()) {
+                EXPECT_EQ(c.fittedValues[f], c.truthValues[f]) << s.freeKeys[f];
+            }
+    }
+    for (const PseudoProxyParameter& p : s.parameters) EXPECT_EQ(p.movedWrongly, 0) << p.key;
+}
