@@ -414,3 +414,16 @@ TEST(Report, PosteriorBandsAreShadedOnTheChronologysScale) {
     EXPECT_NE(texts.find("predictive mean, r = 0.800 calibration, 0.600 verification"), std::string::npos) << texts;
     EXPECT_NE(f.caption.find("200 draws"), std::string::npos);
 }
+
+// The report says how the station's temperatures were moved to the stand,
+// naming where the stand's elevation came from.
+TEST(Report, TheStandsClimateNamesTheMetadatasElevation) {
+    SampleRun run;
+    writeText(run.dir / "sample-crn-noaa.txt", "#   Elevation_m: 1500\n");
+    SiteOptions o;
+    o.stationElevation = 250;
+    run.in.provenance = provenanceOf(prepareSite(run.in.inputs, o), Invocation{});
+    const std::string html = reportHtml(run.in, readRunResults(run.in.tableText, run.in.protocolText), {}, {});
+    const std::size_t row = html.find("<td>stand's climate</td><td>temperature offset P27 -8.125 °C: the stand at 1500 m (from the chronology's metadata)");
+    EXPECT_NE(row, std::string::npos) << html;
+}

@@ -260,7 +260,12 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.verification = *s.verification;
                 c.movedKeys = truth.moved;
                 c.truthValues = truth.values;
-                for (const ParameterResult& p : r.parameters) c.fittedValues.push_back(p.best);
+                // Every free parameter of the study, in its order: a case that
+                // freed only what its truth moved left the others at the start.
+                c.fittedValues = startValues;
+                for (const ParameterResult& p : r.parameters)
+                    for (std::size_t f = 0; f < bars.size(); ++f)
+                        if (bars[f]->key == p.key) c.fittedValues[f] = p.best;
                 c.startR = r.start.verification.r;
                 c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
                 c.truthR = correlationOver(truth.index, truth.chronology, objective.mask(c.verification.first, c.verification.last));
@@ -278,6 +283,9 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                     progress({n, static_cast<int>(jobs.size()), std::chrono::duration<double>(Clock::now() - started).count()});
                 }
             } catch (...) {
+                // A case cut short by the stop (before its first set with
+                // growth) is not one of the cases finished, and no failure.
+                if (stop && stop->load()) return;
                 std::lock_guard lock(progressMutex);
                 if (!failure) failure = std::current_exception();
                 next = jobs.size();

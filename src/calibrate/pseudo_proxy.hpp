@@ -84,8 +84,19 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                                   const std::function<void(const PseudoProxyProgress&)>& progress = {});
 using PseudoProxyFunction = decltype(&pseudoProxyStudy);
 
-// The study for a terminal: the summary, one line per parameter, one per case.
+// The study for a terminal: the headlines, what the data can pin down, one
+// line per parameter, one per case.
 std::string pseudoProxySummary(const PseudoProxyStudy& study);
+// Its first lines: the cases, the mean verification r of the start, the
+// truth and the fit, the share of the gain, the fits below the start, the
+// estimate's error and its floor.
+std::string pseudoProxyHeadlines(const PseudoProxyStudy& study);
+// A parameter the data pin down: the fit recovered it in at least half the
+// cases whose truth moved it.
+bool pinnedDown(const PseudoProxyParameter& parameter);
+// Which parameters the data pin down, which not (recovered of moved), which
+// no truth moved.
+std::string pseudoProxyPinnedDown(const PseudoProxyStudy& study);
 
 // The mean figures of some cases (share of gain, below start, estimate error).
 void summarisePseudoProxyCases(PseudoProxyStudy& study);

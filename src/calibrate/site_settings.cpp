@@ -253,6 +253,7 @@ const std::vector<SettingField> FIELDS = {
          if (paths.empty()) throw SettingError::refused("chronology", t, "names no file");
          r.inputs.chronology = paths.front();
          r.moreChronologies.assign(paths.begin() + 1, paths.end());
+         r.options.moreChronologies = r.moreChronologies;
      }},
     {"latitude", &S::latitude, SettingGroup::Inputs, SettingKind::Text, false,
      "Site latitude in degrees, north positive, as typed in the window; default: the station file's latitude, "
@@ -325,9 +326,16 @@ const std::vector<SettingField> FIELDS = {
      [](const S&, const std::string& t, Request& r) { r.settings.tuned = tunedValuesOf(t); }},
     {"stand_elevation", &S::stand_elevation, SettingGroup::Run, SettingKind::Text, false,
      "The stand's elevation in metres: the station's temperatures moved by the lapse rate over the height between "
-     "them (into the temperature offset P27)",
+     "them (into the temperature offset P27). Default: the elevation the ITRDB metadata beside the chronology gives "
+     "(FILE-rwl-noaa.txt; the mean of several chronologies'), where the station's is known; none: no adjustment",
      [](const S&, const std::string& t, Request& r) {
-         r.options.standElevation = realOf("stand_elevation", t, -500, 9000, "an elevation from -500 to 9000 m");
+         // "none": the station's temperatures as they are, the metadata's elevation not taken.
+         if (trimmedText(t) == "none") {
+             r.options.standElevation.reset();
+             r.options.standFromMetadata = false;
+             return;
+         }
+         r.options.standElevation = realOf("stand_elevation", t, -500, 9000, "an elevation from -500 to 9000 m, or none");
      }},
     {"station_elevation", &S::station_elevation, SettingGroup::Run, SettingKind::Text, false,
      "The station's elevation in metres (default: its record's ELEVATION, where it carries one)",
