@@ -19,17 +19,6 @@ std::string pseudoProxyHeadlines(const PseudoProxyStudy& s) {
         out += std::to_string(s.withoutR) + (s.withoutR == 1 ? " case" : " cases") + " left out of the means: the truth's or the start's index is constant over the verification years\n";
     out += "mean verification r: start " + fixed(s.meanStartR, 0, 3) + ", truth " + fixed(s.meanTruthR, 0, 3) + ", fitted " +
            fixed(s.meanFittedR, 0, 3) + "\n";
-    {
-        // Beside the answer's: what the posterior's mean index verifies at, over the cases that have one.
-        int n = 0;
-        double predictive = 0, answer = 0;
-        for (const PseudoProxyCase& c : s.cases)
-            if (std::isfinite(c.predictiveR) && std::isfinite(c.startR) && std::isfinite(c.truthR))
-                ++n, predictive += c.predictiveR, answer += c.fittedR;
-        if (n)
-            out += "posterior-predictive mean: mean verification r " + fixed(predictive / n, 0, 3) + " against the answer's " +
-                   fixed(answer / n, 0, 3) + " (" + std::to_string(n) + " cases)\n";
-    }
     out += "share of the attainable gain (start to truth): " +
            (std::isfinite(s.shareOfGain) ? fixed(100 * s.shareOfGain, 0, 0) + " %"
                                           : std::string("undefined: the truths verify no better than the start")) + "\n";
@@ -79,6 +68,17 @@ std::string pseudoProxyPinnedDown(const PseudoProxyStudy& s) {
 std::string pseudoProxySummary(const PseudoProxyStudy& s) {
     auto r3 = [](double v) { return std::isfinite(v) ? fixed(v, 6, 3) : std::string("     -"); };
     std::string out = pseudoProxyHeadlines(s) + pseudoProxyPinnedDown(s);
+    {
+        // Beside the answer's: what the posterior's mean index verifies at, over the cases that have one.
+        int n = 0;
+        double predictive = 0, answer = 0;
+        for (const PseudoProxyCase& c : s.cases)
+            if (std::isfinite(c.predictiveR) && std::isfinite(c.startR) && std::isfinite(c.truthR))
+                ++n, predictive += c.predictiveR, answer += c.fittedR;
+        if (n)
+            out += "posterior-predictive mean: mean verification r " + fixed(predictive / n, 0, 3) + " against the answer's " +
+                   fixed(answer / n, 0, 3) + " (" + std::to_string(n) + " cases)\n";
+    }
     out += "parameter  moved  recovered  moved wrongly\n";
     for (const PseudoProxyParameter& p : s.parameters)
         out += p.key + std::string(p.key.size() < 9 ? 9 - p.key.size() : 1, ' ') + fixed(p.movedInTruth, 6, 0) + "  " +
@@ -90,8 +90,8 @@ std::string pseudoProxySummary(const PseudoProxyStudy& s) {
         if (keys.size() < 22) keys += std::string(22 - keys.size(), ' ');
         out += fixed(c.truth + 1, 4, 0) + "  " + keys + " " + yearRangeText(c.calibration) + " " + r3(c.startR) + " " + r3(c.truthR) +
                " " + r3(c.fittedR) + " " + r3(c.expectedR) + (c.keptStart ? "  (start kept)" : "") +
-               (std::isfinite(c.rHat) ? "  R-hat " + fixed(c.rHat, 0, 2) : std::string()) +
-               (std::isfinite(c.predictiveR) ? "  predictive mean " + fixed(c.predictiveR, 0, 3) : std::string()) + "\n";
+               (std::isfinite(c.predictiveR) ? "  predictive mean " + fixed(c.predictiveR, 0, 3) : std::string()) +
+               (std::isfinite(c.rHat) ? "  R-hat " + fixed(c.rHat, 0, 2) : std::string()) + "\n";
     }
     return out;
 }

@@ -274,7 +274,9 @@ class PseudoProxyResult:
         ``start_r``, ``truth_r``, ``fitted_r`` and ``expected_r``
         (verification r of each set, and the calibration's expected one),
         ``truth_period_r``, ``truth_calibration_r``, ``kept_start``,
-        ``r_hat`` (the posterior's; NaN otherwise), ``seconds``, and every
+        ``r_hat`` (the posterior's; NaN otherwise), ``predictive_r`` (the
+        verification r of the posterior-predictive mean; NaN otherwise),
+        ``seconds``, and every
         free parameter's value in the truth (``truth_P1``, ...) and in the
         fit (``fitted_P1``, ...).
     stopped : bool

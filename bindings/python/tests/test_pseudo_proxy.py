@@ -92,6 +92,10 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
         assert ("R-hat" in line) == (not math.isnan(c["r_hat"]))
         if not math.isnan(c["r_hat"]):
             assert line.endswith(f"  R-hat {c['r_hat']:.2f}")
+        # The posterior's mean index verified, beside its answer's.
+        assert ("predictive mean" in line) == (not math.isnan(c["predictive_r"]))
+        if not math.isnan(c["predictive_r"]):
+            assert f"  predictive mean {fixed(c['predictive_r'], 3)}  R-hat" in line
     assert (arguments.get("method") == "posterior") == (not any(math.isnan(c["r_hat"]) for c in cases))
     # The text is the command's but for the seconds of its first line.
     assert result.text.splitlines()[1:] == out[1:]

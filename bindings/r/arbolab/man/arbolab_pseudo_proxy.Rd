@@ -78,7 +78,8 @@ A list of class \code{arbolab_pseudo_proxy}:
   joined by commas), \code{start_r}, \code{truth_r}, \code{fitted_r},
   \code{expected_r}, \code{truth_period_r}, \code{truth_calibration_r},
   \code{kept_start}, \code{r_hat} (NA but for the posterior),
-  \code{seconds}, and each free parameter's value in the truth
+  \code{predictive_r} (the verification r of the posterior-predictive
+  mean; NA but for the posterior), \code{seconds}, and each free parameter's value in the truth
   (\code{truth_P1}, ...) and in the fit (\code{fitted_P1}, ...).}
 \item{stopped}{TRUE after an interrupt (Esc, Ctrl-C): the cases finished so
   far, with a warning.}
