@@ -135,9 +135,9 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
             for (const PredictiveYear& y : c.predictive.years)
                 if (y.year == year->integers[i]) p = &y;
             const double nan = std::nan("");
-            const double values[6] = {p ? p->median : nan, p ? p->mean : nan, p ? p->meanLow : nan,
+            const double row[6] = {p ? p->median : nan, p ? p->mean : nan, p ? p->meanLow : nan,
                                       p ? p->meanHigh : nan, p ? p->low : nan, p ? p->high : nan};
-            for (int k = 0; k < 6; ++k) columns[k].push_back(values[k]);
+            for (int k = 0; k < 6; ++k) columns[k].push_back(row[k]);
         }
         if (year)
             out.run.yearly.real("posterior_median_set", columns[0]).real("posterior_mean", columns[1])
