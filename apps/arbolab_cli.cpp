@@ -291,6 +291,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += agreementLines(st, "correlation (all years)") + chronologyLines(done.chronologies);
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
+    for (const auto& [key, value] : result.bestClimate) out += " " + key + "=" + shortestRoundTrip(value);
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";

@@ -56,7 +56,7 @@ std::vector<double> valuesOf(const Objective& o, const std::vector<int>& positio
     const auto tuned = o.tunedValues(positions);
     std::vector<double> out;
     for (std::size_t f = 0; f < o.free().size(); ++f) {
-        double v = o.free()[f]->value(positions[f]);
+        double v = o.valueOf(f, positions[f]);
         for (const auto& [key, value] : tuned)
             if (key == o.free()[f]->key) v = value;
         out.push_back(v);
@@ -297,7 +297,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
     for (std::size_t f = 0; f < bars.size(); ++f) {
         PseudoProxyParameter p;
         p.key = std::string(bars[f]->key);
-        p.spanLow = bars[f]->value(bars[f]->min), p.spanHigh = bars[f]->value(bars[f]->max);
+        p.spanLow = objective.valueOf(f, bars[f]->min), p.spanHigh = objective.valueOf(f, bars[f]->max);
         const double close = CLOSE * std::fabs(p.spanHigh - p.spanLow);
         for (const PseudoProxyCase& c : out.cases) {
             const bool truthMoved = std::find(c.movedKeys.begin(), c.movedKeys.end(), p.key) != c.movedKeys.end();

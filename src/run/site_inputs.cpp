@@ -149,7 +149,15 @@ namespace {
 // rate times the height between them: added to the offset P27 that every
 // daily temperature gets (T = P26 T + P27). Precipitation is left as it is.
 void adjustForElevation(PreparedSite& site, const SiteOptions& opt) {
-    if (!opt.standElevation) return;
+    if (opt.temperatureOffset || opt.precipitationFactor) {
+        ParameterSet set = site.parameterSet();
+        if (opt.temperatureOffset) set.P[27] = *opt.temperatureOffset;
+        if (opt.precipitationFactor) set.P[28] = *opt.precipitationFactor;
+        site.givenParameters = set;
+        if (opt.temperatureOffset)
+            site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C as tuned";
+    }
+    if (!opt.standElevation || opt.temperatureOffset) return;
     std::optional<double> station = opt.stationElevation;
     if (!station && site.record) station = site.record->elevation;
     if (!station)

@@ -33,6 +33,9 @@ struct SiteOptions {
     // its record where it carries one).
     std::optional<double> standElevation, stationElevation;
     double lapseRate = -6.5;        // °C per km
+    // The climate's offset P27 and factor P28 as a calibration fitted them
+    // (--tuned P27=…): they replace the file's, after any lapse-rate adjustment.
+    std::optional<double> temperatureOffset, precipitationFactor;
 };
 
 // Inputs given in memory rather than as files (a package's data frames):
