@@ -78,6 +78,24 @@ Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
         start_.push_back(0);
     }
     startKey_ = climateKey(start_);
+    if (offsetAt_ >= 0 && file_.P[26] == 0)
+        throw InputError("The temperature offset P27 cannot be fitted: the temperature factor P26 is 0, so every day's "
+                         "temperature is the offset alone and the climate's temperatures play no part");
+    if (factorAt_ >= 0) {
+        // A factor moves nothing where no day has precipitation.
+        bool rains = false;
+        for (int y = climateFileYear(site.inputs.climate), last = textToInt(site.inputs.endYear); y <= last && !rains; ++y) {
+            try {
+                const ClimateYear& year = climate_->take(y);
+                for (int i = 1; i <= year.M && year.found && !rains; ++i) rains = year.PRE[i] > 0;
+            } catch (const InputError&) {
+                break;  // the starting run says what is wrong with the year
+            }
+        }
+        if (!rains)
+            throw InputError("The precipitation factor P28 cannot be fitted: the climate has no precipitation on any day of "
+                             "the run's years (none recorded, or every day 0), so a factor changes nothing");
+    }
     // The starting set, the plain way: its input errors end the calibration
     // here, and it leaves the years and the chronology as every run has them.
     RunState st = base_;
