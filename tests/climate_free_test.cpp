@@ -57,8 +57,11 @@ std::string errorOf(const std::function<void()>& f) {
 
 TEST(ClimateFree, TheLockstepRunsEveryMovedClimateAsThePlainRunDoes) {
     const PreparedSite site = prepareSite(sampleInputs(), {});
+    for (const bool thaw : {false, true}) {
+    SCOPED_TRACE(thaw ? "soil thaw" : "no soil thaw");
     CalibrationSettings s;
     s.freeKeys = {"P1", "P14", "P27", "P28"};
+    s.soilMelting = thaw;
     const Objective o(site, s);
     ASSERT_EQ(o.free().size(), 4u);
     EXPECT_TRUE(o.isClimate(2) && o.isClimate(3) && !o.isClimate(1));
@@ -69,7 +72,8 @@ TEST(ClimateFree, TheLockstepRunsEveryMovedClimateAsThePlainRunDoes) {
     EXPECT_EQ(o.valueOf(3, o.free()[3]->min), 0.5);
     EXPECT_EQ(o.valueOf(3, o.free()[3]->max), 2.0);
     EXPECT_EQ(o.valueOf(3, 3), 1.15);
-    // Climates mixed in one batch, more than eight of some, one alone.
+    // Climates mixed in one batch, more than eight of some, one alone: eights
+    // of one climate and eights of several.
     std::vector<std::vector<int>> candidates;
     for (int c = 0; c < 21; ++c) {
         std::vector<int> p = o.startPositions();
@@ -90,6 +94,7 @@ TEST(ClimateFree, TheLockstepRunsEveryMovedClimateAsThePlainRunDoes) {
     }
     // And the offset acts: 1.5 °C warmer is not the start.
     EXPECT_NE(out[1].growth[5], out[0].growth[5]);
+    }
 }
 
 TEST(ClimateFree, AKnownOffsetIsFoundFromAStrongSignal) {
@@ -206,7 +211,7 @@ TEST(ClimateFree, WhatCannotBeFittedIsRefusedWithWhy) {
     s.freeKeys = {"P27"};
     EXPECT_NE(errorOf([&] { (void)calibrate(prepareSite(sampleInputs(flat), {}), s); }).find("P26 is 0"), std::string::npos);
     // --tuned takes the climate's entries within their spans only.
-    for (const std::string& bad : {"P27=warm", "P27=60", "P28=-1", "P28=11"})
+    for (const char* bad : {"P27=warm", "P27=60", "P28=-1", "P28=11"})
         EXPECT_THROW(tunedValuesOf(bad), SettingError) << bad;
     EXPECT_EQ(tunedValuesOf("P27=-1.5 P28=1.25").back().second, 1.25);
 }

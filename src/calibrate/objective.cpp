@@ -335,23 +335,35 @@ void Objective::Evaluator::run(const std::vector<std::vector<int>>& candidates, 
     ParameterSet sets[LOCKSTEP_LANES];
     const ARRAY30* P[LOCKSTEP_LANES];
     double VCR[LOCKSTEP_LANES];
-    // Candidates of one climate run together (in their order), eight at a time.
+    // Candidates of one climate side by side, eight at a time: eight of one
+    // climate run on it, eight of several each on its own.
     std::vector<std::size_t> order(candidates.size());
     std::vector<int> keys(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) order[c] = c, keys[c] = o_.climateKey(candidates[c]);
     if (o_.climateFree()) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     for (std::size_t first = 0; first < candidates.size();) {
+        const int lanes = static_cast<int>(std::min<std::size_t>(LOCKSTEP_LANES, candidates.size() - first));
         const int key = keys[order[first]];
-        int lanes = 0;
-        while (lanes < LOCKSTEP_LANES && first + static_cast<std::size_t>(lanes) < candidates.size() &&
-               keys[order[first + static_cast<std::size_t>(lanes)]] == key)
-            ++lanes;
+        bool one = true;
         for (int l = 0; l < lanes; ++l) {
-            o_.parametersOf(candidates[order[first + static_cast<std::size_t>(l)]], sets[l]);
+            const std::size_t c = order[first + static_cast<std::size_t>(l)];
+            o_.parametersOf(candidates[c], sets[l]);
             P[l] = &sets[l].P;
             VCR[l] = sets[l].PC[1];
+            one = one && keys[c] == key;
         }
-        modelOf(key).run(P, VCR, lanes, growth_.data());
+        if (one) {
+            modelOf(key).run(P, VCR, lanes, growth_.data());
+        } else {
+            std::shared_ptr<const LockstepClimate> held[LOCKSTEP_LANES];  // while they run
+            const LockstepClimate* climates[LOCKSTEP_LANES];
+            for (int l = 0; l < lanes; ++l) {
+                const int k = keys[order[first + static_cast<std::size_t>(l)]];
+                if (k != o_.startKey_) held[l] = o_.lockstepClimate(k);
+                climates[l] = k == o_.startKey_ ? &o_.lockstep_ : held[l].get();
+            }
+            model_.runEach(climates, P, VCR, lanes, growth_.data());
+        }
         o_.counted(lanes);
         for (int l = 0; l < lanes; ++l) {
             Simulated& s = out[order[first + static_cast<std::size_t>(l)]];
