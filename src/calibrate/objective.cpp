@@ -222,8 +222,9 @@ std::shared_ptr<const LockstepClimate> Objective::lockstepClimate(int key) const
     auto lockstep = std::make_shared<LockstepClimate>(file.P[6], file.P[23], file.P[25], base_.K1, file.K[4]);
     RunState st = base_;
     applyTunedValues(st, tunedValues(start_));
+    // Not counted as a run: it reads the site's climate once more, as the
+    // start's did before any search, and scores nothing.
     (void)runGrowth(site_, file, climate, st, lockstep.get());
-    counted(1);
     std::lock_guard lock(climatesMutex_);
     const auto [it, added] = climates_.try_emplace(key, std::move(lockstep));
     if (added) {
