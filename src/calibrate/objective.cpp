@@ -196,12 +196,6 @@ int Objective::climateKey(const std::vector<int>& p) const noexcept {
     return (at(offsetAt_) + 128) * 256 + (at(factorAt_) + 128);
 }
 
-std::pair<double, double> Objective::climateOf(const std::vector<int>& p) const {
-    const int key = climateKey(p);
-    return {offsetAt_ < 0 ? file_.P[27] : climateCentre_[0] + climateRules_[0].value(key / 256 - 128),
-            factorAt_ < 0 ? file_.P[28] : climateCentre_[1] + climateRules_[1].value(key % 256 - 128)};
-}
-
 ParameterSet Objective::fileOf(int key) const {
     ParameterSet file = file_;
     if (offsetAt_ >= 0) file.P[27] = climateCentre_[0] + climateRules_[0].value(key / 256 - 128);

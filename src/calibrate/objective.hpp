@@ -64,8 +64,6 @@ public:
     // Which climate a candidate runs on: candidates of one key share it.
     int climateKey(const std::vector<int>& freePositions) const noexcept;
     bool climateFree() const noexcept { return free_.size() > bars_; }
-    // The temperature offset and precipitation factor a candidate runs with.
-    std::pair<double, double> climateOf(const std::vector<int>& freePositions) const;
     // Where the free trackbars stand before any search.
     const std::vector<int>& startPositions() const noexcept { return start_; }
     int years() const noexcept { return years_; }

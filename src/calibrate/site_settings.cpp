@@ -334,7 +334,8 @@ const std::vector<SettingField> FIELDS = {
      "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)",
      [](const S&, const std::string& t, Request& r) { r.settings.meanRates = flagOf("mean_rates", t); }},
     {"tuned", &S::tuned, SettingGroup::Run, SettingKind::List, false,
-     "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the parameters below); repeatable",
+     "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the parameters below; also P27 and P28, the "
+     "climate's offset and factor, as a calibration fitted them); repeatable",
      [](const S&, const std::string& t, Request& r) {
          r.settings.tuned.clear();
          for (auto& [key, value] : tunedValuesOf(t)) {
@@ -371,7 +372,8 @@ const std::vector<SettingField> FIELDS = {
      }},
     {"free", &S::free, SettingGroup::Calibration, SettingKind::List, false,
      "KEY,...: the parameters to fit (the keys of the parameters below; default all 21 but the soil-thaw ones "
-     "without --soil-melting); the others stay at the file's value or --tuned",
+     "without --soil-melting), and the climate's temperature offset P27 and precipitation factor P28, fitted only "
+     "where named; the others stay at the file's value or --tuned",
      [](const S&, const std::string& t, Request& r) { r.settings.freeKeys = listItems(t); }},
     {"method", &S::method, SettingGroup::Calibration, SettingKind::Text, false,
      "How to fit: sparse (the default: moves only the parameters the data ask for), shrunk (every parameter, each "
