@@ -223,8 +223,11 @@ std::shared_ptr<const LockstepClimate> Objective::lockstepClimate(int key) const
     const auto [it, added] = climates_.try_emplace(key, std::move(lockstep));
     if (added) {
         climateOrder_.push_back(key);
-        constexpr std::size_t KEPT = 256;  // a megabyte or two each
-        if (climateOrder_.size() > KEPT) {
+        // About 50 bytes a day each (its days, sums and lookups): at most an
+        // eighth of a gigabyte of them, and at least 16.
+        const std::size_t bytes = static_cast<std::size_t>(std::max(1, years_)) * 367 * 50;
+        const std::size_t kept = std::max<std::size_t>(16, (std::size_t{128} << 20) / bytes);
+        if (climateOrder_.size() > kept) {
             climates_.erase(climateOrder_.front());
             climateOrder_.pop_front();
         }
@@ -318,7 +321,7 @@ LockstepModel& Objective::Evaluator::modelOf(int key) {
     if (key == o_.startKey_) return model_;
     for (Other& other : others_)
         if (other.key == key) return *other.model;
-    constexpr std::size_t KEPT = 16;  // each keeps its transpiration factors
+    constexpr std::size_t KEPT = 4;  // each keeps its transpiration factors
     if (others_.size() >= KEPT) others_.erase(others_.begin());
     Other& other = others_.emplace_back(Other{key, o_.lockstepClimate(key), nullptr});
     other.model = std::make_unique<LockstepModel>(*other.climate);

@@ -144,7 +144,7 @@ private:
     LockstepClimate lockstep_;
     int startKey_ = 0;
     // Climates other than the start's, built as candidates ask for them; the
-    // oldest dropped past a few hundred (an evaluator keeps what it uses).
+    // oldest dropped past an eighth of a gigabyte (an evaluator keeps what it uses).
     mutable std::mutex climatesMutex_;
     mutable std::map<int, std::shared_ptr<const LockstepClimate>> climates_;
     mutable std::deque<int> climateOrder_;

@@ -112,13 +112,15 @@ LockstepModel::LockstepModel(const LockstepClimate& climate) : c_(climate) {
 }
 
 const std::vector<double>& LockstepModel::transpirationFactors(const LockstepClimate& climate, double C3) {
-    if (exps_.size() > 1024) exps_.clear();
+    // At most a thousand sets of factors, and a quarter of a million of them in all (2 MB).
+    if (exps_.size() >= 1024 || expsHeld_ + climate.distinct_.size() > (std::size_t{1} << 18)) exps_.clear(), expsHeld_ = 0;
     // Keyed by the climate too: sets on climates of their own have their own temperatures.
     const std::uint64_t key = std::bit_cast<std::uint64_t>(C3) ^ (climate.id_ * 0x9E3779B97F4A7C15ull);
     auto [it, added] = exps_.try_emplace(key);
     if (added || it->second.climate != climate.id_ || it->second.C3 != std::bit_cast<std::uint64_t>(C3)) {
         it->second.climate = climate.id_;
         it->second.C3 = std::bit_cast<std::uint64_t>(C3);
+        expsHeld_ += climate.distinct_.size() - it->second.values.size();
         it->second.values.resize(climate.distinct_.size());
         for (std::size_t d = 0; d < climate.distinct_.size(); ++d) it->second.values[d] = std::exp(C3 * climate.distinct_[d]);
     }

@@ -95,6 +95,7 @@ private:
         std::vector<double> values;
     };
     std::unordered_map<std::uint64_t, Factors> exps_;
+    std::size_t expsHeld_ = 0;  // factors held in exps_
     std::vector<double> temperatureRate_, temperatureExp_, grow_, depth_;
     std::vector<double> laneTable_;  // runEach's: per set, rate and factor of each of its climate's temperatures
     std::vector<double> dayRows_;    // runEach's: a year's days of every set side by side
