@@ -291,6 +291,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += agreementLines(st, "correlation (all years)") + chronologyLines(done.chronologies);
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
+    for (const auto& [key, value] : result.bestClimate) out += " " + key + "=" + shortestRoundTrip(value);
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
@@ -699,6 +700,10 @@ int main(int argc, char** argv) {
         c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
         c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
         c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
+        c->add_option("--truth-offset", pseudo.truthOffset,
+                      "°C: every truth also moves the temperature offset P27 by this much (a stand whose climate the "
+                      "station misses), whether or not the calibration frees P27")
+            ->check(CLI::Range(-3.0, 3.0));
         c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
     });
 

@@ -79,6 +79,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     CalibrationOutcome out;
     out.run = runResultOf(done, st);
     out.tuned = c.bestTuned;
+    out.tuned.insert(out.tuned.end(), c.bestClimate.begin(), c.bestClimate.end());  // a run takes them as --tuned does
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "calibrate/candidate_runs.hpp"
+#include "calibrate/climate_bars.hpp"
 #include "calibrate/cross_validation.hpp"
 #include "calibrate/fitting.hpp"
 #include "calibrate/identifiable.hpp"
@@ -176,8 +177,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     CalibrationSettings settings = given;
     // The settings first: every mistake before any work.
     for (const std::string& key : settings.freeKeys)
-        if (!findTunable(key))
-            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys());
+        if (!findTunable(key) && !isClimateKey(key))
+            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys() + " and the climate's " +
+                             std::string(TEMPERATURE_OFFSET_KEY) + " " + std::string(PRECIPITATION_FACTOR_KEY));
     if (settings.budget < 1) throw InputError("The budget must be at least 1 run");
     if (!isAlgorithm(settings.algorithm))
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
@@ -226,6 +228,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         if (!settings.soilMelting && thawOnly(key)) leftOut.push_back(key);
         else free.push_back(key);
     }
+    // The climate's offset and factor only where named: off by default.
+    for (const std::string_view key : {TEMPERATURE_OFFSET_KEY, PRECIPITATION_FACTOR_KEY})
+        if (std::find(settings.freeKeys.begin(), settings.freeKeys.end(), std::string(key)) != settings.freeKeys.end())
+            free.emplace_back(key);
     if (free.empty())
         throw InputError("No parameter is left to fit: " + [&] {
             std::string keys;
@@ -448,15 +454,22 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.key = std::string(rule.key);
         p.trackBar = rule.number;
         p.startPosition = objective.startPositions()[f];
-        // As the run used it: a temperature pushed above its left neighbour counts where it went.
-        const Tunable& t = tunableOf(rule);
-        p.best = bestState.*t.mark ? bestState.*t.value : rule.value(answer[f]);
-        p.bestPosition = rule.position(p.best);
-        p.start = rule.value(p.startPosition);
-        p.low = rule.value(lowPos[f]);
-        p.high = rule.value(highPos[f]);
-        p.spanLow = rule.value(rule.min);
-        p.spanHigh = rule.value(rule.max);
+        auto value = [&](int position) { return objective.valueOf(f, position); };
+        if (objective.isClimate(f)) {
+            p.bestPosition = std::clamp(answer[f], rule.min, rule.max);
+            p.best = value(p.bestPosition);
+            result.bestClimate.push_back({p.key, p.best});
+        } else {
+            // As the run used it: a temperature pushed above its left neighbour counts where it went.
+            const Tunable& t = tunableOf(rule);
+            p.best = bestState.*t.mark ? bestState.*t.value : rule.value(answer[f]);
+            p.bestPosition = rule.position(p.best);
+        }
+        p.start = value(p.startPosition);
+        p.low = value(lowPos[f]);
+        p.high = value(highPos[f]);
+        p.spanLow = value(rule.min);
+        p.spanHigh = value(rule.max);
         p.sensitivity = sensitivity[f];
         p.identifiable = rangesDone && identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
         if (!rangesDone) {

@@ -20,7 +20,7 @@
 namespace arbolab {
 
 struct CalibrationSettings {
-    std::vector<std::string> freeKeys;           // tunables keys; empty: all 21
+    std::vector<std::string> freeKeys;           // tunables keys, and P27, P28 (climate_bars.hpp); empty: all 21
     std::vector<std::pair<std::string, double>> tuned;  // fixed tuned values (KEY, value)
     bool soilMelting = false, meanRates = false;
     std::optional<YearRange> calibration;        // default: the earlier half of the period
@@ -104,6 +104,9 @@ struct CalibrationResult {
     bool overfitted = false;  // a fitted set whose verification r is significantly below its calibration r
     int setsNotWorse = 0;     // sets whose r is not significantly below the best
     std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
+    // The climate's offset P27 and factor P28 of the best set, where freed:
+    // the parameter file's entries a run of it takes (--tuned P27=…).
+    std::vector<std::pair<std::string, double>> bestClimate;
 
     int calibrationN = 0;     // the calibration years with climate data: the n of the statistics over them
     unsigned long long seed = 0;  // of the search, as given

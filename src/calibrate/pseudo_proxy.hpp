@@ -24,6 +24,7 @@ struct PseudoProxySettings {
     double persistence = 0.4;           // AR(1) coefficient of the noise
     bool bothHalves = false;            // each truth fitted on the calibration years and again with the halves swapped
     bool freeMoved = false;             // each case frees exactly what its truth moved: what a fit could do if it knew
+    double truthOffset = 0;             // °C: every truth also moves the temperature offset P27 by this much (-3..3)
     unsigned long long seed = 1;
     int threads = 0;                    // cases calibrated at once, one core each; 0: every core
 };

@@ -153,6 +153,16 @@ namespace {
 // chronologies' metadata gives; the latter never stops a run: without the
 // station's elevation it is only said.
 void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronologyInMemory) {
+    if (opt.temperatureOffset || opt.precipitationFactor) {
+        ParameterSet set = site.parameterSet();
+        if (opt.temperatureOffset) set.P[27] = *opt.temperatureOffset;
+        if (opt.precipitationFactor) set.P[28] = *opt.precipitationFactor;
+        site.givenParameters = set;
+        if (opt.temperatureOffset)
+            site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C as tuned";
+    }
+    // A tuned offset is the calibration's, the lapse adjustment in it already.
+    if (opt.temperatureOffset) return;
     std::optional<double> station = opt.stationElevation;
     if (!station && site.record) station = site.record->elevation;
     std::optional<double> stand = opt.standElevation;

@@ -39,6 +39,9 @@ struct SiteOptions {
     // The chronologies fitted beside the first: their metadata's elevations
     // join the first's in the stand's.
     std::vector<std::string> moreChronologies;
+    // The climate's offset P27 and factor P28 as a calibration fitted them
+    // (--tuned P27=…): they replace the file's, after any lapse-rate adjustment.
+    std::optional<double> temperatureOffset, precipitationFactor;
 };
 
 // Inputs given in memory rather than as files (a package's data frames):

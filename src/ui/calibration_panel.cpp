@@ -442,6 +442,7 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
     // A row left out of the fit keeps the value its trackbar stands at.
     for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
     for (const ParameterResult& p : result->parameters) {
+        if (p.trackBar == 0) continue;  // the climate's P27, P28: the window does not free them
         const int row = static_cast<int>(&trackBarRule(p.trackBar) - TRACKBAR_RULES.data());
         Parameters->item(row, START)->setText(valueText(p.start));
         Parameters->item(row, BEST)->setText(valueText(p.best));
