@@ -1,14 +1,10 @@
 // A site calibrated, and its best set run, with the search on worker
 // threads while the caller's thread watches for a stop.
-#include <chrono>
 #include <cmath>
 #include <climits>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "api/site_request.hpp"
+#include "api/watched_work.hpp"
 #include "calibrate/calibration_module.hpp"
 #include "platform/file_io.hpp"
 #include "platform/run_state.hpp"
@@ -23,48 +19,14 @@ namespace {
 // it says so.
 SiteRun runWatched(const SiteRunRequest& request, RunState& st, CalibrateFunction search,
                    const std::function<bool(const CalibrationProgress&)>& poll) {
-    std::atomic<bool> stop{false};
-    if (!poll) return runSite(request, st, search, &stop);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    CalibrationProgress latest;
-    std::optional<SiteRun> result;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            SiteRun r = runSite(request, st, search, &stop, [&](const arbolab::CalibrationProgress& p) {
-                std::lock_guard lock(mutex);
-                latest = {p.runs, p.budget, p.bestR, p.seconds, p.phase};
+    return watchedWork<SiteRun, CalibrationProgress>(
+        [&](const std::atomic<bool>* stop, const std::function<void(const CalibrationProgress&)>& progress) {
+            if (!progress) return runSite(request, st, search, stop);
+            return runSite(request, st, search, stop, [&](const arbolab::CalibrationProgress& p) {
+                progress({p.runs, p.budget, p.bestR, p.seconds, p.phase});
             });
-            std::lock_guard lock(mutex);
-            result.emplace(std::move(r));
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            error = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        done = true;
-        changed.notify_all();
-    });
-    try {
-        std::unique_lock lock(mutex);
-        while (!done) {
-            changed.wait_for(lock, std::chrono::milliseconds(100));
-            if (done) break;
-            const CalibrationProgress now = latest;
-            lock.unlock();
-            if (!stop.load() && poll(now)) stop.store(true);
-            lock.lock();
-        }
-    } catch (...) {
-        stop.store(true);  // the caller's poll failed: end the search before leaving
-        worker.join();
-        throw;
-    }
-    worker.join();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
+        },
+        poll);
 }
 
 // The version and the present time, with the caller's words.

@@ -3,15 +3,11 @@
 // for a stop, its figures as tables.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "api/site_request.hpp"
+#include "api/watched_work.hpp"
 #include "calibrate/calibration_module.hpp"
 #include "platform/number_text.hpp"
 #include "run/tunables.hpp"
@@ -57,48 +53,13 @@ void checkStudy(const PseudoProxyOptions& o, const CalibrationSettings& s) {
 // The study under `poll`, as calibrate() watches its search.
 PseudoProxyStudy studyWatched(PseudoProxyFunction study, const PreparedSite& site, const CalibrationSettings& s,
                               const PseudoProxySettings& settings, const std::function<bool(const PseudoProxyProgress&)>& poll) {
-    std::atomic<bool> stop{false};
-    if (!poll) return study(site, s, settings, &stop, {});
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    PseudoProxyProgress latest;
-    std::optional<PseudoProxyStudy> result;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            PseudoProxyStudy r = study(site, s, settings, &stop, [&](const arbolab::PseudoProxyProgress& p) {
-                std::lock_guard lock(mutex);
-                latest = {p.done, p.cases, p.seconds};
-            });
-            std::lock_guard lock(mutex);
-            result.emplace(std::move(r));
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            error = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        done = true;
-        changed.notify_all();
-    });
-    try {
-        std::unique_lock lock(mutex);
-        while (!done) {
-            changed.wait_for(lock, std::chrono::milliseconds(100));
-            if (done) break;
-            const PseudoProxyProgress now = latest;
-            lock.unlock();
-            if (!stop.load() && poll(now)) stop.store(true);
-            lock.lock();
-        }
-    } catch (...) {
-        stop.store(true);  // the caller's poll failed: end the study before leaving
-        worker.join();
-        throw;
-    }
-    worker.join();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
+    return watchedWork<PseudoProxyStudy, PseudoProxyProgress>(
+        [&](const std::atomic<bool>* stop, const std::function<void(const PseudoProxyProgress&)>& progress) {
+            if (!progress) return study(site, s, settings, stop, {});
+            return study(site, s, settings, stop,
+                         [&](const arbolab::PseudoProxyProgress& p) { progress({p.done, p.cases, p.seconds}); });
+        },
+        poll);
 }
 
 PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
