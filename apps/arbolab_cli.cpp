@@ -694,6 +694,8 @@ int main(int argc, char** argv) {
         c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
         c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
         c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
+        c->add_flag("--start-at-truth", pseudo.startAtTruth, "Each case's calibration starts from its truth instead of the starting set: "
+                    "what a fit keeps of the gain from the best place there is (the start's r stays the starting set's)");
         c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
     });
 
