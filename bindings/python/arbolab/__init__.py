@@ -604,10 +604,11 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
 
     Parameters
     ----------
-    decision : {"cv", "none"}, optional
+    decision : {"cv", "significant", "none"}, optional
         Between the starting set and the fit: ``"cv"`` (the default) keeps
         the fit only where its cross-validated r beats the start's,
-        ``"none"`` takes the fit.
+        ``"significant"`` only where it beats it significantly (one-sided,
+        5 %), ``"none"`` takes the fit.
     prior_width : number or str, optional
         With ``method="posterior"``: the prior's deviation about the start in
         spans of each trackbar (0: uniform; default 0.25).
