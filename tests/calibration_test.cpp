@@ -343,16 +343,6 @@ TEST(Calibration, TheDecisionKeepsTheFitOnAStrongSignalAndTheStartOnNoise) {
         EXPECT_GT(r.fittedExpectedR, r.startExpectedR + 0.2) << decision;
         EXPECT_GT(r.best.verification.r, r.start.verification.r) << decision;
     }
-    // W2 and Tbeg moved instead: the start's held-out predictions give no
-    // r, and the fit, which has one, is taken (it was kept over it before).
-    s.tuned = {{"P18", 0.6}, {"P22", 250}};
-    for (const char* decision : {"cv", "significant"}) {
-        s.decision = decision;
-        const CalibrationResult r = calibrate(sampleSite("truth.par"), s);
-        EXPECT_TRUE(std::isnan(r.startExpectedR)) << decision;
-        EXPECT_FALSE(r.keptStart) << decision;
-        EXPECT_EQ(r.expectedVerificationR, r.fittedExpectedR) << decision;
-    }
     test::TempDir dir;
     test::Lcg random{1989};
     s.tuned.clear();

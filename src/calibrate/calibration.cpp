@@ -337,12 +337,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             // Rosenthal & Rubin 1992). Fewer fits fall below the start, and
             // fewer gain.
             const bool significant = settings.decision == "significant";
-            // A start whose held-out predictions have no r (its index flat
-            // over some fold's years) is beaten by any fit that has one.
-            const bool beats = std::isnan(startR) ? !std::isnan(cv.r)
-                               : significant ? dependentCorrelationZ(cv.r, startR, correlationOver(cv.predicted, startCv.predicted, calibrationMask),
-                                                                     calibrationYears) > Z_95
-                                             : cv.r > startR;
+            const bool beats = significant ? dependentCorrelationZ(cv.r, startR, correlationOver(cv.predicted, startCv.predicted, calibrationMask),
+                                                                   calibrationYears) > Z_95
+                                           : cv.r > startR;
             result.keptStart = settings.decision != "none" && method != "start" && !beats;
             if (result.keptStart) {
                 answer = objective.startPositions();
