@@ -111,6 +111,7 @@ TEST(PseudoProxy, StartedAtTheTruthTheAnswerIsTheTruthAndTheStartStaysTheStart) 
     study.threads = 2;
     CalibrationSettings calibration = smallCalibration();
     calibration.method = "start";
+    calibration.tuned = {{"P22", 100}};  // the start's, which each truth moves: the truth's value starts
     const PseudoProxyStudy fromStart = pseudoProxyStudy(site, calibration, study);
     study.startAtTruth = true;
     const PseudoProxyStudy fromTruth = pseudoProxyStudy(site, calibration, study);

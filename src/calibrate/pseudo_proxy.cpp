@@ -261,7 +261,13 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 s.threads = 1;
                 s.ranges = false;  // the answer does not depend on them
                 if (study.freeMoved) s.freeKeys = truth.moved;
-                if (study.startAtTruth) pseudo.givenParameters = truth.parameters;
+                if (study.startAtTruth) {
+                    pseudo.givenParameters = truth.parameters;
+                    // A tuned value of a free parameter would move the start off the truth.
+                    std::erase_if(s.tuned, [&](const auto& kv) {
+                        return std::find(s.freeKeys.begin(), s.freeKeys.end(), kv.first) != s.freeKeys.end();
+                    });
+                }
                 s.calibration = jobs[j].swapped ? verification : calibration;
                 s.verification = jobs[j].swapped ? calibration : verification;
                 const CalibrationResult r = calibrate(pseudo, s, stop);
