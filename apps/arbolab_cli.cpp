@@ -291,6 +291,7 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     out += agreementLines(st, "correlation (all years)") + chronologyLines(done.chronologies);
     out += "tuned:";
     for (const auto& [key, value] : result.bestTuned) out += " " + key + "=" + tunedValueText(key, value);
+    for (const auto& [key, value] : result.bestClimate) out += " " + key + "=" + shortestRoundTrip(value);
     out += "\n";
     if (run.unwrittenTable.empty()) out += run.files.resultFile + "\n";
     out += run.files.protocolFile + "\n";
@@ -310,6 +311,11 @@ int calibrateCommand(CalibrateArgs& a, RunState& st) {
     };
     save(a.run.saveParameters, [&] { saveParameterFile(st, a.run.site.parameters, a.run.saveParameters); });
     save(a.report, [&] { writeFileAtomically(a.report, calibrationJson(result, done.site, a.settings, invocation())); });
+    // The posterior's index year by year, beside the report.
+    if (!a.report.empty() && !result.predictive.years.empty()) {
+        const std::string table = posteriorIndexPath(a.report);
+        save(table, [&] { writeFileAtomically(table, posteriorIndexCsv(result.predictive)); });
+    }
     std::fflush(stdout);
     for (const std::string& e : unsaved) std::fprintf(stderr, "arbolab-cli: %s\n", e.c_str());
     if (!unsaved.empty())
@@ -696,6 +702,10 @@ int main(int argc, char** argv) {
         c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
         c->add_flag("--start-at-truth", pseudo.startAtTruth, "Each case's calibration starts from its truth instead of the starting set: "
                     "what a fit keeps of the gain from the best place there is (the start's r stays the starting set's)");
+        c->add_option("--truth-offset", pseudo.truthOffset,
+                      "°C: every truth also moves the temperature offset P27 by this much (a stand whose climate the "
+                      "station misses), whether or not the calibration frees P27")
+            ->check(CLI::Range(-3.0, 3.0));
         c->add_option("--study-seed", pseudo.seed, "Seed of the truths and their noise")->capture_default_str();
     });
 

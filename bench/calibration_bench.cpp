@@ -82,4 +82,24 @@ void BM_LockstepRuns100Years(benchmark::State& state) {
 }
 BENCHMARK(BM_LockstepRuns100Years)->Unit(benchmark::kMillisecond);
 
+// The same with the climate's temperature offset free too: the candidates
+// (seven offsets among 64) run in groups of one climate each.
+void BM_LockstepRuns100YearsOffsetFree(benchmark::State& state) {
+    arbolab::CalibrationSettings s;
+    for (const arbolab::TrackBarRule& r : arbolab::TRACKBAR_RULES) s.freeKeys.emplace_back(r.key);
+    s.freeKeys.emplace_back("P27");
+    const arbolab::Objective o(benchSite(), s);
+    const auto candidates = benchCandidates(o, 64);
+    arbolab::Objective::Evaluator evaluator(o);
+    std::vector<arbolab::Simulated> out;
+    evaluator.run(candidates, out);  // the climates built once, as a calibration builds them
+    long runs = 0;
+    for (auto _ : state) {
+        evaluator.run(candidates, out);
+        runs += static_cast<long>(candidates.size());
+    }
+    state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LockstepRuns100YearsOffsetFree)->Unit(benchmark::kMillisecond);
+
 }  // namespace

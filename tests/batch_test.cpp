@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/number_text.hpp"
 #include "platform/errors.hpp"
 #include "batch/batch.hpp"
 #include "batch/slurm_script.hpp"
@@ -128,7 +129,7 @@ TEST(Batch, TheSummaryCarriesALatitudeFarFromTheMetadatas) {
     EXPECT_TRUE(rows[1].warnings.empty());
     const std::string summary = readText(dir / "out/summary.csv");
     EXPECT_EQ(summary.substr(0, summary.find('\n')),
-              "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings");
+              "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings,chronologies");
     const std::size_t far = summary.find("\nfar,ok,");
     ASSERT_NE(far, std::string::npos) << summary;
     const std::string farRow = summary.substr(far + 1, summary.find('\n', far + 1) - far - 1);
@@ -150,6 +151,14 @@ TEST(Batch, ACellOfSeveralChronologies) {
     const SiteRunRequest r = requestOf(sites[0].settings);
     EXPECT_EQ(r.inputs.chronology, fs::path(s.dir / "site/sample.crn").lexically_normal().string());
     EXPECT_EQ(r.moreChronologies, std::vector<std::string>{fs::path(s.dir / "site/other one.crn").lexically_normal().string()});
+    // Run, the summary names each chronology with its r: the same file twice
+    // agrees with the run's own r.
+    const std::vector<SiteSummary> rows = runBatch(sites, s.dir / "out", {}, {});
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].status, "ok") << rows[0].error;
+    const std::string r3 = fixed(rows[0].r, 0, 3);
+    EXPECT_EQ(rows[0].chronologies, "sample.crn r " + r3 + "; other one.crn r " + r3);
+    EXPECT_NE(readText(s.dir / "out/summary.csv").find(",sample.crn r " + r3 + "; other one.crn r " + r3 + "\n"), std::string::npos);
     fs::remove(s.dir / "site/other one.crn");
     try {
         (void)readSiteList(s.list);

@@ -172,7 +172,7 @@ if(NOT ERR MATCHES "at most 2 overlap.*--min-depth 2")
 endif()
 # The pseudo-proxy study end to end: its summary, and a usage error before any work.
 expect_run(0 pseudo-proxy ${sample} --free P1,P22,P18 --budget 60 --folds 2 --cases 2 --moved 1 --noise-r 0.6 --threads 2)
-if(NOT OUT MATCHES "^pseudo-proxy study: 2 cases, noise r 0.60 \\(as asked\\).*share of the attainable gain.*\nP1 +[0-9]+ ")
+if(NOT OUT MATCHES "^pseudo-proxy study: 2 cases, noise r 0.60 \\(as asked\\).*share of the attainable gain.*\nwhat this site's data can pin down .*\nP1 +[0-9]+ ")
   message(FATAL_ERROR "unexpected pseudo-proxy output:\n${OUT}")
 endif()
 expect_run(1 pseudo-proxy ${sample} --free P1,P22 --move P2 --cases 1)

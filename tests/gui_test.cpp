@@ -132,7 +132,7 @@ private slots:
         st_ = std::make_unique<RunState>();
         dialogs_ = std::make_unique<FakeDialogs>();
         graph_ = std::make_unique<TGraphform>();
-        main_ = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; });
+        main_ = std::make_unique<TMainform>(*st_, *graph_, *dialogs_, [] { return &calibrate; }, [] { return &pseudoProxyStudy; });
         main_->show();
     }
 
@@ -745,7 +745,7 @@ private slots:
         main_->Button7Click();
         QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
         QCOMPARE(dialogs_->reports.size(), std::size_t(1));
-        for (const char* part : {"regional curve: ", "chronology: residual (Cook 1985)"})
+        for (const char* part : {"regional curve: ", "type: residual (Cook 1985)"})
             QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
         main_->ComboBox2->setCurrentIndex(0);
         main_->ComboBox3->setCurrentIndex(0);
@@ -765,6 +765,45 @@ private slots:
         main_->Button7Click();
         QCOMPARE(dialogs_->reports.size(), std::size_t(1));
         QVERIFY2(dialogs_->reports[0].find("year 1952 is missing") != std::string::npos, dialogs_->reports[0].c_str());
+    }
+
+    // The stand's elevation on Open Data: empty takes the metadata's beside
+    // the chronology, a number wins over it, none leaves the station's
+    // temperatures as they are; the site report says which.
+    void openDataTakesTheStandsElevationFromTheMetadata() {
+        writeFileAtomically(path("stand.crn"), readWholeFile(path("sample.crn")));
+        writeFileAtomically(path("stand-crn-noaa.txt"), "#   Elevation_m: 1150\n");
+        const auto runWith = [&](const char* standElevation) {
+            fillSample();
+            main_->Edit2->setText(toQ(path("site.csv")));  // the station at 150 m
+            main_->Edit5->setText(toQ(path("stand.crn")));
+            main_->Edit13->setText(QString::fromUtf8(standElevation));
+            dialogs_->reports.clear();
+            main_->Button7Click();
+            if (!dialogs_->errors.empty()) throw std::runtime_error(dialogs_->errors[0]);
+            return st_->C_COEF;
+        };
+        const double fromMetadata = runWith("");
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        for (const char* part : {"The stand's climate: temperature offset P27 -6.5 °C", "1150 m (from the chronology's metadata)",
+                                 "the station at 150 m (from its record)"})
+            QVERIFY2(dialogs_->reports[0].find(part) != std::string::npos, dialogs_->reports[0].c_str());
+        QCOMPARE(runWith(" 1150 "), fromMetadata);
+        QVERIFY2(dialogs_->reports.size() == 1 && dialogs_->reports[0].find("metadata") == std::string::npos,
+                 dialogs_->reports.empty() ? "no report" : dialogs_->reports[0].c_str());
+        const double none = runWith("none");
+        QVERIFY(dialogs_->reports.empty());  // nothing to say
+        QVERIFY(none != fromMetadata);
+        fillSample();
+        main_->Edit2->setText(toQ(path("site.csv")));
+        main_->Edit13->clear();
+        main_->Button7Click();
+        QCOMPARE(st_->C_COEF, none);  // the chronology without metadata
+        main_->Edit13->setText(QStringLiteral("high"));
+        main_->Button7Click();
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY2(dialogs_->errors[0].find("\"high\" is not a number") != std::string::npos, dialogs_->errors[0].c_str());
+        main_->Edit13->clear();
     }
 
     // A CSV record in columns of its own naming, and one whose units must be
@@ -956,6 +995,119 @@ private slots:
         QCOMPARE(dialogs_->errors.back(), std::string("Choose at least one parameter to fit"));
         panel.TickAllButton->click();
         for (int r = 0; r < panel.Parameters->rowCount(); ++r) QCOMPARE(panel.Parameters->item(r, 0)->checkState(), Qt::Checked);
+    }
+
+    // "Pseudo-proxy study…" runs the study on the settings START would fit
+    // with, on a worker thread: a setting it cannot take is said and nothing
+    // runs; CANCEL gives the cases finished, marked as stopped, and leaves
+    // the tab usable; a tiny study run to its end shows the share of the
+    // gain and the recovery of each parameter that the study gives directly.
+    void calibrationTabRunsThePseudoProxyStudy() {
+        QTemporaryDir site;
+        SampleOptions o;
+        o.years = 30;
+        writeSampleData(fromQ(site.path()), o);
+        const std::string dir = fromQ(site.path());
+        main_->Edit1->setText(toQ(dir + "/sample.par"));
+        main_->Edit2->setText(toQ(dir + "/site1950.cli"));
+        main_->Edit5->setText(toQ(dir + "/sample.crn"));
+        main_->Edit7->setText(QStringLiteral("55.0"));
+        main_->Edit8->setText(QStringLiteral("1979"));
+        CalibrationPanel& panel = *main_->Calibration;
+        panel.StudyButton->click();  // before CALCULATION: says what to do
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(dialogs_->errors.back()).contains(QStringLiteral("CALCULATION")));
+        QVERIFY(!panel.running());
+        main_->Button7Click();
+        for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
+            const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
+            const bool free = key == "P1" || key == "P22" || key == "P18";
+            panel.Parameters->item(row, 0)->setCheckState(free ? Qt::Checked : Qt::Unchecked);
+        }
+        panel.Budget->setValue(150);
+        panel.StudyCases->setValue(2);
+        panel.StudyMoved->setValue(1);
+
+        // Refused before any work, in the window's words; each leaves the tab as it was.
+        auto refused = [&](const char* noise, const char* verification, const char* said) {
+            panel.StudyNoiseR->setText(QString::fromUtf8(noise));
+            panel.VerificationYears->setText(QString::fromUtf8(verification));
+            const std::size_t before = dialogs_->errors.size();
+            panel.StudyClick();
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+            QCOMPARE(dialogs_->errors.size(), before + 1);
+            if (!QString::fromStdString(dialogs_->errors.back()).contains(QString::fromUtf8(said)))
+                QFAIL(dialogs_->errors.back().c_str());
+            QVERIFY(!panel.study() && panel.StudyButton->isEnabled() && panel.StartButton->isEnabled());
+            QVERIFY(main_->Tuning->isEnabled());
+        };
+        refused("high", "", "Noise r: \"high\"");
+        refused("1.5", "", "Noise r: \"1.5\"");
+        refused("", "none", "\"none\" in \"Verification years");  // from the study itself, on the worker
+        panel.StudyMoved->setValue(4);
+        refused("", "", "A truth moves from 1 to 3 of the free parameters, not 4");
+        panel.StudyMoved->setValue(1);
+
+        // CANCEL: the cases finished so far, said to be stopped.
+        panel.StudyCases->setValue(500);
+        panel.Budget->setValue(3000);
+        panel.StudyNoiseR->setText(QStringLiteral("0,6"));  // the decimal comma too
+        panel.StudyClick();
+        QVERIFY(panel.running());
+        QVERIFY(!panel.StudyButton->isEnabled() && !panel.StartButton->isEnabled() && !main_->Tuning->isEnabled());
+        QCOMPARE(panel.Figures->currentWidget(), static_cast<QWidget*>(panel.Recovery));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.Progress->value() > 0, 120000);
+        panel.CancelClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
+        QVERIFY(panel.study() && panel.study()->stopped);
+        QCOMPARE(panel.study()->noiseR, 0.6);
+        QVERIFY(!panel.study()->cases.empty() && panel.study()->cases.size() < 500);
+        QVERIFY(panel.Status->text().startsWith(QStringLiteral("pseudo-proxy study stopped: %1 of 500 cases").arg(panel.study()->cases.size())));
+        QVERIFY(panel.Statistics->text().contains(QStringLiteral("(stopped: the cases finished)")));
+        QVERIFY(panel.StudyButton->isEnabled() && panel.StartButton->isEnabled() && main_->Tuning->isEnabled());
+        QCOMPARE(dialogs_->errors.size(), std::size_t(5));
+
+        // To the end: the figures of the study run directly on the same settings.
+        panel.StudyCases->setValue(2);
+        panel.Budget->setValue(150);
+        panel.StudyClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+        QCOMPARE(dialogs_->errors.size(), std::size_t(5));
+        CalibrationSettings s;
+        s.freeKeys = {"P1", "P18", "P22"};
+        s.budget = 150;
+        PseudoProxySettings ps;
+        ps.cases = 2;
+        ps.moved = 1;
+        ps.noiseR = 0.6;
+        const PseudoProxyStudy direct =
+            pseudoProxyStudy(prepareSite({dir + "/sample.par", dir + "/site1950.cli", dir + "/sample.crn", "55.0", "1979"}, {}), s, ps);
+        QVERIFY(std::isfinite(direct.shareOfGain));
+        QVERIFY(panel.study() && !panel.study()->stopped);
+        QCOMPARE(panel.study()->shareOfGain, direct.shareOfGain);
+        const QString statistics = panel.Statistics->text();
+        QVERIFY2(statistics.contains(QStringLiteral("share of the attainable gain (start to truth): %1 %")
+                                         .arg(std::lround(100 * direct.shareOfGain))),
+                 qPrintable(statistics));
+        QVERIFY(statistics.contains(QStringLiteral("fits more than 0.05 below the start: %1 of 2").arg(direct.belowStart)));
+        QVERIFY(statistics.contains(QStringLiteral("what this site's data can pin down")));
+        QCOMPARE(panel.Status->text().left(31), QStringLiteral("pseudo-proxy study: 2 cases in "));
+        QCOMPARE(panel.Figures->currentWidget(), static_cast<QWidget*>(panel.Recovery));
+        QCOMPARE(panel.Recovery->rowCount(), 3);
+        int moved = 0;
+        for (int row = 0; row < 3; ++row) {
+            const PseudoProxyParameter& p = direct.parameters[static_cast<std::size_t>(row)];
+            QCOMPARE(panel.Recovery->item(row, 0)->text(), toQ(p.key));
+            QCOMPARE(panel.Recovery->item(row, 1)->text(), QString::number(p.movedInTruth));
+            QCOMPARE(panel.Recovery->item(row, 2)->text(), QString::number(p.recovered));
+            QCOMPARE(panel.Recovery->item(row, 3)->text(), QString::number(p.movedWrongly));
+            moved += p.movedInTruth;
+        }
+        QCOMPARE(moved, 2);  // one parameter moved by each of the two truths
+        // START brings the plot back.
+        panel.StartClick();
+        QCOMPARE(panel.Figures->currentWidget(), static_cast<QWidget*>(panel.Plot));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
     }
 
     // "Export figures…" writes the report for the last run: each SVG parses

@@ -129,6 +129,55 @@ TEST(PseudoProxy, StartedAtTheTruthTheAnswerIsTheTruthAndTheStartStaysTheStart) 
     EXPECT_NEAR(fromStart.shareOfGain, 0, 1e-9);
 }
 
+// Pinned down: recovered in at least half the cases whose truth moved it;
+// never moved: not tried. Long lists go on over lines a window shows whole.
+TEST(PseudoProxy, WhatTheDataPinDownByHand) {
+    PseudoProxyStudy s;
+    s.cases.resize(4);
+    auto parameter = [](const char* key, int moved, int recovered) {
+        PseudoProxyParameter p;
+        p.key = key, p.movedInTruth = moved, p.recovered = recovered;
+        return p;
+    };
+    s.parameters = {parameter("P1", 4, 2), parameter("P2", 3, 1), parameter("P3", 0, 0), parameter("P4", 1, 1)};
+    const bool expected[] = {true, false, false, true};
+    for (std::size_t i = 0; i < s.parameters.size(); ++i) EXPECT_EQ(pinnedDown(s.parameters[i]), expected[i]) << s.parameters[i].key;
+    EXPECT_EQ(pseudoProxyPinnedDown(s),
+              "what this site's data can pin down (recovered in at least half the cases whose truth moved it): P1, P4\n"
+              "not pinned down (recovered of moved): P2 (1 of 3)\n"
+              "not moved by any truth, so not tried: P3\n");
+    s.parameters.clear();
+    for (int k = 10; k < 31; ++k) s.parameters.push_back(parameter(("P" + std::to_string(k)).c_str(), 10, k < 20 ? 9 : 0));
+    const std::string text = pseudoProxyPinnedDown(s);
+    EXPECT_EQ(text.rfind("what this site's data can pin down (recovered in at least half the cases whose truth moved it): P10, P11, P12, P13, P14,\n  P15, ", 0), 0u);
+    std::size_t longest = 0, from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) longest = std::max(longest, at - from);
+    EXPECT_LE(longest, 120u);
+    for (int k = 10; k < 31; ++k)
+        EXPECT_NE(text.find(k < 20 ? "P" + std::to_string(k) + (k < 19 ? "," : "\n") : "P" + std::to_string(k) + " (0 of 10)"),
+                  std::string::npos) << k;
+}
+
+// Stopped before a case finished, or no case with an r: said, with no
+// figures (no "nan", no share "undefined", no folds blamed).
+TEST(PseudoProxy, NoFiguresWithoutACase) {
+    PseudoProxyStudy stopped;
+    stopped.stopped = true;
+    stopped.parameters.resize(2);
+    summarisePseudoProxyCases(stopped);
+    PseudoProxyStudy constant;
+    constant.cases.resize(2);
+    for (PseudoProxyCase& c : constant.cases) c.truthR = std::nan("");
+    summarisePseudoProxyCases(constant);
+    for (const auto& [study, said] : {std::pair{&stopped, "no case finished: no figures\n"},
+                                      {&constant, "no case has an r over the verification years"}}) {
+        const std::string text = pseudoProxySummary(*study);
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+        for (const char* wrong : {"nan", "undefined", "folds", "share"}) EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << "\n" << text;
+    }
+    EXPECT_EQ(pseudoProxyPinnedDown(stopped), "");
+}
+
 TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {
     const PreparedSite site = sampleSite();
     auto refused = [&](PseudoProxySettings study, CalibrationSettings calibration = smallCalibration()) {
@@ -148,4 +197,27 @@ TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {
     CalibrationSettings none = smallCalibration();
     none.noVerification = true;
     refused({}, none);
+}
+
+// Each case fitting only what its truth moved: the fit's values of every
+// free parameter of the study, the others left at the start (where the
+// truth has them too), so none of those counts as moved wrongly.
+TEST(PseudoProxy, FittingOnlyTheMovedLeavesTheOthersAtTheStart) {
+    const PreparedSite site = sampleSite();
+    PseudoProxySettings study;
+    study.cases = 4;
+    study.moved = 2;
+    study.freeMoved = true;
+    study.seed = 5;
+    study.threads = 2;
+    const PseudoProxyStudy s = pseudoProxyStudy(site, smallCalibration(), study);
+    ASSERT_EQ(s.cases.size(), 4u);
+    for (const PseudoProxyCase& c : s.cases) {
+        ASSERT_EQ(c.fittedValues.size(), s.freeKeys.size());
+        for (std::size_t f = 0; f < s.freeKeys.size(); ++f)
+            if (std::find(c.movedKeys.begin(), c.movedKeys.end(), s.freeKeys[f]) == c.movedKeys.end()) {
+                EXPECT_EQ(c.fittedValues[f], c.truthValues[f]) << s.freeKeys[f];
+            }
+    }
+    for (const PseudoProxyParameter& p : s.parameters) EXPECT_EQ(p.movedWrongly, 0) << p.key;
 }

@@ -371,3 +371,59 @@ TEST(Report, ClimateUnitsAsTheRecordWasRead) {
         EXPECT_EQ(p.files[1].units, c.units) << c.kind;
     }
 }
+
+// A posterior's index is shaded behind the curves: its two 90 % bands and
+// its dashed mean, in the chronology's units (its z values put back on the
+// chronology's mean and deviation over the calibration years).
+TEST(Report, PosteriorBandsAreShadedOnTheChronologysScale) {
+    SampleRun run;
+    CalibrationResult c;
+    c.calibration = {1950, 1955};
+    c.verification = YearRange{1956, 1961};
+    c.best.calibration.years = c.best.verification.years = 6;
+    c.predictive.draws = 200;
+    c.predictive.calibrationR = 0.8, c.predictive.verificationR = 0.6;
+    for (int year = 1950; year <= 1961; ++year)
+        c.predictive.years.push_back({year, 0.2, 0.0, -0.5, 0.5, -1.0, 1.0, NAN, year <= 1955, year > 1955});
+    run.in.calibration = &c;
+    const RunResults res = readRunResults(run.in.tableText, run.in.protocolText);
+    const Figure f = reportFigures(run.in, res)[0];
+    double mean = 0, ss = 0;
+    for (int i = 0; i < 6; ++i) mean += res.years[static_cast<std::size_t>(i)].crn / 6;
+    for (int i = 0; i < 6; ++i) ss += std::pow(res.years[static_cast<std::size_t>(i)].crn - mean, 2);
+    const double sd = std::sqrt(ss / 5);
+    // The observed line gives the figure's vertical scale.
+    const Points* observed = nullptr;
+    const Figure::Line* dashed = nullptr;
+    for (const Figure::Line& l : f.lines) {
+        if (l.points.size() == 12 && !l.dashed && !observed) observed = &l.points;
+        if (l.points.size() == 12 && l.dashed) dashed = &l;
+    }
+    ASSERT_TRUE(observed && dashed);
+    const double b = ((*observed)[1].second - (*observed)[0].second) / (res.years[1].crn - res.years[0].crn);
+    const double a = (*observed)[0].second - b * res.years[0].crn;
+    for (const auto& [x, y] : dashed->points) EXPECT_NEAR(y, a + b * mean, 1e-9);
+    ASSERT_EQ(f.areas.size(), 2u);  // the predictive band, then the mean's over it
+    EXPECT_LT(f.areas[0].opacity, f.areas[1].opacity);
+    ASSERT_EQ(f.areas[0].outline.size(), 24u);
+    EXPECT_NEAR(f.areas[0].outline.front().second, a + b * (mean + sd), 1e-9);
+    EXPECT_NEAR(f.areas[0].outline.back().second, a + b * (mean - sd), 1e-9);
+    EXPECT_NEAR(f.areas[1].outline.front().second, a + b * (mean + 0.5 * sd), 1e-9);
+    std::string texts;
+    for (const Figure::Text& t : f.texts) texts += t.text + "\n";
+    EXPECT_NE(texts.find("predictive mean, r = 0.800 calibration, 0.600 verification"), std::string::npos) << texts;
+    EXPECT_NE(f.caption.find("200 draws"), std::string::npos);
+}
+
+// The report says how the station's temperatures were moved to the stand,
+// naming where the stand's elevation came from.
+TEST(Report, TheStandsClimateNamesTheMetadatasElevation) {
+    SampleRun run;
+    writeText(run.dir / "sample-crn-noaa.txt", "#   Elevation_m: 1500\n");
+    SiteOptions o;
+    o.stationElevation = 250;
+    run.in.provenance = provenanceOf(prepareSite(run.in.inputs, o), Invocation{});
+    const std::string html = reportHtml(run.in, readRunResults(run.in.tableText, run.in.protocolText), {}, {});
+    const std::size_t row = html.find("<td>stand's climate</td><td>temperature offset P27 -8.125 °C: the stand at 1500 m (from the chronology's metadata)");
+    EXPECT_NE(row, std::string::npos) << html;
+}

@@ -59,6 +59,7 @@ TEST(RunBudget, TheBudgetBoundsEveryRunOfTheCalibration) {
     } cases[] = {
         {10, 5, "sparse", false}, {40, 5, "sparse", true}, {500, 5, "sparse", true}, {3000, 5, "sparse", true},
         {1000, 8, "sparse", true}, {800, 0, "sparse", false}, {600, 3, "forward", true}, {600, 3, "full", true},
+        {3000, 5, "posterior", true},
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.budget) + " runs, " + std::to_string(c.folds) + " folds, " + c.method;
@@ -73,7 +74,7 @@ TEST(RunBudget, TheBudgetBoundsEveryRunOfTheCalibration) {
         EXPECT_EQ(counted, r.runs) << what;
         EXPECT_LE(counted, c.budget) << what;
         const CalibrationResult::PhaseRuns& p = r.phaseRuns;
-        EXPECT_EQ(p.fit + p.crossValidation + p.ranges + p.plain, r.runs) << what;
+        EXPECT_EQ(p.fit + p.crossValidation + p.predictive + p.ranges + p.plain, r.runs) << what;
         const RunShares share = runShares(c.budget, c.folds);
         EXPECT_GE(p.fit, 1) << what;
         EXPECT_LE(p.fit, share.fit) << what;

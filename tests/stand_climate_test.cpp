@@ -6,6 +6,7 @@
 #include "platform/errors.hpp"
 #include "platform/run_state.hpp"
 #include "plots/statistics.hpp"
+#include "calibrate/site_settings.hpp"
 #include "run/commands.hpp"
 #include "run/site_inputs.hpp"
 #include "test_support.hpp"
@@ -66,4 +67,126 @@ TEST(StandClimate, TheStationsElevationFromItsRecordOrRefused) {
     EXPECT_NE(site.find("from its record"), std::string::npos) << site;
     // Per-year files carry no elevation: the station's must be given.
     EXPECT_THROW(prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", SAMPLE + "sample.crn", "55.0", "1999"}, o), InputError);
+}
+
+namespace {
+
+// The sample chronology in a folder of its own, with the ITRDB metadata
+// beside it that `metadata` holds (none where empty).
+std::string chronologyWithMetadata(const test::TempDir& dir, const std::string& name, const std::string& metadata) {
+    const std::string crn = dir / (name + ".crn");
+    test::writeText(crn, test::readText(SAMPLE + "sample.crn"));
+    if (!metadata.empty()) test::writeText(dir / (name + "-crn-noaa.txt"), metadata);
+    return crn;
+}
+
+std::string elevationLine(const std::string& metres) {
+    return "# Site_Name: Test stand\n#   Elevation_m: " + metres + "\n";
+}
+
+}  // namespace
+
+TEST(StandClimate, TheMetadatasElevationIsTheStandsUnlessTheUserSaysOtherwise) {
+    test::TempDir dir;
+    const std::string crn = chronologyWithMetadata(dir, "high", elevationLine("1500"));
+    const RunInputs inputs{SAMPLE + "sample.par", SAMPLE + "site1950.cli", crn, "55.0", "1999"};
+    SiteOptions o;
+    o.stationElevation = 250;
+    const PreparedSite fromMetadata = prepareSite(inputs, o);
+    EXPECT_DOUBLE_EQ(fromMetadata.parameterSet().P[27], -8.125);  // -6.5 * (1500 - 250) / 1000
+    EXPECT_NE(fromMetadata.climateAdjustment.find("the stand at 1500 m (from the chronology's metadata)"), std::string::npos)
+        << fromMetadata.climateAdjustment;
+    // The same run as a parameter file whose offset says so.
+    std::string par = test::readText(SAMPLE + "sample.par");
+    par.replace(par.find("  0.0000  27"), 12, " -8.1250  27");
+    test::writeText(dir / "cold.par", par);
+    EXPECT_EQ(runR(fromMetadata), runR(prepareSite({dir / "cold.par", inputs.climate, crn, "55.0", "1999"}, {})));
+
+    // A stand elevation given wins over the metadata's.
+    o.standElevation = 50;
+    EXPECT_DOUBLE_EQ(prepareSite(inputs, o).parameterSet().P[27], 1.3);
+    // Turned off: the station's temperatures as they are, and nothing said.
+    o.standElevation.reset();
+    o.standFromMetadata = false;
+    const PreparedSite off = prepareSite(inputs, o);
+    EXPECT_EQ(off.parameterSet().P[27], 0);
+    EXPECT_EQ(off.climateAdjustment, "");
+    // Without the station's elevation the metadata's is only named: no
+    // adjustment, no refusal (a stand elevation typed is refused, above).
+    const PreparedSite noStation = prepareSite(inputs, {});
+    EXPECT_EQ(noStation.parameterSet().P[27], 0);
+    EXPECT_NE(noStation.climateAdjustment.find("no lapse-rate adjustment"), std::string::npos) << noStation.climateAdjustment;
+    EXPECT_NE(noStation.climateAdjustment.find("--station-elevation"), std::string::npos) << noStation.climateAdjustment;
+}
+
+TEST(StandClimate, NoElevationInTheMetadataChangesNothingAndSaysWhy) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string metadata;
+        const char* why;
+    } cases[] = {
+        {"bare", "", "no ITRDB metadata lies beside"},
+        {"silent", "# Site_Name: Test stand\n# Northernmost_Latitude: 55\n", "gives no elevation"},
+        {"unparsed", elevationLine("about 1500"), "gives no elevation"},
+        {"sentinel", elevationLine("-999"), "the elevation -999 m, which is none"},
+        {"unreadable", std::string("# Site_Name: Test\0stand\n", 24), "could not be read"},
+    };
+    for (const auto& c : cases) {
+        const std::string crn = chronologyWithMetadata(dir, c.name, c.metadata);
+        SiteOptions o;
+        o.stationElevation = 250;
+        const PreparedSite site = prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", crn, "55.0", "1999"}, o);
+        EXPECT_EQ(site.parameterSet().P[27], 0) << c.name;
+        EXPECT_NE(site.climateAdjustment.find("no lapse-rate adjustment: the station is at 250 m"), std::string::npos)
+            << c.name << ": " << site.climateAdjustment;
+        EXPECT_NE(site.climateAdjustment.find(c.why), std::string::npos) << c.name << ": " << site.climateAdjustment;
+        // Without a station elevation either, nothing is said.
+        EXPECT_EQ(prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", crn, "55.0", "1999"}, {}).climateAdjustment, "")
+            << c.name;
+    }
+}
+
+TEST(StandClimate, SeveralChronologiesTakeTheMeanOfTheirElevationsAndWarnWhenFarApart) {
+    test::TempDir dir;
+    const std::string low = chronologyWithMetadata(dir, "low", elevationLine("580"));
+    const std::string high = chronologyWithMetadata(dir, "high", elevationLine("860"));
+    const std::string near = chronologyWithMetadata(dir, "near", elevationLine("640"));
+    const std::string bare = chronologyWithMetadata(dir, "bare", "");
+    SiteOptions o;
+    o.stationElevation = 480;
+    o.moreChronologies = {high};
+    const PreparedSite apart = prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", low, "55.0", "1999"}, o);
+    EXPECT_DOUBLE_EQ(apart.parameterSet().P[27], -6.5 * (720 - 480) / 1000.0);
+    EXPECT_NE(apart.climateAdjustment.find("the mean of the chronologies' metadata: low.crn 580 m, high.crn 860 m"),
+              std::string::npos)
+        << apart.climateAdjustment;
+    ASSERT_EQ(apart.warnings.size(), 1u);
+    EXPECT_NE(apart.warnings[0].find("280 m apart"), std::string::npos) << apart.warnings[0];
+
+    // 60 m apart: one stand, no warning; one without an elevation is left out, and named.
+    o.moreChronologies = {near, bare};
+    const PreparedSite close = prepareSite({SAMPLE + "sample.par", SAMPLE + "site1950.cli", low, "55.0", "1999"}, o);
+    EXPECT_DOUBLE_EQ(close.parameterSet().P[27], -6.5 * (610 - 480) / 1000.0);
+    EXPECT_TRUE(close.warnings.empty());
+    EXPECT_NE(close.climateAdjustment.find("none from bare.crn"), std::string::npos) << close.climateAdjustment;
+}
+
+// Every front end reads the setting through the same field: `none` turns the
+// metadata's elevation off, a number is the stand's, and the chronologies
+// of a list reach the elevation's mean.
+TEST(StandClimate, TheSettingTakesNoneOrMetres) {
+    SiteSettings s;
+    s.end_year = "1961";
+    EXPECT_TRUE(requestOf(s).options.standFromMetadata);
+    s.stand_elevation = " none ";
+    SiteRunRequest r = requestOf(s);
+    EXPECT_FALSE(r.options.standFromMetadata);
+    EXPECT_FALSE(r.options.standElevation);
+    s.stand_elevation = "1500";
+    r = requestOf(s);
+    EXPECT_TRUE(r.options.standFromMetadata);
+    EXPECT_EQ(r.options.standElevation, 1500);
+    s.chronology = "a.rwl;b.rwl;c.crn";
+    EXPECT_EQ(requestOf(s).options.moreChronologies, (std::vector<std::string>{"b.rwl", "c.crn"}));
 }

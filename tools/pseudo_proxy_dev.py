@@ -31,7 +31,9 @@ for seed, row in enumerate(sites, 1):
         if m and m.group(4) != 'start':
             num = lambda s: float('nan') if s == '-' else float(s)
             cases.append(dict(site=row['fit'], start=num(m.group(4)), truth=num(m.group(5)), fitted=num(m.group(6)),
-                              expected=num(m.group(7)), kept='kept' in m.group(8)))
+                              expected=num(m.group(7)), kept='kept' in m.group(8),
+                              predictive=num(re.search(r'predictive mean (\S+)', m.group(8)).group(1))
+                              if 'predictive mean' in m.group(8) else float('nan')))
 left_out = [c for c in cases if c['truth'] != c['truth'] or c['start'] != c['start']]
 cases = [c for c in cases if c not in left_out]
 n = len(cases)
@@ -41,3 +43,14 @@ print(f"cases {n}  start {mean('start'):.3f}  truth {mean('truth'):.3f}  fitted 
       f"share of gain {100 * (mean('fitted') - mean('start')) / (mean('truth') - mean('start')):.0f} %  "
       f"below start-0.05 {sum(c['fitted'] < c['start'] - 0.05 for c in cases)} (truth {sum(c['truth'] < c['start'] - 0.05 for c in cases)})  kept {sum(c['kept'] for c in cases)}  "
       f"left out {len(left_out)}  floor {sum(floors) / max(1, len(floors)):.3f}  estimate error {(sum(est) / len(est)) if est else float('nan'):.3f}  time {time.time() - started:.0f} s")
+pred = [c for c in cases if c['predictive'] == c['predictive']]
+if pred:
+    k = len(pred)
+    pm = sum(c['predictive'] for c in pred) / k
+    fm = sum(c['fitted'] for c in pred) / k
+    sm = sum(c['start'] for c in pred) / k
+    tm = sum(c['truth'] for c in pred) / k
+    print(f"posterior-predictive mean over {k} cases: verification r {pm:.3f} against the answer's {fm:.3f}  "
+          f"share of gain {100 * (pm - sm) / (tm - sm):.0f} % against {100 * (fm - sm) / (tm - sm):.0f} %  "
+          f"below start-0.05 {sum(c['predictive'] < c['start'] - 0.05 for c in pred)} against "
+          f"{sum(c['fitted'] < c['start'] - 0.05 for c in pred)}  better in {sum(c['predictive'] > c['fitted'] for c in pred)}")

@@ -241,6 +241,42 @@ struct SensitivityOptions {
 };
 Table sensitivity(const Site& site, const SensitivityOptions& options);
 
+// What a site's climate and years let a calibration pin down, as
+// `arbolab-cli pseudo-proxy` studies it: `cases` hidden truth sets (the
+// site's set with `moved` parameters moved, or exactly those `move` names),
+// each one's index plus AR(1) noise of `persistence`, scaled so that the
+// truth reaches `noiseR` with it over all years (0: the start's own r with
+// the site's chronology, or 0.55), calibrated with `calibration`'s settings
+// as calibrate() would and verified on the held-out years. Its threads
+// are the cases calibrated at once.
+struct PseudoProxyProgress {
+    int done = 0, cases = 0;
+    double seconds = 0;
+};
+struct PseudoProxyOptions {
+    int cases = 20;
+    int moved = 4;
+    std::vector<std::string> move;   // empty: `moved` chosen at random among the free ones
+    double noiseR = 0;
+    double persistence = 0.4;
+    bool bothHalves = false;         // each truth fitted again with the halves swapped
+    bool freeMoved = false;          // each case frees exactly what its truth moved
+    std::uint64_t studySeed = 1;     // of the truths and their noise
+    // As CalibrationOptions::poll: true stops the study with the cases finished.
+    std::function<bool(const PseudoProxyProgress&)> poll;
+};
+struct PseudoProxyOutcome {
+    // One row: cases, noise_r, noise_r_from, mean_start_r, mean_truth_r,
+    // mean_fitted_r, share_of_gain, below_start, truth_below_start, kept_start, without_r,
+    // estimate_error, estimate_floor, not_converged, seconds, stopped.
+    Table summary;
+    Table parameters;   // per free parameter: key, span_low, span_high, moved, recovered, moved_wrongly
+    Table cases;        // per case: its truth, halves, periods, r of start, truth and fit, ..., every value of truth and fit
+    std::string text;   // as `arbolab-cli pseudo-proxy` prints it
+    bool stopped = false;
+};
+PseudoProxyOutcome pseudoProxy(const Site& site, const CalibrationOptions& calibration, const PseudoProxyOptions& study);
+
 // The shortest text that reads back to `value`, as a typed latitude or year.
 std::string numberText(double value);
 

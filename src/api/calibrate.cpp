@@ -79,6 +79,7 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
     CalibrationOutcome out;
     out.run = runResultOf(done, st);
     out.tuned = c.bestTuned;
+    out.tuned.insert(out.tuned.end(), c.bestClimate.begin(), c.bestClimate.end());  // a run takes them as --tuned does
     out.text = calibrationSummary(c);
     out.stopped = c.stopped;
     out.expectedVerificationR = c.folds > 0 ? c.expectedVerificationR : std::nan("");
@@ -125,6 +126,26 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
             .integer(std::string(periods[p]) + "_years", years[p]);
     out.statistics.real("RE", values[6]).real("CE", values[7]);
 
+    // The posterior's index beside the run's years, standardised over the
+    // calibration years as its report gives it.
+    if (!c.predictive.years.empty()) {
+        const Column* year = out.run.yearly.find("year");
+        std::vector<double> columns[6];
+        for (std::size_t i = 0; year && i < year->integers.size(); ++i) {
+            const PredictiveYear* p = nullptr;
+            for (const PredictiveYear& y : c.predictive.years)
+                if (y.year == year->integers[i]) p = &y;
+            const double nan = std::nan("");
+            const double row[6] = {p ? p->median : nan, p ? p->mean : nan, p ? p->meanLow : nan,
+                                      p ? p->meanHigh : nan, p ? p->low : nan, p ? p->high : nan};
+            for (int k = 0; k < 6; ++k) columns[k].push_back(row[k]);
+        }
+        if (year)
+            out.run.yearly.real("posterior_median_set", columns[0]).real("posterior_mean", columns[1])
+                .real("posterior_mean_low", columns[2]).real("posterior_mean_high", columns[3])
+                .real("posterior_predictive_low", columns[4]).real("posterior_predictive_high", columns[5]);
+    }
+
     const int none = INT_MIN;  // an integer without value (R's NA)
     out.summary.integer("calibration_first", {c.calibration.first}).integer("calibration_last", {c.calibration.last})
         .integer("verification_first", {c.verification ? c.verification->first : none})
@@ -132,7 +153,8 @@ CalibrationOutcome outcomeOf(const SiteRun& done, const RunState& st, const Cali
         .text("method", {c.method}).integer("folds", {c.folds}).real("expected_verification_r", {out.expectedVerificationR})
         .text("algorithm", {settings.algorithm}).real("budget", {double(settings.budget)}).real("seed", {double(settings.seed)})
         .real("runs", {double(c.runs)}).real("undefined_runs", {double(c.undefinedRuns)}).real("seconds", {c.seconds})
-        .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse});
+        .logical("stopped", {c.stopped}).logical("overfitted", {c.overfitted}).integer("sets_not_worse", {c.setsNotWorse})
+        .real("posterior_predictive_verification_r", {c.predictive.years.empty() ? std::nan("") : c.predictive.verificationR});
     return out;
 }
 
@@ -163,6 +185,13 @@ CalibrationOutcome calibrate(const Site& site, const CalibrationOptions& o, cons
             attempt([&] {
                 writeFileAtomically(o.report, calibrationJson(*done.calibration, done.site, s, invocationOf(o.commandLine)));
                 out.run.written.push_back(o.report);
+            });
+        // The posterior's index year by year, beside the report.
+        if (!o.report.empty() && !done.calibration->predictive.years.empty())
+            attempt([&] {
+                const std::string table = posteriorIndexPath(o.report);
+                writeFileAtomically(table, posteriorIndexCsv(done.calibration->predictive));
+                out.run.written.push_back(table);
             });
         if (!unsaved.empty()) {
             std::string set;

@@ -4,6 +4,9 @@
 
 namespace arbolab::api {
 
-void useLinkedCalibration() { linkedCalibration = &arbolab::calibrate; }
+void useLinkedCalibration() {
+    linkedCalibration = &arbolab::calibrate;
+    linkedPseudoProxy = &arbolab::pseudoProxyStudy;
+}
 
 }  // namespace arbolab::api

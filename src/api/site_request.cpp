@@ -45,6 +45,7 @@ ChronologySeries seriesOf(const YearlyIndex& in) {
 }  // namespace
 
 CalibrateFunction linkedCalibration = nullptr;
+PseudoProxyFunction linkedPseudoProxy = nullptr;
 
 std::string argumentsNamed(const std::string& text) {
     // The packages' arguments are the front door's fields; the command line

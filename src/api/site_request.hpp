@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/arbolab.hpp"
+#include "calibrate/pseudo_proxy.hpp"
 #include "calibrate/site_settings.hpp"
 #include "platform/errors.hpp"
 
@@ -38,6 +39,8 @@ void saveIfAsked(const Site& site, const RunOutputs& outputs, const RunState& st
 
 // The calibration a program linked in (useLinkedCalibration), else none.
 extern CalibrateFunction linkedCalibration;
+// The pseudo-proxy study of the same library, likewise.
+extern PseudoProxyFunction linkedPseudoProxy;
 
 // A sentence of the core with the command line's options in it named as the
 // packages' arguments: "say --climate-units standard" becomes

@@ -30,9 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 // period: the first and last year of the run's table; n: its years, over
 // which r and synchronicity are taken; warnings: those of its inputs, "; "
-// between them, as a single run prints them.
+// between them, as a single run prints them; chronologies: with more than
+// one, each one's file and r over the run's years (and its calibration and
+// verification r where the site was calibrated), "; " between them.
 constexpr const char* SUMMARY_HEADER =
-    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings";
+    "site,status,period,n,r,synchronicity,calibration_r,verification_r,RE,CE,runs,seconds,error,warnings,chronologies";
 constexpr const char* SITE_SUMMARY = "site-summary.csv";
 
 std::string csvField(const std::string& text) {
@@ -56,7 +58,28 @@ std::string rowOf(const SiteSummary& s, bool calibrated) {
         row += ",,,,";
     std::string warnings;
     for (const std::string& w : s.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
-    return row + "," + fixed(s.seconds, 0, 2) + "," + csvField(s.error) + "," + csvField(warnings);
+    return row + "," + fixed(s.seconds, 0, 2) + "," + csvField(s.error) + "," + csvField(warnings) + "," +
+           csvField(s.chronologies);
+}
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// Each chronology's figures, for a site fitted to several; a series is
+// named where the file has a choice ("index" is a year-index file's one).
+std::string chronologiesField(const SiteRun& done) {
+    if (done.chronologies.size() < 2) return {};
+    std::string out;
+    for (std::size_t k = 0; k < done.chronologies.size(); ++k) {
+        const ChronologyAgreement& c = done.chronologies[k];
+        out += (out.empty() ? "" : "; ") + fileNameOf(c.path) + (c.series.empty() || c.series == "index" ? "" : " " + c.series) + " r " +
+               (std::isnan(c.r) ? std::string("undefined") : fixed(c.r, 0, 3));
+        if (done.calibration && k < done.calibration->chronologies.size()) {
+            const ChronologyFit& f = done.calibration->chronologies[k];
+            out += " (calibration " + fixed(f.calibrationR, 0, 3) +
+                   (std::isnan(f.verificationR) ? std::string() : ", verification " + fixed(f.verificationR, 0, 3)) + ")";
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -134,6 +157,8 @@ private:
         if (!run.unwrittenTable.empty()) throw ResultFileError(run.unwrittenTable);
         saveParameterFile(st, s.inputs.parameters, staging + "/parameters.par");
         if (calibration) writeFileAtomically(staging + "/calibration.json", calibrationJson(*calibration, site, cs));
+        if (calibration && !calibration->predictive.years.empty())
+            writeFileAtomically(posteriorIndexPath(staging + "/calibration.json"), posteriorIndexCsv(calibration->predictive));
         if (settings_.report) {
             ReportInputs in = reportInputsOf(site, run.files, st, calibration ? &*calibration : nullptr);
             // The page names the files where they will stand.
@@ -148,6 +173,7 @@ private:
         sum.firstYear = st.YEARS_ARRAY[1];
         sum.lastYear = st.YEARS_ARRAY[st.NUM];
         sum.years = st.NUM;
+        sum.chronologies = chronologiesField(done);
         if (calibration) {
             sum.calibrationR = calibration->best.calibration.r;
             sum.verificationR = calibration->best.verification.r;

@@ -29,6 +29,7 @@ struct SiteSummary {
     double seconds = 0;
     std::string error;
     std::vector<std::string> warnings;  // what looked wrong but did not stop the site (a latitude far from its metadata's)
+    std::string chronologies;  // with several: each one's file and r, "; " between them
     std::string writtenRow;  // a site done by an earlier run: its row as written then
 };
 

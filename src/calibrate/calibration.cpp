@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "calibrate/candidate_runs.hpp"
+#include "calibrate/climate_bars.hpp"
 #include "calibrate/cross_validation.hpp"
 #include "calibrate/fitting.hpp"
 #include "calibrate/identifiable.hpp"
 #include "calibrate/local_search.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/posterior_predictive.hpp"
 #include "calibrate/procedures.hpp"
 #include "calibrate/run_budget.hpp"
 #include "calibrate/search.hpp"
@@ -133,6 +135,24 @@ std::vector<std::vector<int>> profileNotWorse(CandidateRuns& runs, const YearMas
     return found;
 }
 
+// The posterior's index over every year, from its thinned draws and its
+// median, within the runs the budget leaves (the ranges take what is left
+// after): the median and as many draws as fit, 2 at the least.
+PosteriorPredictive predictiveOf(CandidateRuns& runs, const ProcedureResult& fitted, const YearMask& calibration,
+                                 const YearMask& verification, long room, unsigned long long seed) {
+    if (room < 3) return {};
+    std::vector<PosteriorDraw> draws = fitted.draws;
+    if (static_cast<long>(draws.size()) > room - 1) {
+        // Evenly over the thinned draws, as they are over the chain.
+        std::vector<PosteriorDraw> fewer;
+        const std::size_t keep = static_cast<std::size_t>(room - 1);
+        for (std::size_t k = 0; k < keep; ++k) fewer.push_back(draws[k * draws.size() / keep]);
+        draws = std::move(fewer);
+    }
+    const CandidateRuns::Cap cap(runs, static_cast<long>(draws.size()) + 1);
+    return posteriorPredictive(runs, draws, fitted.best.positions, calibration, verification, seed);
+}
+
 // The years a fit and its folds need, `years` of the calibration period
 // counted as `counted` says: its length (""), or its years with climate data.
 void checkCalibrationYears(YearRange calibration, int years, int folds, const std::string& counted) {
@@ -157,8 +177,9 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     CalibrationSettings settings = given;
     // The settings first: every mistake before any work.
     for (const std::string& key : settings.freeKeys)
-        if (!findTunable(key))
-            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys());
+        if (!findTunable(key) && !isClimateKey(key))
+            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys() + " and the climate's " +
+                             std::string(TEMPERATURE_OFFSET_KEY) + " " + std::string(PRECIPITATION_FACTOR_KEY));
     if (settings.budget < 1) throw InputError("The budget must be at least 1 run");
     if (!isAlgorithm(settings.algorithm))
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
@@ -207,6 +228,10 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         if (!settings.soilMelting && thawOnly(key)) leftOut.push_back(key);
         else free.push_back(key);
     }
+    // The climate's offset and factor only where named: off by default.
+    for (const std::string_view key : {TEMPERATURE_OFFSET_KEY, PRECIPITATION_FACTOR_KEY})
+        if (std::find(settings.freeKeys.begin(), settings.freeKeys.end(), std::string(key)) != settings.freeKeys.end())
+            free.emplace_back(key);
     if (free.empty())
         throw InputError("No parameter is left to fit: " + [&] {
             std::string keys;
@@ -355,6 +380,16 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     }
     result.phaseRuns.crossValidation = runs.runs() - phaseStart;
     phaseStart = runs.runs();
+    if (!fitted.draws.empty() && !runs.stopped()) {
+        shown.phase = "posterior-predictive index";
+        show(true);
+        result.predictive = predictiveOf(runs, fitted, calibrationMask,
+                                         result.verification ? objective.mask(result.verification->first, result.verification->last)
+                                                             : YearMask{},
+                                         settings.budget - PLAIN_RUNS - runs.runs(), settings.seed);
+    }
+    result.phaseRuns.predictive = runs.runs() - phaseStart;
+    phaseStart = runs.runs();
     // The ranges take what the fits left, less the plain runs.
     std::optional<CandidateRuns::Cap> rangesCap;
     rangesCap.emplace(runs, settings.budget - PLAIN_RUNS - runs.runs());
@@ -432,15 +467,22 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         p.key = std::string(rule.key);
         p.trackBar = rule.number;
         p.startPosition = objective.startPositions()[f];
-        // As the run used it: a temperature pushed above its left neighbour counts where it went.
-        const Tunable& t = tunableOf(rule);
-        p.best = bestState.*t.mark ? bestState.*t.value : rule.value(answer[f]);
-        p.bestPosition = rule.position(p.best);
-        p.start = rule.value(p.startPosition);
-        p.low = rule.value(lowPos[f]);
-        p.high = rule.value(highPos[f]);
-        p.spanLow = rule.value(rule.min);
-        p.spanHigh = rule.value(rule.max);
+        auto value = [&](int position) { return objective.valueOf(f, position); };
+        if (objective.isClimate(f)) {
+            p.bestPosition = std::clamp(answer[f], rule.min, rule.max);
+            p.best = value(p.bestPosition);
+            result.bestClimate.push_back({p.key, p.best});
+        } else {
+            // As the run used it: a temperature pushed above its left neighbour counts where it went.
+            const Tunable& t = tunableOf(rule);
+            p.best = bestState.*t.mark ? bestState.*t.value : rule.value(answer[f]);
+            p.bestPosition = rule.position(p.best);
+        }
+        p.start = value(p.startPosition);
+        p.low = value(lowPos[f]);
+        p.high = value(highPos[f]);
+        p.spanLow = value(rule.min);
+        p.spanHigh = value(rule.max);
         p.sensitivity = sensitivity[f];
         p.identifiable = rangesDone && identifiable(rule, lowPos[f], highPos[f], sensitivity[f], result.stopped);
         if (!rangesDone) {

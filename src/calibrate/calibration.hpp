@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calibrate/posterior_index.hpp"
 #include "platform/run_state.hpp"
 #include "run/provenance.hpp"
 #include "run/site_inputs.hpp"
@@ -19,7 +20,7 @@
 namespace arbolab {
 
 struct CalibrationSettings {
-    std::vector<std::string> freeKeys;           // tunables keys; empty: all 21
+    std::vector<std::string> freeKeys;           // tunables keys, and P27, P28 (climate_bars.hpp); empty: all 21
     std::vector<std::pair<std::string, double>> tuned;  // fixed tuned values (KEY, value)
     bool soilMelting = false, meanRates = false;
     std::optional<YearRange> calibration;        // default: the earlier half of the period
@@ -95,6 +96,7 @@ struct CalibrationResult {
     long runs = 0;            // every model run, within the budget: the sum of the phases'
     struct PhaseRuns {
         long fit = 0, crossValidation = 0, ranges = 0, plain = 0;
+        long predictive = 0;  // "posterior": the thinned draws and the median run over every year
     } phaseRuns;
     bool rangesCut = false;   // the budget ran out in the ranges: they may be narrower than the data allow
     long undefinedRuns = 0;   // sets without any growth: scored as the worst
@@ -103,6 +105,9 @@ struct CalibrationResult {
     bool overfitted = false;  // a fitted set whose verification r is significantly below its calibration r
     int setsNotWorse = 0;     // sets whose r is not significantly below the best
     std::vector<std::pair<std::string, double>> bestTuned;  // every tuned value of the best set, for a run
+    // The climate's offset P27 and factor P28 of the best set, where freed:
+    // the parameter file's entries a run of it takes (--tuned P27=…).
+    std::vector<std::pair<std::string, double>> bestClimate;
 
     int calibrationN = 0;     // the calibration years with climate data: the n of the statistics over them
     unsigned long long seed = 0;  // of the search, as given
@@ -124,6 +129,10 @@ struct CalibrationResult {
     // `combinedCalibrationR` is that score of the answer.
     std::vector<ChronologyFit> chronologies;
     double combinedCalibrationR = 0;
+    // "posterior": the posterior-predictive index over every year of the
+    // period (of the fit, also where the start was kept); no years where
+    // not computed.
+    PosteriorPredictive predictive;
 };
 
 struct CalibrationProgress {

@@ -110,7 +110,8 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
            ", \"undefined_runs\": " + std::to_string(r.undefinedRuns) + ", \"seconds\": " + num(r.seconds) +
            ", \"runs_by_phase\": {\"fit\": " + std::to_string(r.phaseRuns.fit) + ", \"cross_validation\": " +
            std::to_string(r.phaseRuns.crossValidation) + ", \"ranges\": " + std::to_string(r.phaseRuns.ranges) +
-           ", \"plain\": " + std::to_string(r.phaseRuns.plain) + "}, \"ranges_cut\": " + (r.rangesCut ? "true" : "false") +
+           ", \"plain\": " + std::to_string(r.phaseRuns.plain) + ", \"predictive\": " + std::to_string(r.phaseRuns.predictive) +
+           "}, \"ranges_cut\": " + (r.rangesCut ? "true" : "false") +
            ", \"stopped\": " + (r.stopped ? "true" : "false") + "},\n";
     out += "  \"start\": " + setJson(r.start) + ",\n  \"best\": " + setJson(r.best) + ",\n";
     out += "  \"skill\": \"RE or CE at or below 0 means no skill: the rescaled index predicts the verification years no better "
@@ -128,6 +129,23 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
             out += std::string(k ? ", " : "") + "{\"chronology\": " + quoted(c.path) + ", \"series\": " + quoted(c.series) +
                    ", \"start_calibration_r\": " + num(c.startR) + ", \"calibration_r\": " + num(c.calibrationR) +
                    ", \"verification_r\": " + num(c.verificationR) + "}";
+        }
+        out += "]},\n";
+    }
+    if (!r.predictive.years.empty()) {
+        const PosteriorPredictive& q = r.predictive;
+        out += "  \"posterior_predictive\": {\"draws\": " + std::to_string(q.draws) +
+               ", \"how\": \"thinned draws of the posterior's second half, each run over every year; every index standardised over "
+               "the calibration years; mean: the mean of the draws' indices; mean_low, mean_high: their 5 and 95 % quantiles (the "
+               "parameters' uncertainty); low, high: 5 and 95 % of each draw's index plus its AR(1) noise (sigma, phi), the band of "
+               "a chronology value; median: the posterior median set's index\", \"calibration_r\": " + num(q.calibrationR) +
+               ", \"verification_r\": " + num(q.verificationR) + ", \"median_calibration_r\": " + num(q.medianCalibrationR) +
+               ", \"median_verification_r\": " + num(q.medianVerificationR) + ", \"years\": [";
+        for (std::size_t i = 0; i < q.years.size(); ++i) {
+            const PredictiveYear& y = q.years[i];
+            out += std::string(i ? "," : "") + "\n    {\"year\": " + std::to_string(y.year) + ", \"median\": " + num(y.median) +
+                   ", \"mean\": " + num(y.mean) + ", \"mean_low\": " + num(y.meanLow) + ", \"mean_high\": " + num(y.meanHigh) +
+                   ", \"low\": " + num(y.low) + ", \"high\": " + num(y.high) + ", \"chronology\": " + num(y.chronology) + "}";
         }
         out += "]},\n";
     }
@@ -163,7 +181,9 @@ std::string calibrationStatistics(const CalibrationResult& r) {
                       (r.stopped ? " (stopped: best so far)" : "") + "\n";
     out += "runs of the budget " + std::to_string(r.budget) + ": fit " + std::to_string(r.phaseRuns.fit) + ", cross-validation " +
            std::to_string(r.phaseRuns.crossValidation) + ", ranges " + std::to_string(r.phaseRuns.ranges) + ", plain " +
-           std::to_string(r.phaseRuns.plain) + (r.rangesCut ? " (the ranges cut short)" : "") + "\n";
+           std::to_string(r.phaseRuns.plain) +
+           (r.phaseRuns.predictive ? ", posterior-predictive " + std::to_string(r.phaseRuns.predictive) : std::string()) +
+           (r.rangesCut ? " (the ranges cut short)" : "") + "\n";
     if (!std::isnan(r.expectedVerificationR))
         out += "expected verification r " + fixed(r.expectedVerificationR, 0, 3) + " (n " + std::to_string(r.calibrationN) +
                ", p " + pText(r.expectedP) + "): cross-validated over the calibration years, the figure to quote\n";
@@ -181,6 +201,13 @@ std::string calibrationStatistics(const CalibrationResult& r) {
     row("best, calibration", r.best.calibration, nan, nan);
     if (r.verification) row("best, verification", r.best.verification, r.best.RE, r.best.CE);
     if (r.verification) out += "RE or CE at or below 0 means no skill\n";
+    if (!r.predictive.years.empty()) {
+        const PosteriorPredictive& q = r.predictive;
+        const auto shown = [](double v) { return std::isnan(v) ? std::string("-") : fixed(v, 0, 3); };
+        out += "posterior-predictive mean of " + std::to_string(q.draws) + " draws: calibration r " + shown(q.calibrationR) +
+               (r.verification ? ", verification r " + shown(q.verificationR) : std::string()) + " (the median set: " +
+               shown(q.medianCalibrationR) + (r.verification ? ", " + shown(q.medianVerificationR) : std::string()) + ")\n";
+    }
     if (!r.chronologies.empty()) {
         // The table above is the first chronology's; the fit scored them all.
         out += std::to_string(r.chronologies.size()) + " chronologies fitted with one set (their r combined as the mean Fisher z): "

@@ -53,9 +53,28 @@ void CandidateRuns::work(std::size_t worker) {
 }
 
 void CandidateRuns::run(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out) {
+    if (!objective_.climateFree() || candidates.size() < 2) return runInOrder(candidates, out);
+    // Sets of one climate side by side, so that each worker's eight share
+    // it; the answers go back to the candidates' order. The cap takes the
+    // first candidates as given, the order of the runs does not matter.
+    const long room = std::max(0L, cap_ - runs());
+    const std::size_t n = std::min(candidates.size(), static_cast<std::size_t>(room));
+    std::vector<std::size_t> order(n);
+    std::vector<int> keys(n);
+    for (std::size_t c = 0; c < n; ++c) order[c] = c, keys[c] = objective_.climateKey(candidates[c]);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::vector<int>> sorted(n);
+    for (std::size_t c = 0; c < n; ++c) sorted[c] = candidates[order[c]];
+    std::vector<Simulated> results;
+    runInOrder(sorted, results);
+    out.assign(candidates.size(), Simulated{});
+    for (std::size_t c = 0; c < n; ++c) out[order[c]] = results[c];
+}
+
+void CandidateRuns::runInOrder(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out) {
     const long room = std::max(0L, cap_ - runs());
     if (static_cast<long>(candidates.size()) > room) {  // the first that fit under the cap; the rest undefined
-        run(std::vector<std::vector<int>>(candidates.begin(), candidates.begin() + room), out);
+        runInOrder(std::vector<std::vector<int>>(candidates.begin(), candidates.begin() + room), out);
         out.resize(candidates.size());
         return;
     }

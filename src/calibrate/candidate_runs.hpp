@@ -51,6 +51,7 @@ public:
     };
 
 private:
+    void runInOrder(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out);
     void work(std::size_t worker);
 
     const Objective& objective_;

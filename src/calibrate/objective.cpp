@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "calibrate/climate_bars.hpp"
 #include "io/climate_file.hpp"
 #include "platform/errors.hpp"
 #include "plots/statistics.hpp"
@@ -59,6 +60,42 @@ Objective::Objective(const PreparedSite& site, const CalibrationSettings& s)
         const double v = base_.*t.mark ? base_.*t.value : (t.inPC ? file_.PC[t.index] : file_.P[t.index]);
         start_.push_back(std::clamp(rule.position(v), rule.min, rule.max));
     }
+    bars_ = free_.size();
+    // The climate's own, where named: each at the centre of its grid.
+    auto named = [&](std::string_view key) { return std::find(s.freeKeys.begin(), s.freeKeys.end(), std::string(key)) != s.freeKeys.end(); };
+    if (named(TEMPERATURE_OFFSET_KEY)) {
+        climateRules_[0] = temperatureOffsetRule();
+        climateCentre_[0] = file_.P[27];
+        offsetAt_ = static_cast<int>(free_.size());
+        free_.push_back(&climateRules_[0]);
+        start_.push_back(0);
+    }
+    if (named(PRECIPITATION_FACTOR_KEY)) {
+        climateRules_[1] = precipitationFactorRule(file_.P[28]);
+        climateCentre_[1] = file_.P[28];
+        factorAt_ = static_cast<int>(free_.size());
+        free_.push_back(&climateRules_[1]);
+        start_.push_back(0);
+    }
+    startKey_ = climateKey(start_);
+    if (offsetAt_ >= 0 && file_.P[26] == 0)
+        throw InputError("The temperature offset P27 cannot be fitted: the temperature factor P26 is 0, so every day's "
+                         "temperature is the offset alone and the climate's temperatures play no part");
+    if (factorAt_ >= 0) {
+        // A factor moves nothing where no day has precipitation.
+        bool rains = false;
+        for (int y = climateFileYear(site.inputs.climate), last = textToInt(site.inputs.endYear); y <= last && !rains; ++y) {
+            try {
+                const ClimateYear& year = climate_->take(y);
+                for (int i = 1; i <= year.M && year.found && !rains; ++i) rains = year.PRE[i] > 0;
+            } catch (const InputError&) {
+                break;  // the starting run says what is wrong with the year
+            }
+        }
+        if (!rains)
+            throw InputError("The precipitation factor P28 cannot be fitted: the climate has no precipitation on any day of "
+                             "the run's years (none recorded, or every day 0), so a factor changes nothing");
+    }
     // The starting set, the plain way: its input errors end the calibration
     // here, and it leaves the years and the chronology as every run has them.
     RunState st = base_;
@@ -106,7 +143,7 @@ std::vector<int> Objective::allPositions(const std::vector<int>& freePositions, 
         const Tunable& t = tunableOf(TRACKBAR_RULES[k]);
         all[k] = TRACKBAR_RULES[k].position(base_.*t.mark ? base_.*t.value : (t.inPC ? file_.PC[t.index] : file_.P[t.index]));
     }
-    for (std::size_t f = 0; f < free_.size(); ++f) {
+    for (std::size_t f = 0; f < bars_; ++f) {
         const std::size_t k = static_cast<std::size_t>(free_[f] - TRACKBAR_RULES.data());
         all[k] = std::clamp(freePositions[f], free_[f]->min, free_[f]->max);
         set[k] = true;
@@ -122,9 +159,9 @@ void Objective::keepSoilWaterOrder(std::vector<int>& freePositions) const {
     std::vector<bool> moved;
     std::vector<int> all = allPositions(freePositions, moved);
     std::vector<bool> movable(all.size(), false);
-    for (const TrackBarRule* rule : free_) movable[static_cast<std::size_t>(rule - TRACKBAR_RULES.data())] = true;
+    for (std::size_t f = 0; f < bars_; ++f) movable[static_cast<std::size_t>(free_[f] - TRACKBAR_RULES.data())] = true;
     orderSoilWaterPositions(all, movable);
-    for (std::size_t f = 0; f < free_.size(); ++f) freePositions[f] = all[static_cast<std::size_t>(free_[f] - TRACKBAR_RULES.data())];
+    for (std::size_t f = 0; f < bars_; ++f) freePositions[f] = all[static_cast<std::size_t>(free_[f] - TRACKBAR_RULES.data())];
 }
 
 std::vector<std::pair<std::string, double>> Objective::tunedValues(const std::vector<int>& freePositions) const {
@@ -141,11 +178,72 @@ std::vector<std::pair<std::string, double>> Objective::tunedValues(const std::ve
     return out;
 }
 
+double Objective::valueOf(std::size_t f, int position) const {
+    const TrackBarRule& rule = *free_[f];
+    if (!isClimate(f)) return rule.value(position);
+    return climateCentre_[static_cast<int>(f) == offsetAt_ ? 0 : 1] + rule.value(position);
+}
+
+double Objective::priorDeviation(std::size_t f, double spans) const {
+    if (static_cast<int>(f) == offsetAt_) return OFFSET_PRIOR_SD * 10;  // in tenths of a degree
+    if (static_cast<int>(f) == factorAt_) return FACTOR_PRIOR_SD * 20;  // in twentieths
+    return spans * std::max(1, free_[f]->max - free_[f]->min);
+}
+
+int Objective::climateKey(const std::vector<int>& p) const noexcept {
+    // Positions clamped to their grids, as a run takes them.
+    auto at = [&](int f) { return f < 0 ? 0 : std::clamp(p[static_cast<std::size_t>(f)], free_[static_cast<std::size_t>(f)]->min, free_[static_cast<std::size_t>(f)]->max); };
+    return (at(offsetAt_) + 128) * 256 + (at(factorAt_) + 128);
+}
+
+ParameterSet Objective::fileOf(int key) const {
+    ParameterSet file = file_;
+    if (offsetAt_ >= 0) file.P[27] = climateCentre_[0] + climateRules_[0].value(key / 256 - 128);
+    if (factorAt_ >= 0) file.P[28] = climateCentre_[1] + climateRules_[1].value(key % 256 - 128);
+    return file;
+}
+
+// A climate moved by the offset or the factor is the site's climate read
+// again with them (the run applies both as it reads each day) and run once
+// the plain way, which lays it out for the lockstep model as for the start.
+std::shared_ptr<const LockstepClimate> Objective::lockstepClimate(int key) const {
+    {
+        std::lock_guard lock(climatesMutex_);
+        if (const auto it = climates_.find(key); it != climates_.end()) return it->second;
+    }
+    const ParameterSet file = fileOf(key);
+    PreparedClimate climate(site_.options(false), site_.inputs.climate, textToInt(site_.inputs.endYear), file.P);
+    auto lockstep = std::make_shared<LockstepClimate>(file.P[6], file.P[23], file.P[25], base_.K1, file.K[4]);
+    RunState st = base_;
+    applyTunedValues(st, tunedValues(start_));
+    // Not counted as a run: it reads the site's climate once more, as the
+    // start's did before any search, and scores nothing.
+    (void)runGrowth(site_, file, climate, st, lockstep.get());
+    std::lock_guard lock(climatesMutex_);
+    const auto [it, added] = climates_.try_emplace(key, std::move(lockstep));
+    if (added) {
+        climateOrder_.push_back(key);
+        // About 50 bytes a day each (its days, sums and lookups): at most an
+        // eighth of a gigabyte of them, and at least 16.
+        const std::size_t bytes = static_cast<std::size_t>(std::max(1, years_)) * 367 * 50;
+        const std::size_t kept = std::max<std::size_t>(16, (std::size_t{128} << 20) / bytes);
+        if (climateOrder_.size() > kept) {
+            climates_.erase(climateOrder_.front());
+            climateOrder_.pop_front();
+        }
+    }
+    return it->second;
+}
+
 bool Objective::runPlain(const std::vector<int>& freePositions, RunState& st, ProtocolColumns* days, YearlyTable* table) const {
     st = base_;
     applyTunedValues(st, tunedValues(freePositions));
     counted(1);
-    return runGrowth(site_, file_, *climate_, st, nullptr, days, table);
+    const int key = climateKey(freePositions);
+    if (key == startKey_) return runGrowth(site_, file_, *climate_, st, nullptr, days, table);
+    const ParameterSet file = fileOf(key);
+    PreparedClimate climate(site_.options(false), site_.inputs.climate, textToInt(site_.inputs.endYear), file.P);
+    return runGrowth(site_, file, climate, st, nullptr, days, table);
 }
 
 void Objective::parametersOf(const std::vector<int>& freePositions, ParameterSet& set) const {
@@ -219,26 +317,59 @@ std::vector<double> Objective::chronologySeries(int k) const {
 Objective::Evaluator::Evaluator(const Objective& objective)
     : o_(objective), model_(objective.lockstep_), growth_(static_cast<std::size_t>(objective.years_) * LOCKSTEP_LANES) {}
 
+LockstepModel& Objective::Evaluator::modelOf(int key) {
+    if (key == o_.startKey_) return model_;
+    for (Other& other : others_)
+        if (other.key == key) return *other.model;
+    constexpr std::size_t KEPT = 4;  // each keeps its transpiration factors
+    if (others_.size() >= KEPT) others_.erase(others_.begin());
+    Other& other = others_.emplace_back(Other{key, o_.lockstepClimate(key), nullptr});
+    other.model = std::make_unique<LockstepModel>(*other.climate);
+    return *other.model;
+}
+
 void Objective::Evaluator::run(const std::vector<std::vector<int>>& candidates, std::vector<Simulated>& out) {
     out.resize(candidates.size());
     ParameterSet sets[LOCKSTEP_LANES];
     const ARRAY30* P[LOCKSTEP_LANES];
     double VCR[LOCKSTEP_LANES];
-    for (std::size_t first = 0; first < candidates.size(); first += LOCKSTEP_LANES) {
+    // Candidates of one climate side by side, eight at a time: eight of one
+    // climate run on it, eight of several each on its own.
+    std::vector<std::size_t> order(candidates.size());
+    std::vector<int> keys(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) order[c] = c, keys[c] = o_.climateKey(candidates[c]);
+    if (o_.climateFree()) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t first = 0; first < candidates.size();) {
         const int lanes = static_cast<int>(std::min<std::size_t>(LOCKSTEP_LANES, candidates.size() - first));
+        const int key = keys[order[first]];
+        bool one = true;
         for (int l = 0; l < lanes; ++l) {
-            o_.parametersOf(candidates[first + static_cast<std::size_t>(l)], sets[l]);
+            const std::size_t c = order[first + static_cast<std::size_t>(l)];
+            o_.parametersOf(candidates[c], sets[l]);
             P[l] = &sets[l].P;
             VCR[l] = sets[l].PC[1];
+            one = one && keys[c] == key;
         }
-        model_.run(P, VCR, lanes, growth_.data());
+        if (one) {
+            modelOf(key).run(P, VCR, lanes, growth_.data());
+        } else {
+            std::shared_ptr<const LockstepClimate> held[LOCKSTEP_LANES];  // while they run
+            const LockstepClimate* climates[LOCKSTEP_LANES];
+            for (int l = 0; l < lanes; ++l) {
+                const int k = keys[order[first + static_cast<std::size_t>(l)]];
+                if (k != o_.startKey_) held[l] = o_.lockstepClimate(k);
+                climates[l] = k == o_.startKey_ ? &o_.lockstep_ : held[l].get();
+            }
+            model_.runEach(climates, P, VCR, lanes, growth_.data());
+        }
         o_.counted(lanes);
         for (int l = 0; l < lanes; ++l) {
-            Simulated& s = out[first + static_cast<std::size_t>(l)];
+            Simulated& s = out[order[first + static_cast<std::size_t>(l)]];
             for (int i = 1; i <= o_.years_; ++i)
                 s.growth[i] = growth_[static_cast<std::size_t>(i - 1) * LOCKSTEP_LANES + static_cast<std::size_t>(l)];
             s.defined = o_.defined(s.growth);
         }
+        first += static_cast<std::size_t>(lanes);
     }
 }
 
@@ -248,7 +379,7 @@ LockstepWater Objective::Evaluator::water(const std::vector<int>& freePositions)
     const ARRAY30* P[1] = {&set.P};
     const double VCR[1] = {set.PC[1]};
     LockstepWater w;
-    model_.run(P, VCR, 1, growth_.data(), &w);
+    modelOf(o_.climateKey(freePositions)).run(P, VCR, 1, growth_.data(), &w);
     o_.counted(1);
     return w;
 }

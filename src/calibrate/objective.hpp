@@ -5,7 +5,11 @@
 // yearly growth. The plain run of a candidate (the run's own code) gives the
 // same growth to the last bit.
 #include <atomic>
+#include <array>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +49,21 @@ public:
     long runs() const noexcept { return runs_.load(std::memory_order_relaxed); }
     static long runsInProcess() noexcept;
 
+    // The free parameters: the free trackbars in trackbar order, then the
+    // climate's temperature offset (P27) and precipitation factor (P28)
+    // where named (climate_bars.hpp), whose rules are this objective's own.
     const std::vector<const TrackBarRule*>& free() const noexcept { return free_; }
+    // The value free parameter f takes at a position (a climate one's is its
+    // centre plus the rule's step).
+    double valueOf(std::size_t f, int position) const;
+    // Free parameter f is one of the climate's (P27, P28).
+    bool isClimate(std::size_t f) const noexcept { return f >= bars_; }
+    // The prior's deviation of free parameter f, in positions: a climate
+    // one's own (1 °C, 0.2), a trackbar's `spans` of its span.
+    double priorDeviation(std::size_t f, double spans) const;
+    // Which climate a candidate runs on: candidates of one key share it.
+    int climateKey(const std::vector<int>& freePositions) const noexcept;
+    bool climateFree() const noexcept { return free_.size() > bars_; }
     // Where the free trackbars stand before any search.
     const std::vector<int>& startPositions() const noexcept { return start_; }
     int years() const noexcept { return years_; }
@@ -78,8 +96,16 @@ public:
         LockstepWater water(const std::vector<int>& freePositions);
 
     private:
+        LockstepModel& modelOf(int key);
         const Objective& o_;
-        LockstepModel model_;
+        LockstepModel model_;  // of the starting climate
+        // Of the other climates met lately: each model holds its climate.
+        struct Other {
+            int key;
+            std::shared_ptr<const LockstepClimate> climate;
+            std::unique_ptr<LockstepModel> model;
+        };
+        std::vector<Other> others_;
         std::vector<double> growth_;
     };
 
@@ -98,6 +124,8 @@ public:
     std::vector<double> chronologySeries(int k = 0) const;
 
 private:
+    std::shared_ptr<const LockstepClimate> lockstepClimate(int key) const;
+    ParameterSet fileOf(int key) const;
     std::vector<int> allPositions(const std::vector<int>& freePositions, std::vector<bool>& moved) const;
     void parametersOf(const std::vector<int>& freePositions, ParameterSet& set) const;
     bool defined(const REAL100& growth) const;
@@ -108,8 +136,18 @@ private:
     std::unique_ptr<PreparedClimate> climate_;
     RunState base_;
     std::vector<const TrackBarRule*> free_;
+    std::size_t bars_ = 0;  // the trackbars among free_: the climate's follow
+    std::array<TrackBarRule, 2> climateRules_;
+    std::array<double, 2> climateCentre_{};
+    int offsetAt_ = -1, factorAt_ = -1;  // in free_, or -1
     std::vector<int> start_;
     LockstepClimate lockstep_;
+    int startKey_ = 0;
+    // Climates other than the start's, built as candidates ask for them; the
+    // oldest dropped past an eighth of a gigabyte (an evaluator keeps what it uses).
+    mutable std::mutex climatesMutex_;
+    mutable std::map<int, std::shared_ptr<const LockstepClimate>> climates_;
+    mutable std::deque<int> climateOrder_;
     int years_ = 0;
     INTEGER100 yearList_;
     REAL100 chronology_;

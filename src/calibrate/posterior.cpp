@@ -62,8 +62,8 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         double lp = 0;
         for (std::size_t f = 0; f < d; ++f) {
             if (t[f] < bars[f]->min - 0.5 || t[f] > bars[f]->max + 0.5) return MINUS_INFINITY;
-            if (priorWidth > 0) {
-                const double z = (t[f] - start[f]) / (priorWidth * std::max(1, bars[f]->max - bars[f]->min));
+            if (priorWidth > 0 || o.isClimate(f)) {  // the climate's prior is its own
+                const double z = (t[f] - start[f]) / o.priorDeviation(f, priorWidth);
                 lp -= 0.5 * z * z;
             }
         }
@@ -111,6 +111,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);
+    out.draws = thinnedDraws(chain, from, bars, PREDICTIVE_DRAWS);
 
     std::vector<int> answer(d);
     out.low.resize(d), out.high.resize(d);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calibrate/fitting.hpp"
+#include "calibrate/posterior_predictive.hpp"
 #include "calibrate/procedures.hpp"
 
 namespace arbolab {
@@ -15,6 +16,7 @@ struct PosteriorFit {
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
     int walkers = 0, steps = 0;
+    std::vector<PosteriorDraw> draws;  // thinned from the second half, for the predictive index
 };
 
 // Log-likelihood of the chronology y given the simulated index x over the
@@ -30,6 +32,8 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // the start with `priorWidth` of each bar's span as deviation, truncated to
 // the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
 // and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
+// The climate's offset and factor, where free, have their own normal
+// priors about their centres (Objective::priorDeviation) whatever the width.
 PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth);
 
 }  // namespace arbolab

@@ -170,6 +170,7 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
         result.low = std::move(posterior.low);
         result.high = std::move(posterior.high);
         result.rHat = posterior.rHat;
+        result.draws = std::move(posterior.draws);
     } else {
         const Scored start = fit.evaluate(o.startPositions());
         if (s.method == "start") {

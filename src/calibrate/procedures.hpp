@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibrate/fitting.hpp"
+#include "calibrate/posterior_predictive.hpp"
 
 namespace arbolab {
 
@@ -31,6 +32,7 @@ struct ProcedureResult {
     // the largest split R-hat (1.1 and above: not converged).
     std::vector<int> low, high;
     double rHat = std::numeric_limits<double>::quiet_NaN();
+    std::vector<PosteriorDraw> draws;  // "posterior": thinned draws, for the predictive index
 };
 
 // The method the calibration uses where none is named.

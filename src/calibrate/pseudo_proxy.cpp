@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "calibrate/climate_bars.hpp"
 #include "calibrate/objective.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/errors.hpp"
@@ -48,6 +49,8 @@ std::vector<std::string> freeKeysOf(const CalibrationSettings& s) {
         if (!s.soilMelting && thawOnly(key)) continue;
         out.push_back(key);
     }
+    for (const std::string_view key : {TEMPERATURE_OFFSET_KEY, PRECIPITATION_FACTOR_KEY})
+        if (std::find(s.freeKeys.begin(), s.freeKeys.end(), std::string(key)) != s.freeKeys.end()) out.emplace_back(key);
     return out;
 }
 
@@ -56,7 +59,7 @@ std::vector<double> valuesOf(const Objective& o, const std::vector<int>& positio
     const auto tuned = o.tunedValues(positions);
     std::vector<double> out;
     for (std::size_t f = 0; f < o.free().size(); ++f) {
-        double v = o.free()[f]->value(positions[f]);
+        double v = o.valueOf(f, positions[f]);
         for (const auto& [key, value] : tuned)
             if (key == o.free()[f]->key) v = value;
         out.push_back(v);
@@ -135,7 +138,10 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
         throw InputError("The truth's r with its pseudo-chronology must lie between 0 and 1, not " + shortestRoundTrip(study.noiseR));
     if (given.noVerification) throw InputError("A pseudo-proxy study verifies on held-out years: --verification none leaves none");
     for (const std::string& key : given.freeKeys)
-        if (!findTunable(key)) throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys());
+        if (!findTunable(key) && !isClimateKey(key))
+            throw InputError("Unknown parameter key \"" + key + "\" in --free; the keys are " + tunableKeys() + " and the climate's P27 P28");
+    if (!(std::fabs(study.truthOffset) <= OFFSET_REACH / 10.0))
+        throw InputError("The truths' temperature offset must lie within 3 °C, not " + shortestRoundTrip(study.truthOffset));
     CalibrationSettings settings = given;
     settings.freeKeys = freeKeysOf(given);
     if (settings.freeKeys.empty()) throw InputError("No parameter is left free to move");
@@ -143,13 +149,21 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
         if (std::find(settings.freeKeys.begin(), settings.freeKeys.end(), key) == settings.freeKeys.end())
             throw InputError("The truths cannot move \"" + key + "\": it is not a free parameter of the calibration");
     const int moved = study.movedKeys.empty() ? study.moved : static_cast<int>(study.movedKeys.size());
-    if (moved < 1 || moved > static_cast<int>(settings.freeKeys.size()))
+    if (moved < (study.truthOffset != 0 ? 0 : 1) || moved > static_cast<int>(settings.freeKeys.size()))
         throw InputError("A truth moves from 1 to " + std::to_string(settings.freeKeys.size()) + " of the free parameters, not " +
                          std::to_string(moved));
 
     PseudoProxyStudy out;
     out.freeKeys = settings.freeKeys;
-    const Objective objective(site, settings);
+    // The truths' objective frees the offset where they move it, whether or not the calibration does.
+    CalibrationSettings truthSettings = settings;
+    const bool offsetMoved = study.truthOffset != 0;
+    if (offsetMoved && std::find(settings.freeKeys.begin(), settings.freeKeys.end(), std::string(TEMPERATURE_OFFSET_KEY)) ==
+                           settings.freeKeys.end())
+        truthSettings.freeKeys.emplace_back(TEMPERATURE_OFFSET_KEY);
+    const Objective objective(site, truthSettings);
+    out.freeKeys.clear();
+    for (const TrackBarRule* bar : objective.free()) out.freeKeys.emplace_back(bar->key);
     const int years = objective.years();
     const YearRange period{objective.year(1), objective.year(years)};
     YearRange calibration = settings.calibration ? *settings.calibration
@@ -182,8 +196,9 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                     if (std::find(study.movedKeys.begin(), study.movedKeys.end(), bars[f]->key) != study.movedKeys.end())
                         chosen.push_back(f);
             } else {
-                std::vector<std::size_t> all(bars.size());
-                for (std::size_t f = 0; f < all.size(); ++f) all[f] = f;
+                std::vector<std::size_t> all;
+                for (std::size_t f = 0; f < bars.size(); ++f)
+                    if (!(offsetMoved && bars[f]->key == TEMPERATURE_OFFSET_KEY)) all.push_back(f);
                 for (int k = 0; k < moved; ++k) {  // a partial Fisher-Yates shuffle
                     const std::size_t j = static_cast<std::size_t>(k) + static_cast<std::size_t>(random.below(static_cast<int>(all.size()) - k));
                     std::swap(all[static_cast<std::size_t>(k)], all[j]);
@@ -201,6 +216,12 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                     if (std::abs(p - positions[f]) >= least) allowed.push_back(p);
                 if (!allowed.empty()) positions[f] = allowed[static_cast<std::size_t>(random.below(static_cast<int>(allowed.size())))];
             }
+            if (offsetMoved)
+                for (std::size_t f = 0; f < bars.size(); ++f)
+                    if (bars[f]->key == TEMPERATURE_OFFSET_KEY) {
+                        positions[f] = static_cast<int>(std::lround(study.truthOffset * 10));
+                        if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+                    }
             objective.keepSoilWaterOrder(positions);
             RunState st;
             if (!objective.runPlain(positions, st)) {
@@ -214,6 +235,10 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
             if (study.startAtTruth) {
                 truth.parameters = site.parameterSet();
                 for (std::size_t f = 0; f < bars.size(); ++f) {
+                    if (objective.isClimate(f)) {  // the offset and the factor, as the run takes them
+                        truth.parameters.P[bars[f]->key == TEMPERATURE_OFFSET_KEY ? 27 : 28] = truth.values[f];
+                        continue;
+                    }
                     const Tunable& t = tunableOf(*bars[f]);
                     (t.inPC ? truth.parameters.PC[t.index] : truth.parameters.P[t.index]) = truth.values[f];
                 }
@@ -279,7 +304,12 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.verification = *s.verification;
                 c.movedKeys = truth.moved;
                 c.truthValues = truth.values;
-                for (const ParameterResult& p : r.parameters) c.fittedValues.push_back(p.best);
+                // Every free parameter of the study, in its order: a case that
+                // freed only what its truth moved left the others at the start.
+                c.fittedValues = startValues;
+                for (const ParameterResult& p : r.parameters)
+                    for (std::size_t f = 0; f < bars.size(); ++f)
+                        if (bars[f]->key == p.key) c.fittedValues[f] = p.best;
                 c.startR = study.startAtTruth ? correlationOver(startIndex, truth.chronology, objective.mask(c.verification.first, c.verification.last))
                                               : r.start.verification.r;
                 c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
@@ -290,6 +320,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.calibrationSeconds = r.seconds;
                 c.keptStart = r.keptStart;
                 c.rHat = r.rHat;
+                c.predictiveR = r.predictive.years.empty() ? std::nan("") : r.predictive.verificationR;
                 done[j] = 1;
                 const int n = ++finished;
                 if (progress) {
@@ -297,6 +328,9 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                     progress({n, static_cast<int>(jobs.size()), std::chrono::duration<double>(Clock::now() - started).count()});
                 }
             } catch (...) {
+                // A case cut short by the stop (before its first set with
+                // growth) is not one of the cases finished, and no failure.
+                if (stop && stop->load()) return;
                 std::lock_guard lock(progressMutex);
                 if (!failure) failure = std::current_exception();
                 next = jobs.size();
@@ -317,7 +351,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
     for (std::size_t f = 0; f < bars.size(); ++f) {
         PseudoProxyParameter p;
         p.key = std::string(bars[f]->key);
-        p.spanLow = bars[f]->value(bars[f]->min), p.spanHigh = bars[f]->value(bars[f]->max);
+        p.spanLow = objective.valueOf(f, bars[f]->min), p.spanHigh = objective.valueOf(f, bars[f]->max);
         const double close = CLOSE * std::fabs(p.spanHigh - p.spanLow);
         for (const PseudoProxyCase& c : out.cases) {
             const bool truthMoved = std::find(c.movedKeys.begin(), c.movedKeys.end(), p.key) != c.movedKeys.end();

@@ -24,6 +24,7 @@ struct PseudoProxySettings {
     double persistence = 0.4;           // AR(1) coefficient of the noise
     bool bothHalves = false;            // each truth fitted on the calibration years and again with the halves swapped
     bool freeMoved = false;             // each case frees exactly what its truth moved: what a fit could do if it knew
+    double truthOffset = 0;             // °C: every truth also moves the temperature offset P27 by this much (-3..3)
     // Each case's calibration starts from its truth instead of the starting
     // set: what a fit that maximises the calibration r does from the best
     // place there is. The start's r stays the starting set's.
@@ -46,6 +47,7 @@ struct PseudoProxyCase {
     double calibrationSeconds = 0;
     bool keptStart = false;
     double rHat = 0;                    // the posterior's, where the method samples one; NaN otherwise
+    double predictiveR = 0;             // verification r of the posterior-predictive mean; NaN without a posterior
 };
 
 struct PseudoProxyParameter {
@@ -91,8 +93,19 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                                   const std::function<void(const PseudoProxyProgress&)>& progress = {});
 using PseudoProxyFunction = decltype(&pseudoProxyStudy);
 
-// The study for a terminal: the summary, one line per parameter, one per case.
+// The study for a terminal: the headlines, what the data can pin down, one
+// line per parameter, one per case.
 std::string pseudoProxySummary(const PseudoProxyStudy& study);
+// Its first lines: the cases, the mean verification r of the start, the
+// truth and the fit, the share of the gain, the fits below the start, the
+// estimate's error and its floor.
+std::string pseudoProxyHeadlines(const PseudoProxyStudy& study);
+// A parameter the data pin down: the fit recovered it in at least half the
+// cases whose truth moved it.
+bool pinnedDown(const PseudoProxyParameter& parameter);
+// Which parameters the data pin down, which not (recovered of moved), which
+// no truth moved.
+std::string pseudoProxyPinnedDown(const PseudoProxyStudy& study);
 
 // The mean figures of some cases (share of gain, below start, estimate error).
 void summarisePseudoProxyCases(PseudoProxyStudy& study);

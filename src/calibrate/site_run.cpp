@@ -45,6 +45,11 @@ SiteRun runSite(const SiteRunRequest& r, RunState& st, CalibrateFunction calibra
         out.calibration = calibrate(out.site, r.settings, stop, progress);
         out.calibration->notes.insert(out.calibration->notes.begin(), r.notes.begin(), r.notes.end());
         applyTunedValues(st, out.calibration->bestTuned);
+        if (!out.calibration->bestClimate.empty()) {  // the fitted climate: the run's and the saved file's
+            ParameterSet set = out.site.parameterSet();
+            for (const auto& [key, value] : out.calibration->bestClimate) set.P[key == "P27" ? 27 : 28] = value;
+            out.site.givenParameters = set;
+        }
     }
     st.K1 = r.settings.soilMelting ? 1 : 0;
     st.MEAN_RATES = r.settings.meanRates ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <climits>
 
+#include "calibrate/climate_bars.hpp"
 #include "io/station/station_csv.hpp"
 #include "platform/number_text.hpp"
 #include "run/parameter_table.hpp"
@@ -189,6 +190,18 @@ std::vector<std::pair<std::string, double>> tunedValuesOf(const std::string& tex
         const std::string key = eq == std::string::npos ? std::string() : item.substr(0, eq);
         if (eq == std::string::npos)
             throw SettingError::said("tuned", "expected KEY=VALUE with KEY one of " + tunableKeys() + ", got \"" + shown(item) + "\"");
+        if (isClimateKey(key)) {
+            // The climate's entries as a calibration fitted them.
+            const std::optional<double> v = parseRealToken(item.substr(eq + 1));
+            const bool offset = key == TEMPERATURE_OFFSET_KEY;
+            if (!v) throw SettingError::said("tuned", "\"" + shown(item.substr(eq + 1)) + "\" is not a number");
+            if (offset ? !(std::fabs(*v) <= 50) : !(*v >= 0 && *v <= 10))
+                throw SettingError::said("tuned", shown(item) + (offset ? " is outside -50 to 50 °C, the temperature offset's span"
+                                                                        : " is outside 0 to 10, the precipitation factor's span"),
+                                         false);
+            out.emplace_back(key, *v);
+            continue;
+        }
         if (!findTunable(key))  // the sentence the run has always given for a key that is none
             throw SettingError::said("tuned", "Unknown parameter key \"" + shown(key) + "\"; the keys are " + tunableKeys());
         const std::optional<double> v = parseRealToken(item.substr(eq + 1));
@@ -253,6 +266,7 @@ const std::vector<SettingField> FIELDS = {
          if (paths.empty()) throw SettingError::refused("chronology", t, "names no file");
          r.inputs.chronology = paths.front();
          r.moreChronologies.assign(paths.begin() + 1, paths.end());
+         r.options.moreChronologies = r.moreChronologies;
      }},
     {"latitude", &S::latitude, SettingGroup::Inputs, SettingKind::Text, false,
      "Site latitude in degrees, north positive, as typed in the window; default: the station file's latitude, "
@@ -321,13 +335,28 @@ const std::vector<SettingField> FIELDS = {
      "Normalise by the stored mean growth P24 (the \"Mean of total integral growth rates\" box)",
      [](const S&, const std::string& t, Request& r) { r.settings.meanRates = flagOf("mean_rates", t); }},
     {"tuned", &S::tuned, SettingGroup::Run, SettingKind::List, false,
-     "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the parameters below); repeatable",
-     [](const S&, const std::string& t, Request& r) { r.settings.tuned = tunedValuesOf(t); }},
+     "KEY=VALUE: a tuned parameter value, as a trackbar sets it (KEY: see the parameters below; also P27 and P28, the "
+     "climate's offset and factor, as a calibration fitted them); repeatable",
+     [](const S&, const std::string& t, Request& r) {
+         r.settings.tuned.clear();
+         for (auto& [key, value] : tunedValuesOf(t)) {
+             if (key == TEMPERATURE_OFFSET_KEY) r.options.temperatureOffset = value;
+             else if (key == PRECIPITATION_FACTOR_KEY) r.options.precipitationFactor = value;
+             else r.settings.tuned.emplace_back(std::move(key), value);
+         }
+     }},
     {"stand_elevation", &S::stand_elevation, SettingGroup::Run, SettingKind::Text, false,
      "The stand's elevation in metres: the station's temperatures moved by the lapse rate over the height between "
-     "them (into the temperature offset P27)",
+     "them (into the temperature offset P27). Default: the elevation the ITRDB metadata beside the chronology gives "
+     "(FILE-rwl-noaa.txt; the mean of several chronologies'), where the station's is known; none: no adjustment",
      [](const S&, const std::string& t, Request& r) {
-         r.options.standElevation = realOf("stand_elevation", t, -500, 9000, "an elevation from -500 to 9000 m");
+         // "none": the station's temperatures as they are, the metadata's elevation not taken.
+         if (trimmedText(t) == "none") {
+             r.options.standElevation.reset();
+             r.options.standFromMetadata = false;
+             return;
+         }
+         r.options.standElevation = realOf("stand_elevation", t, -500, 9000, "an elevation from -500 to 9000 m, or none");
      }},
     {"station_elevation", &S::station_elevation, SettingGroup::Run, SettingKind::Text, false,
      "The station's elevation in metres (default: its record's ELEVATION, where it carries one)",
@@ -351,7 +380,8 @@ const std::vector<SettingField> FIELDS = {
      }},
     {"free", &S::free, SettingGroup::Calibration, SettingKind::List, false,
      "KEY,...: the parameters to fit (the keys of the parameters below; default all 21 but the soil-thaw ones "
-     "without --soil-melting); the others stay at the file's value or --tuned",
+     "without --soil-melting), and the climate's temperature offset P27 and precipitation factor P28, fitted only "
+     "where named; the others stay at the file's value or --tuned",
      [](const S&, const std::string& t, Request& r) { r.settings.freeKeys = listItems(t); }},
     {"method", &S::method, SettingGroup::Calibration, SettingKind::Text, false,
      "How to fit: sparse (the default: moves only the parameters the data ask for), shrunk (every parameter, each "

@@ -415,7 +415,7 @@ std::vector<std::string> reportLines(const ChronologyReport& r) {
         std::string orders;
         for (auto [o, c] : count) orders += (orders.empty() ? "" : ", ") + std::to_string(c) + " of order " + std::to_string(o);
         const bool residual = r.settings.kind == ChronologyOutput::Residual;
-        lines.push_back(std::string("chronology: ") + (residual ? "residual (Cook 1985), the standard beside it"
+        lines.push_back(std::string("type: ") + (residual ? "residual (Cook 1985), the standard beside it"
                                                                : "standard, the residual (Cook 1985) beside it") +
                         "; AR models by AIC: " + orders);
     }

@@ -1,6 +1,7 @@
 #include "model/lockstep.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -58,12 +59,17 @@ struct Chunk {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> climateIds{0};
+}
+
 LockstepClimate::LockstepClimate(double P6, double P23, double P25, int K1, int K4)
-    : P6_(P6), P23_(P23), P25_(P25), K1_(K1), K4_(K4) {
+    : id_(++climateIds), P6_(P6), P23_(P23), P25_(P25), K1_(K1), K4_(K4) {
     if (K1 != 0 && K1 != 1) throw InputError("The soil thaw switch K[1] must be 0 or 1");
 }
 
 void LockstepClimate::addYear(const ARRAY366& TEM_IN, const ARRAY366& PRE, int M, const ARRAY366& DL) {
+    id_ = ++climateIds;
     const std::size_t at = tem_.size();
     for (auto* v : {&tem_, &pre_, &dl_, &totalTemp_, &laterMax_, &windowSum_}) v->resize(at + STRIDE, 0);
     temIndex_.resize(at + STRIDE, 0);
@@ -105,22 +111,46 @@ LockstepModel::LockstepModel(const LockstepClimate& climate) : c_(climate) {
     depth_.resize(LockstepClimate::STRIDE * L);
 }
 
-const std::vector<double>& LockstepModel::transpirationFactors(double C3) {
-    if (exps_.size() > 1024) exps_.clear();
-    auto [it, added] = exps_.try_emplace(std::bit_cast<std::uint64_t>(C3));
-    if (added) {
-        it->second.resize(c_.distinct_.size());
-        for (std::size_t d = 0; d < c_.distinct_.size(); ++d) it->second[d] = std::exp(C3 * c_.distinct_[d]);
+const std::vector<double>& LockstepModel::transpirationFactors(const LockstepClimate& climate, double C3) {
+    // At most a thousand sets of factors, and a quarter of a million of them in all (2 MB).
+    if (exps_.size() >= 1024 || expsHeld_ + climate.distinct_.size() > (std::size_t{1} << 18)) exps_.clear(), expsHeld_ = 0;
+    // Keyed by the climate too: sets on climates of their own have their own temperatures.
+    const std::uint64_t key = std::bit_cast<std::uint64_t>(C3) ^ (climate.id_ * 0x9E3779B97F4A7C15ull);
+    auto [it, added] = exps_.try_emplace(key);
+    if (added || it->second.climate != climate.id_ || it->second.C3 != std::bit_cast<std::uint64_t>(C3)) {
+        it->second.climate = climate.id_;
+        it->second.C3 = std::bit_cast<std::uint64_t>(C3);
+        expsHeld_ += climate.distinct_.size() - it->second.values.size();
+        it->second.values.resize(climate.distinct_.size());
+        for (std::size_t d = 0; d < climate.distinct_.size(); ++d) it->second.values[d] = std::exp(C3 * climate.distinct_[d]);
     }
-    return it->second;
+    return it->second.values;
 }
 
-void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lanes, double* growth, LockstepWater* water,
-                        int* seasons) {
+void LockstepModel::run(const ARRAY30* const* P, const double* VCR, int lanes, double* growth, LockstepWater* water, int* seasons) {
+    step<false>(nullptr, P, VCR, lanes, growth, water, seasons);
+}
+
+void LockstepModel::runEach(const LockstepClimate* const* climates, const ARRAY30* const* P, const double* VCR, int lanes,
+                            double* growth, LockstepWater* water) {
+    if (lanes < 1 || lanes > L) throw InputError("The lockstep model runs 1 to 8 sets at once");
+    for (int l = 0; l < lanes; ++l)
+        if (climates[l]->days_ != c_.days_ || climates[l]->P25_ != c_.P25_ || climates[l]->K1_ != c_.K1_ ||
+            climates[l]->K4_ != c_.K4_ || climates[l]->P23_ != c_.P23_)
+            throw InputError("The lockstep model runs sets on climates of the same years and switches only");
+    step<true>(climates, P, VCR, lanes, growth, water, nullptr);
+}
+
+template <bool EACH>
+void LockstepModel::step(const LockstepClimate* const* climatesIn, const ARRAY30* const* Pin, const double* VCRin, int lanes,
+                         double* growth, LockstepWater* water, int* seasons) {
     if (lanes < 1 || lanes > L) throw InputError("The lockstep model runs 1 to 8 sets at once");
     // Lanes beyond `lanes` repeat the last set: their results are dropped.
     const ARRAY30* P[L];
     for (int l = 0; l < L; ++l) P[l] = Pin[std::min(l, lanes - 1)];
+    // Each set's climate: this model's, or the set's own.
+    const LockstepClimate* cl[L];
+    for (int l = 0; l < L; ++l) cl[l] = EACH ? climatesIn[std::min(l, lanes - 1)] : &c_;
     const V zero = splat(0);
     Chunk ch[C];
     for (int k = 0; k < C; ++k) {
@@ -141,16 +171,35 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
     const bool thaw = c_.K1_ == 1, snowOn = c_.K4_ != 0;
 
     // The temperature rate and the transpiration factor of each distinct
-    // temperature, per set: the days look them up.
-    const std::size_t D = c_.distinct_.size();
-    temperatureRate_.resize(D * L);
-    temperatureExp_.resize(D * L);
-    for (std::size_t d = 0; d < D; ++d)
+    // temperature, per set: the days look them up. A set on a climate of its
+    // own looks up its own climate's temperatures, in a row of its own
+    // (rate and factor side by side, one cache line a day).
+    std::size_t rowLength = 0;
+    if constexpr (EACH) {
+        for (int l = 0; l < L; ++l) rowLength = std::max(rowLength, 2 * cl[l]->distinct_.size());
+        laneTable_.resize(rowLength * L);
         for (int k = 0; k < C; ++k)
-            store(tfunc(splat(c_.distinct_[d]), ch[k].p1, ch[k].p2, ch[k].p3, ch[k].p4), &temperatureRate_[d * L + k * W]);
-    for (int l = 0; l < L; ++l) {
-        const std::vector<double>& e = transpirationFactors((*P[l])[15]);
-        for (std::size_t d = 0; d < D; ++d) temperatureExp_[d * L + static_cast<std::size_t>(l)] = e[d];
+            for (int j = 0; j < W; ++j) {
+                const int l = k * W + j;
+                const std::vector<double>& distinct = cl[l]->distinct_;
+                const std::vector<double>& e = transpirationFactors(*cl[l], (*P[l])[15]);
+                double* row = &laneTable_[static_cast<std::size_t>(l) * rowLength];
+                for (std::size_t d = 0; d < distinct.size(); ++d) {
+                    row[2 * d] = tfunc(splat(distinct[d]), ch[k].p1, ch[k].p2, ch[k].p3, ch[k].p4)[j];
+                    row[2 * d + 1] = e[d];
+                }
+            }
+    } else {
+        const std::size_t D = c_.distinct_.size();
+        temperatureRate_.resize(D * L);
+        temperatureExp_.resize(D * L);
+        for (std::size_t d = 0; d < D; ++d)
+            for (int k = 0; k < C; ++k)
+                store(tfunc(splat(c_.distinct_[d]), ch[k].p1, ch[k].p2, ch[k].p3, ch[k].p4), &temperatureRate_[d * L + k * W]);
+        for (int l = 0; l < L; ++l) {
+            const std::vector<double>& e = transpirationFactors(c_, (*P[l])[15]);
+            for (std::size_t d = 0; d < D; ++d) temperatureExp_[d * L + static_cast<std::size_t>(l)] = e[d];
+        }
     }
     if (water)
         for (int l = 0; l < lanes; ++l) water[l] = LockstepWater{};
@@ -164,6 +213,37 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
         const double* TT = &c_.totalTemp_[at];
         const double* LM = &c_.laterMax_[at];
         const std::uint16_t* TI = &c_.temIndex_[at];
+        // Each set's own climate's days.
+        const double *tem[L], *rainOf[L], *tt[L], *lm[L], *ws[L];
+        const std::uint16_t* ti[L];
+        for (int l = 0; l < L; ++l) {
+            tem[l] = &cl[l]->tem_[at], rainOf[l] = &cl[l]->pre_[at], tt[l] = &cl[l]->totalTemp_[at];
+            lm[l] = &cl[l]->laterMax_[at], ws[l] = &cl[l]->windowSum_[at], ti[l] = &cl[l]->temIndex_[at];
+        }
+        // Sets on climates of their own: the year's days of every set laid
+        // out side by side first, as the shared climate's are, so that the
+        // day loop loads them as vectors.
+        constexpr std::size_t RATE = 0, FACTOR = 1, RAIN = 2, LATER = 3, MELT = 4, COLD = 5, ROWS = 6;
+        if constexpr (EACH) {
+            dayRows_.resize(static_cast<std::size_t>(LockstepClimate::STRIDE) * ROWS * L);
+            for (int i = 1; i <= M; ++i) {
+                double* r = &dayRows_[static_cast<std::size_t>(i) * ROWS * L];
+                for (int l = 0; l < L; ++l) {
+                    const double* entry = &laneTable_[static_cast<std::size_t>(l) * rowLength + 2 * static_cast<std::size_t>(ti[l][i])];
+                    const bool coldL = tem[l][i] <= c_.P25_;
+                    r[RATE * L + l] = entry[0];
+                    r[FACTOR * L + l] = entry[1];
+                    r[RAIN * L + l] = rainOf[l][i];
+                    r[LATER * L + l] = lm[l][i];
+                    r[MELT * L + l] = coldL ? 0 : tem[l][i] - c_.P25_;
+                    r[COLD * L + l] = coldL ? 1 : 0;
+                }
+            }
+        }
+        // Row `row` of day i of chunk k's sets.
+        auto dayRow = [&](std::size_t row, int k, int i) {
+            return load(&dayRows_[(static_cast<std::size_t>(i) * ROWS + row) * L + static_cast<std::size_t>(k * W)]);
+        };
 
         int lastBeg = 0;
         for (int k = 0; k < C; ++k) {
@@ -173,8 +253,10 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
             c.beg = zero;
             for (int l = 0; l < W; ++l) {
                 const ARRAY30& p = *P[k * W + l];
+                const double* TTl = EACH ? tt[k * W + l] : TT;
+                const double* TEMl = EACH ? tem[k * W + l] : TEM;
                 for (int i = 1; i <= M; ++i)
-                    if (TT[i] > p[22] && TEM[i] > p[1]) {
+                    if (TTl[i] > p[22] && TEMl[i] > p[1]) {
                         c.beg[l] = i;
                         lastBeg = std::max(lastBeg, i);
                         break;
@@ -190,18 +272,19 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
         for (int k = 0; k < C; ++k) {
             Chunk& c = ch[k];
             V total = c.precIn;
-            for (int i = 1; i <= lastBeg - 1; ++i) total = splat(i) <= c.beg - 1 ? total + PRE[i] : total;
+            for (int i = 1; i <= lastBeg - 1; ++i) total = splat(i) <= c.beg - 1 ? total + (EACH ? dayRow(RAIN, k, i) : splat(PRE[i])) : total;
             c.preMod = 0.6 * total;
         }
 
         if (thaw) {
             for (int l = 0; l < L; ++l) {
                 const ARRAY30& p = *P[l];
+                const double* temL = tem[l];  // the set's own
                 int MM = 0;
                 if (p[7] > 0) {
                     MM = 366;
                     for (int i0 = 1; i0 <= 356; ++i0)
-                        if (c_.windowSum_[at + static_cast<std::size_t>(i0)] >= p[7]) {
+                        if (ws[l][i0] >= p[7]) {
                             MM = i0 + 10;
                             break;
                         }
@@ -210,7 +293,7 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
                 double* dep = &depth_[static_cast<std::size_t>(l)];
                 for (int i = 1; i < firstThawDay && i <= M; ++i) dep[i * L] = 0;
                 for (int i = firstThawDay; i <= M; ++i) {
-                    double d = dep[(i - 1) * L] + p[8] * TEM[i - 1] * std::exp(-p[9] * dep[(i - 1) * L]);
+                    double d = dep[(i - 1) * L] + p[8] * temL[i - 1] * std::exp(-p[9] * dep[(i - 1) * L]);
                     if (d <= 0) d = 0;
                     if (d > p[13]) d = p[13];
                     dep[i * L] = d;
@@ -226,6 +309,24 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
             for (int k = 0; k < C; ++k) {
                 Chunk& c = ch[k];
                 const std::size_t lane = static_cast<std::size_t>(k * W);
+                // The day's temperature rate and transpiration factor, rain, snow melt and later sums.
+                V rate, factor, rain, laterMax, meltV;
+                I coldV;
+                if constexpr (EACH) {
+                    rate = dayRow(RATE, k, i);
+                    factor = dayRow(FACTOR, k, i);
+                    rain = dayRow(RAIN, k, i);
+                    laterMax = dayRow(LATER, k, i);
+                    meltV = dayRow(MELT, k, i);
+                    coldV = dayRow(COLD, k, i) != zero;
+                } else {
+                    rate = load(&temperatureRate_[d * L + lane]);
+                    factor = load(&temperatureExp_[d * L + lane]);
+                    rain = splat(PRE[i]);
+                    laterMax = splat(LM[i]);
+                    meltV = splat(melt);
+                    coldV = cold ? I{-1, -1} : I{0, 0};
+                }
                 const V trw = tfunc(c.moist, c.p17, c.p18, c.p19, c.p5);
                 V dep = c.p13, depNext = c.p13, sm = trw;
                 if (thaw) {
@@ -233,21 +334,21 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
                     depNext = load(&depth_[static_cast<std::size_t>(i + 1) * L + lane]);
                     sm = (dep / c.p13) * trw;
                 }
-                const V gr = min1(load(&temperatureRate_[d * L + lane]), sm) * (c.p31 * DL[i]);
+                const V gr = min1(rate, sm) * (c.p31 * DL[i]);
                 store(gr, &grow_[static_cast<std::size_t>(i) * L + lane]);
 
                 const I ends = (c.enddep == 0) & (iv > c.beg + 14) & (gr < c.vcr) & (c.grPrev < c.vcr);
                 c.endgr1 = ends ? iv - 1 : c.endgr1;
-                c.enddep = ends ? (splat(LM[i]) >= c.p22 ? zero : iv - 1) : c.enddep;  // withdrawn when later sums reach Tbeg
+                c.enddep = ends ? (laterMax >= c.p22 ? zero : iv - 1) : c.enddep;  // withdrawn when later sums reach Tbeg
 
-                const V tr = (c.p14 * gr) * load(&temperatureExp_[d * L + lane]);
-                const V pre = iv == c.modDay ? c.preMod : splat(PRE[i]);
+                const V tr = (c.p14 * gr) * factor;
+                const V pre = iv == c.modDay ? c.preMod : rain;
                 V xmelt = zero;
                 if (snowOn) {
-                    const V prsnow = cold ? pre : zero;
-                    const V next = c.snow - melt + prsnow;
+                    const V prsnow = coldV ? pre : zero;
+                    const V next = c.snow - meltV + prsnow;
                     const I gone = next <= zero;
-                    xmelt = gone ? prsnow + c.snow : splat(melt);  // no more melts than there was
+                    xmelt = gone ? prsnow + c.snow : meltV;  // no more melts than there was
                     c.snow = gone ? zero : next;
                 }
                 const V k6 = min1(c.p16 * pre, c.p11);
@@ -302,7 +403,7 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
             const V outFrom = c.endgr1 > 0 ? c.endgr1 : splat(1);
             for (int i = static_cast<int>(std::min(outFrom[0], outFrom[1])); i <= M; ++i) {
                 const V iv = splat(i);
-                precOut = iv >= outFrom ? precOut + (iv == c.modDay ? c.preMod : splat(PRE[i])) : precOut;
+                precOut = iv >= outFrom ? precOut + (iv == c.modDay ? c.preMod : (EACH ? dayRow(RAIN, k, i) : splat(PRE[i]))) : precOut;
             }
             c.precIn = precOut;
             c.moistStart = c.moist;
@@ -310,5 +411,10 @@ void LockstepModel::run(const ARRAY30* const* Pin, const double* VCRin, int lane
         }
     }
 }
+
+template void LockstepModel::step<false>(const LockstepClimate* const*, const ARRAY30* const*, const double*, int, double*,
+                                         LockstepWater*, int*);
+template void LockstepModel::step<true>(const LockstepClimate* const*, const ARRAY30* const*, const double*, int, double*,
+                                        LockstepWater*, int*);
 
 }  // namespace arbolab

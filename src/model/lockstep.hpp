@@ -36,6 +36,7 @@ public:
 
 private:
     friend class LockstepModel;
+    std::uint64_t id_;  // which climate, as a model's caches know it: new with every year added
     static constexpr int STRIDE = 367;  // day arrays of a year, indexed 1..366
     double P6_, P23_, P25_;
     int K1_, K4_;
@@ -73,11 +74,31 @@ public:
     void run(const ARRAY30* const* P, const double* VCR, int lanes, double* growth, LockstepWater* water = nullptr,
              int* seasons = nullptr);
 
+    // The same with each set on a climate of its own (climates[l]): the
+    // site's climate read again with another temperature offset or
+    // precipitation factor, so of the same years and switches as this
+    // model's (InputError otherwise). Each set's growth is what run() gives
+    // it on its climate alone, to the last bit; a few percent slower than
+    // run(), but sets of different climates fill the eight lanes together.
+    void runEach(const LockstepClimate* const* climates, const ARRAY30* const* P, const double* VCR, int lanes, double* growth,
+                 LockstepWater* water = nullptr);
+
 private:
-    const std::vector<double>& transpirationFactors(double C3);
+    template <bool EACH>
+    void step(const LockstepClimate* const* climates, const ARRAY30* const* P, const double* VCR, int lanes, double* growth,
+              LockstepWater* water, int* seasons);
+    const std::vector<double>& transpirationFactors(const LockstepClimate& climate, double C3);
     const LockstepClimate& c_;
-    std::unordered_map<std::uint64_t, std::vector<double>> exps_;
+    struct Factors {
+        std::uint64_t climate = 0;
+        std::uint64_t C3 = 0;
+        std::vector<double> values;
+    };
+    std::unordered_map<std::uint64_t, Factors> exps_;
+    std::size_t expsHeld_ = 0;  // factors held in exps_
     std::vector<double> temperatureRate_, temperatureExp_, grow_, depth_;
+    std::vector<double> laneTable_;  // runEach's: per set, rate and factor of each of its climate's temperatures
+    std::vector<double> dayRows_;    // runEach's: a year's days of every set side by side
 };
 
 }  // namespace arbolab

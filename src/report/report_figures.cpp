@@ -66,6 +66,25 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
                           "(Student's t, years taken as independent); synchronicity: the share of year-to-year steps in which both "
                           "series move the same way.";
     if (c) caption += " Shading: calibration and verification years. RE and CE of the index rescaled over the calibration years.";
+    // The posterior's index, in the chronology's units: the likelihood
+    // compares both standardised over the calibration years, so its z
+    // values are put back on the chronology's mean and deviation there.
+    const bool band = c && !c->predictive.years.empty();
+    double crnMean = 0, crnSd = 1;
+    if (band) {
+        std::vector<double> cal;
+        for (const YearRow& r : ys)
+            if (within(c->calibration, r.year)) cal.push_back(r.crn);
+        double ss = 0;
+        for (double v : cal) crnMean += v / static_cast<double>(cal.size());
+        for (double v : cal) ss += (v - crnMean) * (v - crnMean);
+        crnSd = cal.size() > 1 ? std::sqrt(ss / static_cast<double>(cal.size() - 1)) : 1;
+        caption += " Navy shading: the posterior's 90 % bands (" + std::to_string(c->predictive.draws) +
+                   " draws, 5 and 95 % quantiles), the darker that of the index's mean (the parameters' uncertainty), the "
+                   "lighter that of a chronology value (with the AR(1) noise); dashed: the posterior-predictive mean; each "
+                   "rescaled to the chronology's mean and deviation over the calibration years.";
+    }
+    const auto onChronology = [&](double z) { return crnMean + crnSd * z; };
     if (!beside.empty())
         caption += " Grey: the " + besideKind + " chronology of the same ring widths, beside the " + in.observedKind +
                    " one the run is compared with (the residual: each series prewhitened by its AR model of least AIC, "
@@ -104,6 +123,14 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
             statLine("verification " + period(*c->verification) + ": " + rText(c->best.verification.r, c->best.verification.years) +
                      ", RE = " + chartNumber(c->best.RE, 2) + ", CE = " + chartNumber(c->best.CE, 2));
     }
+    if (band) {
+        const PosteriorPredictive& q = c->predictive;
+        legendBox(f, 22, sy, SIMULATED, "posterior 90 % bands; dashed: predictive mean, r = " + chartNumber(q.calibrationR, 3) +
+                                            " calibration" +
+                                            (std::isnan(q.verificationR) ? std::string()
+                                                                         : ", " + chartNumber(q.verificationR, 3) + " verification"));
+        sy += 4.3;
+    }
     if (!beside.empty()) {
         legendLine(f, 22, sy, GREY, besideKind + " chronology of the same ring widths, not compared; the observed one: " +
                                         in.observedKind);
@@ -114,6 +141,10 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
     double lo = ys.front().crn, hi = lo;
     for (const YearRow& y : ys) lo = std::min({lo, y.crn, y.model}), hi = std::max({hi, y.crn, y.model});
     for (const auto& [year, v] : beside) lo = std::min(lo, v), hi = std::max(hi, v);
+    if (band)
+        for (const PredictiveYear& p : c->predictive.years)
+            if (p.year >= ys.front().year && p.year <= ys.back().year)
+                lo = std::min(lo, onChronology(p.low)), hi = std::max(hi, onChronology(p.high));
     const Range x{ys.front().year - 0.5, ys.back().year + 0.5}, y = padded(lo, hi);
     auto shade = [&](const Frame& panel, YearRange r, Rgb colour) {
         const double a = mapX(panel, x, std::max(x.lo, r.first - 0.5)), b = mapX(panel, x, std::min(x.hi, r.last + 0.5));
@@ -133,6 +164,26 @@ Figure chronologyFigure(const ReportInputs& in, const RunResults& res) {
         Points other;
         for (const auto& [year, v] : beside) other.emplace_back(mapX(fr, x, year), mapY(fr, y, v));
         line(f, other, GREY, 0.3);
+    }
+    if (band) {
+        // Each band as one polygon: its upper edge left to right, its lower edge back.
+        const auto area = [&](double PredictiveYear::*low, double PredictiveYear::*high, double opacity) {
+            Points upper, lower;
+            for (const PredictiveYear& p : c->predictive.years) {
+                if (p.year < ys.front().year || p.year > ys.back().year) continue;
+                upper.emplace_back(mapX(fr, x, p.year), mapY(fr, y, onChronology(p.*high)));
+                lower.emplace_back(mapX(fr, x, p.year), mapY(fr, y, onChronology(p.*low)));
+            }
+            upper.insert(upper.end(), lower.rbegin(), lower.rend());
+            if (upper.size() >= 4) f.areas.push_back({upper, SIMULATED, opacity});
+        };
+        area(&PredictiveYear::low, &PredictiveYear::high, 0.1);
+        area(&PredictiveYear::meanLow, &PredictiveYear::meanHigh, 0.22);
+        Points mean;
+        for (const PredictiveYear& p : c->predictive.years)
+            if (p.year >= ys.front().year && p.year <= ys.back().year)
+                mean.emplace_back(mapX(fr, x, p.year), mapY(fr, y, onChronology(p.mean)));
+        line(f, mean, SIMULATED, 0.3, true);
     }
     line(f, observed, OBSERVED, 0.45);
     line(f, simulated, SIMULATED, 0.45);

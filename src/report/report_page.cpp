@@ -1,5 +1,6 @@
 #include "report/report_page.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/number_text.hpp"
@@ -160,7 +161,10 @@ std::string parametersSection(const CalibrationResult& c) {
                   formatGeneral(p.best, 6, '.') + (p.atLimit < 0 ? " (at the lower limit)" : p.atLimit > 0 ? " (at the upper limit)" : "") +
                       (p.freed ? "" : " (not moved)"),
                   formatGeneral(p.low, 6, '.') + " \u2013 " + formatGeneral(p.high, 6, '.'),
-                  formatGeneral(d.low, 6, '.') + " \u2013 " + formatGeneral(d.high, 6, '.'), p.identifiable ? "yes" : "no"});
+                  // The span searched (a trackbar's, or the climate's grid about its centre).
+                  formatGeneral(std::min(p.spanLow, p.spanHigh), 6, '.') + " \u2013 " +
+                      formatGeneral(std::max(p.spanLow, p.spanHigh), 6, '.'),
+                  p.identifiable ? "yes" : "no"});
     }
     return h + "</table>\n<p>Not significantly worse: the values among all " + std::to_string(c.setsNotWorse) +
            " sets tried (the fit's, and each parameter's profile: that parameter stepped outward from the best, the others "

@@ -99,6 +99,15 @@ const std::vector<ParameterDescription>& parameterTable() {
 const ParameterDescription& describeParameter(std::string_view key) {
     for (const ParameterDescription& p : parameterTable())
         if (p.key == key) return p;
+    // The climate's two entries a calibration may free (--free P27,P28).
+    static const ParameterDescription CLIMATE[] = {
+        {"P27", "Temperature offset", "°C", -50, 50, 0.1,
+         "Added to every daily temperature (T = P26 T + P27): the stand's climate from the station's."},
+        {"P28", "Precipitation factor", "1", 0, 10, 0.05,
+         "Multiplies every daily precipitation (P = P28 P + P29): the stand's rain from the gauge's."},
+    };
+    for (const ParameterDescription& p : CLIMATE)
+        if (p.key == key) return p;
     throw std::out_of_range("no parameter " + std::string(key));
 }
 

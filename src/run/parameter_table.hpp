@@ -21,7 +21,8 @@ struct ParameterDescription {
 // The 21 in key order (P1 … P22, PC1, P31).
 const std::vector<ParameterDescription>& parameterTable();
 
-// The entry with this key; std::out_of_range for a key that is not one of the 21.
+// The entry with this key, of the 21 or of the climate's P27 and P28 (which
+// a calibration may free); std::out_of_range for any other key.
 const ParameterDescription& describeParameter(std::string_view key);
 
 // "Min temperature T1 (°C)": the name with its unit, for labels.

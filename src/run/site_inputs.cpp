@@ -13,6 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text_cursor.hpp"
+#include "run/stand_elevation.hpp"
 #include "run/year_range.hpp"
 
 namespace arbolab {
@@ -148,21 +149,58 @@ namespace {
 // 6.5 °C per km, ICAO 1993), so a stand above its station is colder by the
 // rate times the height between them: added to the offset P27 that every
 // daily temperature gets (T = P26 T + P27). Precipitation is left as it is.
-void adjustForElevation(PreparedSite& site, const SiteOptions& opt) {
-    if (!opt.standElevation) return;
+// The stand's elevation is the user's or, where none is given, the one the
+// chronologies' metadata gives; the latter never stops a run: without the
+// station's elevation it is only said.
+void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronologyInMemory) {
+    if (opt.temperatureOffset || opt.precipitationFactor) {
+        ParameterSet set = site.parameterSet();
+        if (opt.temperatureOffset) set.P[27] = *opt.temperatureOffset;
+        if (opt.precipitationFactor) set.P[28] = *opt.precipitationFactor;
+        site.givenParameters = set;
+        if (opt.temperatureOffset)
+            site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C as tuned";
+    }
+    // A tuned offset is the calibration's, the lapse adjustment in it already.
+    if (opt.temperatureOffset) return;
     std::optional<double> station = opt.stationElevation;
     if (!station && site.record) station = site.record->elevation;
+    std::optional<double> stand = opt.standElevation;
+    std::string from;
+    if (!stand) {
+        if (!opt.standFromMetadata || chronologyInMemory) return;
+        std::vector<std::string> chronologies{site.typed.chronology};
+        chronologies.insert(chronologies.end(), opt.moreChronologies.begin(), opt.moreChronologies.end());
+        const MetadataElevation m = metadataElevation(chronologies);
+        if (!m.metres) {
+            if (station)
+                site.climateAdjustment = "no lapse-rate adjustment: the station is at " + shortestRoundTrip(*station) + " m but " + m.why +
+                                         ", so the stand's elevation is unknown and the station's temperatures are "
+                                         "taken as they are (--stand-elevation M gives it; none says so)";
+            return;
+        }
+        if (!station) {
+            site.climateAdjustment = "no lapse-rate adjustment: the chronology's metadata places the stand at " + shortestRoundTrip(*m.metres) +
+                                     " m, but the station's elevation is unknown (the climate file carries none): "
+                                     "--station-elevation M gives it";
+            return;
+        }
+        if (!m.warning.empty()) site.warnings.push_back(m.warning);
+        stand = m.metres;
+        from = " (" + m.from + ")";
+    }
     if (!station)
         throw InputError("The stand's elevation is given but not the station's: the climate file carries none, so give "
                          "--station-elevation");
     if (!std::isfinite(opt.lapseRate) || std::fabs(opt.lapseRate) > 20)
         throw InputError("The lapse rate must be a number of °C per km between -20 and 20, not " + shortestRoundTrip(opt.lapseRate));
     ParameterSet set = site.parameterSet();
-    const double offset = opt.lapseRate * (*opt.standElevation - *station) / 1000;
+    const double offset = opt.lapseRate * (*stand - *station) / 1000;
     set.P[27] += offset;
     site.givenParameters = set;
+    site.climateAdjusted = true;
     site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C: the stand at " +
-                             shortestRoundTrip(*opt.standElevation) + " m, the station at " + shortestRoundTrip(*station) +
+                             shortestRoundTrip(*stand) + " m" + from + ", the station at " + shortestRoundTrip(*station) +
                              " m" + (opt.stationElevation ? "" : " (from its record)") + ", lapse rate " +
                              shortestRoundTrip(opt.lapseRate) + " °C/km";
 }
@@ -200,6 +238,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
             throw InputError("The year " + std::to_string(year) + " is not within the years " + std::to_string(FIRST_YEAR) +
                              " to " + std::to_string(LAST_YEAR));
 
+    const bool inMemory = given.chronology.has_value();
     // The chronology first: a record's default first year depends on it.
     LoadedChronology chronology = given.chronology ? chronologyInMemory(std::move(*given.chronology), typed.chronology)
                                                    : loadChronology(typed.chronology, opt);
@@ -228,7 +267,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
         }
         if (typed.latitude.empty())
             throw noLatitude("per-year climate files carry none", typed.chronology);
-        adjustForElevation(site, opt);
+        adjustForElevation(site, opt, inMemory);
         return site;
     }
 
@@ -283,7 +322,7 @@ PreparedSite readSite(const RunInputs& typed, const SiteOptions& opt, InMemoryIn
         site.latitudeFromStation = true;
     }
     site.gaps = climateGaps(record, firstYear, endYear);
-    adjustForElevation(site, opt);
+    adjustForElevation(site, opt, inMemory);
     return site;
 }
 

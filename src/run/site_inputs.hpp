@@ -30,9 +30,18 @@ struct SiteOptions {
     // The stand's climate from the station's: temperatures moved by the
     // lapse rate over the height between them, into the temperature offset
     // P27, where the stand's elevation is given (metres; the station's from
-    // its record where it carries one).
+    // its record where it carries one). Not given, the stand's elevation is
+    // the one the ITRDB metadata beside the chronologies gives, unless
+    // standFromMetadata is off (`--stand-elevation none`).
     std::optional<double> standElevation, stationElevation;
+    bool standFromMetadata = true;
     double lapseRate = -6.5;        // °C per km
+    // The chronologies fitted beside the first: their metadata's elevations
+    // join the first's in the stand's.
+    std::vector<std::string> moreChronologies;
+    // The climate's offset P27 and factor P28 as a calibration fitted them
+    // (--tuned P27=…): they replace the file's, after any lapse-rate adjustment.
+    std::optional<double> temperatureOffset, precipitationFactor;
 };
 
 // Inputs given in memory rather than as files (a package's data frames):
@@ -58,7 +67,8 @@ struct PreparedSite {
     std::vector<int> depthYears, depth;              // its sample depth per year, where the file gives it
     std::optional<ChronologyReport> chronologyReport; // for ring widths
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
-    std::string climateAdjustment;                    // the lapse-rate adjustment made, for the user; empty: none
+    std::string climateAdjustment;                    // the lapse-rate adjustment made, or why none; empty: nothing to say
+    bool climateAdjusted = false;                     // the adjustment was made (P27 moved)
     std::vector<std::string> warnings;                // what looks wrong but does not stop the run
     // Chronologies beside the one the run reads: a calibration fits one set
     // to all of them, and each one's r is shown.

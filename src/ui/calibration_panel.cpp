@@ -161,7 +161,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
         for (int c = START; c < COLUMNS; ++c) Parameters->setItem(static_cast<int>(i), c, cell(QString()));
     }
     ticked_.assign(TRACKBAR_RULES.size(), true);
-    grid->addWidget(Parameters, 0, 0, 9, 1);
+    grid->addWidget(Parameters, 0, 0, 12, 1);
     TickAllButton = new QPushButton(QStringLiteral("Tick all"), this);
     TickAllButton->setObjectName(QStringLiteral("TickAllButton"));
     UntickAllButton = new QPushButton(QStringLiteral("Untick all"), this);
@@ -170,7 +170,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     ticks->addWidget(TickAllButton);
     ticks->addWidget(UntickAllButton);
     ticks->addStretch(1);
-    grid->addLayout(ticks, 9, 0);
+    grid->addLayout(ticks, 12, 0);
 
     auto labelled = [&](int row, const char* caption, QWidget* field) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 1);
@@ -218,14 +218,72 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     grid->addWidget(ApplyButton, 6, 1);
     grid->addWidget(SaveButton, 6, 2);
 
+    // The pseudo-proxy study: its own few settings, the rest as START's.
+    const PseudoProxySettings studyDefaults;
+    StudyCases = new QSpinBox(this);
+    StudyCases->setObjectName(QStringLiteral("StudyCases"));
+    StudyCases->setRange(1, 100000);
+    StudyCases->setValue(studyDefaults.cases);
+    StudyCases->setPrefix(QStringLiteral("cases "));
+    StudyCases->setToolTip(QStringLiteral("Hidden truths: the starting set with some free parameters moved, each "
+                                          "calibrated against its own noisy pseudo-chronology"));
+    StudyMoved = new QSpinBox(this);
+    StudyMoved->setObjectName(QStringLiteral("StudyMoved"));
+    StudyMoved->setRange(1, static_cast<int>(TRACKBAR_RULES.size()));
+    StudyMoved->setValue(studyDefaults.moved);
+    StudyMoved->setPrefix(QStringLiteral("moved "));
+    StudyMoved->setToolTip(QStringLiteral("Ticked parameters each truth moves, chosen at random"));
+    auto* studyCounts = new QHBoxLayout;
+    studyCounts->addWidget(StudyCases);
+    studyCounts->addWidget(StudyMoved);
+    grid->addWidget(new QLabel(QStringLiteral("Pseudo-proxy study settings"), this), 7, 1);
+    grid->addLayout(studyCounts, 7, 2);
+    StudyNoiseR = new QLineEdit(this);
+    StudyNoiseR->setObjectName(QStringLiteral("StudyNoiseR"));
+    StudyNoiseR->setPlaceholderText(QStringLiteral("default"));
+    // Narrow: the fields' column takes no room from the parameter table.
+    StudyNoiseR->setFixedWidth(StudyNoiseR->fontMetrics().horizontalAdvance(QStringLiteral("default")) + 20);
+    StudyNoiseR->setToolTip(QStringLiteral("The r of each truth with its pseudo-chronology over all years; blank: the "
+                                           "starting set's r with this site's chronology, or 0.55 where that says too little"));
+    StudyBothHalves = new QCheckBox(QStringLiteral("both halves"), this);
+    StudyBothHalves->setObjectName(QStringLiteral("StudyBothHalves"));
+    StudyBothHalves->setToolTip(QStringLiteral("Each truth fitted on the calibration years and again with the halves swapped"));
+    auto* studyNoise = new QHBoxLayout;
+    studyNoise->addWidget(new QLabel(QStringLiteral("noise r"), this));
+    studyNoise->addWidget(StudyNoiseR);
+    studyNoise->addWidget(StudyBothHalves);
+    StudyButton = new QPushButton(QStringLiteral("Pseudo-proxy study\u2026"), this);
+    StudyButton->setObjectName(QStringLiteral("StudyButton"));
+    StudyButton->setToolTip(QStringLiteral("What this site's climate and years let the calibration above pin down"));
+    grid->addWidget(StudyButton, 8, 1);
+    grid->addLayout(studyNoise, 8, 2);
+
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
-    grid->addWidget(Progress, 7, 1, 1, 2);
+    grid->addWidget(Progress, 9, 1, 1, 2);
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
-    grid->addWidget(Status, 8, 1, 1, 2);
+    grid->addWidget(Status, 10, 1, 1, 2);
     Plot = new BestRPlot(this);
-    grid->addWidget(Plot, 9, 1, 1, 2);
+    Recovery = new QTableWidget(0, 5, this);
+    Recovery->setObjectName(QStringLiteral("Recovery"));
+    Recovery->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Moved"), QStringLiteral("Recovered"),
+                                         QStringLiteral("Moved\nwrongly"), QStringLiteral("Pinned\ndown")});
+    Recovery->horizontalHeaderItem(1)->setToolTip(QStringLiteral("Cases whose truth moved it"));
+    Recovery->horizontalHeaderItem(2)->setToolTip(
+        QStringLiteral("Of those: the fit within a tenth of its span of the truth, and nearer than the start"));
+    Recovery->horizontalHeaderItem(3)->setToolTip(
+        QStringLiteral("Cases whose truth left it where it was and the fit moved it by more than a tenth of its span"));
+    Recovery->verticalHeader()->hide();
+    // Rows of one line: the free parameters fit the space of the plot.
+    Recovery->verticalHeader()->setDefaultSectionSize(Recovery->fontMetrics().lineSpacing() + 6);
+    Recovery->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Recovery->horizontalHeader()->setStretchLastSection(true);
+    Figures = new QStackedWidget(this);
+    Figures->setObjectName(QStringLiteral("Figures"));
+    Figures->addWidget(Plot);
+    Figures->addWidget(Recovery);
+    grid->addWidget(Figures, 11, 1, 2, 2);
 
     Statistics = new QLabel(this);
     Statistics->setObjectName(QStringLiteral("Statistics"));
@@ -238,12 +296,13 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     statisticsArea->setFrameShape(QFrame::NoFrame);
     Statistics->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     statisticsArea->setFixedHeight(Statistics->fontMetrics().lineSpacing() * 10);
-    grid->addWidget(statisticsArea, 10, 0, 1, 3);
+    grid->addWidget(statisticsArea, 13, 0, 1, 3);
     grid->setColumnStretch(0, 1);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
     connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyClick(); });
+    connect(StudyButton, &QPushButton::clicked, this, [this] { StudyClick(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] {
         if (hooks_.save) hooks_.save();
     });
@@ -312,6 +371,7 @@ void CalibrationPanel::StartClick() {
         notes_.clear();
         Statistics->clear();
         Plot->clear();
+        Figures->setCurrentWidget(Plot);
         // The plot follows the fit itself: the folds' fits and the ranges
         // after it have best r of their own, which the progress bar counts.
         const long planned = settings.budget;  // every run of the calibration
@@ -339,14 +399,13 @@ void CalibrationPanel::StartClick() {
 }
 
 void CalibrationPanel::CancelClick() {
-    if (running()) {
-        stop_.store(true);
-        Status->setText(Status->text() + QStringLiteral(" - stopping, keeping the best so far"));
-    }
+    if (running() && !stop_.exchange(true))
+        Status->setText(Status->text() + (studyRunning_ ? QStringLiteral(" - stopping, keeping the cases finished")
+                                                        : QStringLiteral(" - stopping, keeping the best so far")));
 }
 
 void CalibrationPanel::showProgress(const CalibrationProgress& p) {
-    if (!running()) return;
+    if (!running() || studyRunning_) return;
     if (!p.note.empty()) notes_ += toQ(windowWords(p.note)) + QStringLiteral("\n");
     if (!notes_.isEmpty()) Statistics->setText(notes_);
     Progress->setRange(0, static_cast<int>(std::min<long>(p.budget, std::numeric_limits<int>::max())));
@@ -383,6 +442,7 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
     // A row left out of the fit keeps the value its trackbar stands at.
     for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
     for (const ParameterResult& p : result->parameters) {
+        if (p.trackBar == 0) continue;  // the climate's P27, P28: the window does not free them
         const int row = static_cast<int>(&trackBarRule(p.trackBar) - TRACKBAR_RULES.data());
         Parameters->item(row, START)->setText(valueText(p.start));
         Parameters->item(row, BEST)->setText(valueText(p.best));
@@ -411,6 +471,114 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
     Statistics->setText(toQ(text));
 }
 
+PseudoProxySettings CalibrationPanel::studySettingsFromFields() const {
+    PseudoProxySettings s;
+    s.cases = StudyCases->value();
+    s.moved = StudyMoved->value();
+    s.bothHalves = StudyBothHalves->isChecked();
+    const std::string noise = fromQ(StudyNoiseR->text().trimmed());
+    if (!noise.empty()) {
+        // Typed with the point or the window's decimal comma.
+        std::string point = noise;
+        for (char& c : point)
+            if (c == ',') c = '.';
+        const std::optional<double> r = parseRealToken(point);
+        if (!r || !(*r > 0 && *r < 1))
+            throw InputError("Noise r: \"" + noise + "\" is not an r between 0 and 1; leave it blank for the default");
+        s.noiseR = *r;
+    }
+    return s;
+}
+
+void CalibrationPanel::StudyClick() {
+    guarded(this, dialogs_, [&] {
+        if (running()) return;
+        const PreparedSite* site = hooks_.site ? hooks_.site() : nullptr;
+        if (!site) throw InputError("Press CALCULATION on \"Open Data\" first: the study runs on the site calculated there");
+        // Exactly what START would fit with.
+        const CalibrationSettings settings = settingsFromFields();
+        PseudoProxySettings study = studySettingsFromFields();
+        study.threads = settings.threads;
+        if (!studyFunction_) studyFunction_ = hooks_.loadStudy();
+        auto ownSite = std::make_shared<const PreparedSite>(*site);
+        study_.reset();
+        Recovery->setRowCount(0);
+        Figures->setCurrentWidget(Recovery);  // the last fit's plot is not the study's
+        Statistics->clear();
+        const int cases = study.cases * (study.bothHalves ? 2 : 1);
+        Progress->setRange(0, cases);
+        Progress->setValue(0);
+        Status->setText(QStringLiteral("pseudo-proxy study: 0 of %1 cases").arg(cases));
+        stop_.store(false);
+        studyRunning_ = true;
+        setRunning(true);
+        const PseudoProxyFunction run = studyFunction_;
+        worker_ = std::thread([this, run, settings, study, ownSite] {
+            std::shared_ptr<PseudoProxyStudy> done;
+            std::string error;
+            try {
+                done = std::make_shared<PseudoProxyStudy>(run(*ownSite, settings, study, &stop_, [this](const PseudoProxyProgress& p) {
+                    QMetaObject::invokeMethod(this, [this, p] { showStudyProgress(p); }, Qt::QueuedConnection);
+                }));
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            QMetaObject::invokeMethod(this, [this, done, error] { studyFinished(done, error); }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void CalibrationPanel::showStudyProgress(const PseudoProxyProgress& p) {
+    if (!running() || !studyRunning_) return;
+    Progress->setRange(0, p.cases);
+    Progress->setValue(p.done);
+    const double left = secondsLeft(p.seconds, p.done, p.cases);
+    Status->setText(QStringLiteral("pseudo-proxy study: %1 of %2 cases, %3 s, about %4 s left%5")
+                        .arg(p.done)
+                        .arg(p.cases)
+                        .arg(p.seconds, 0, 'f', 1)
+                        .arg(left, 0, 'f', 0)
+                        .arg(stop_.load() ? QStringLiteral(" - stopping, keeping the cases finished") : QString()));
+}
+
+void CalibrationPanel::studyFinished(std::shared_ptr<PseudoProxyStudy> done, const std::string& error) {
+    worker_.join();
+    studyRunning_ = false;
+    setRunning(false);
+    if (!done) {
+        Status->setText(QStringLiteral("no pseudo-proxy study"));
+        dialogs_.errorDialog(this, error);
+        return;
+    }
+    study_ = *done;
+    const int planned = Progress->maximum();
+    Progress->setValue(static_cast<int>(done->cases.size()));
+    Status->setText(done->stopped ? QStringLiteral("pseudo-proxy study stopped: %1 of %2 cases finished, %3 s")
+                                        .arg(done->cases.size())
+                                        .arg(planned)
+                                        .arg(done->seconds, 0, 'f', 1)
+                                  : QStringLiteral("pseudo-proxy study: %1 cases in %2 s").arg(done->cases.size()).arg(done->seconds, 0, 'f', 1));
+    // One row per free parameter: how often the truths moved it, how often
+    // the fit found it, how often the fit moved it where no truth had.
+    Recovery->setRowCount(done->cases.empty() ? 0 : static_cast<int>(done->parameters.size()));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Recovery->rowCount()); ++i) {
+        const PseudoProxyParameter& p = done->parameters[i];
+        const int row = static_cast<int>(i);
+        QTableWidgetItem* key = cell(toQ(p.key));
+        key->setToolTip(toQ(parameterLabel(describeParameter(p.key))));
+        Recovery->setItem(row, 0, key);
+        Recovery->setItem(row, 1, cell(QString::number(p.movedInTruth)));
+        Recovery->setItem(row, 2, cell(QString::number(p.recovered)));
+        Recovery->setItem(row, 3, cell(QString::number(p.movedWrongly)));
+        Recovery->setItem(row, 4, cell(p.movedInTruth == 0 ? QStringLiteral("not tried")
+                                       : pinnedDown(p)     ? QStringLiteral("yes")
+                                                           : QStringLiteral("no")));
+        for (int c = 1; c <= 3; ++c) Recovery->item(row, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Figures->setCurrentWidget(Recovery);
+    Statistics->setText(toQ(windowWords(pseudoProxyHeadlines(*done) + pseudoProxyPinnedDown(*done))));
+}
+
 void CalibrationPanel::ApplyClick() {
     guarded(this, dialogs_, [&] {
         if (running() || !result_) return;
@@ -426,6 +594,9 @@ void CalibrationPanel::forget() {
     for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
     Statistics->clear();
     Plot->clear();
+    study_.reset();
+    Recovery->setRowCount(0);
+    Figures->setCurrentWidget(Plot);
     Status->setText(QStringLiteral("not calibrated"));
     setRunning(false);
 }
@@ -450,6 +621,7 @@ void CalibrationPanel::TickAllClick(bool ticked) {
 
 void CalibrationPanel::setRunning(bool running) {
     StartButton->setEnabled(!running);
+    StudyButton->setEnabled(!running);
     CancelButton->setEnabled(running);
     ApplyButton->setEnabled(!running && result_.has_value());
     Parameters->setEnabled(!running);

@@ -3,13 +3,17 @@
 // The "Calibration" tab: the free parameters, the calibration and
 // verification years and the budget; START fits the free parameters on a
 // worker thread while the window stays responsive, CANCEL keeps the best so
-// far, APPLY sets the trackbars to the best set.
+// far, APPLY sets the trackbars to the best set. "Pseudo-proxy study…" asks,
+// with the same settings, what a calibration of this site can recover; its
+// findings replace the plot by a table of the parameters.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QWidget>
 #include <atomic>
@@ -21,6 +25,7 @@
 
 #include "platform/dialogs.hpp"
 #include "calibrate/calibration.hpp"
+#include "calibrate/pseudo_proxy.hpp"
 
 namespace arbolab {
 
@@ -58,6 +63,7 @@ class CalibrationPanel : public QWidget {
 public:
     struct Hooks {
         std::function<CalibrateFunction()> load;         // the calibration, loaded when first started
+        std::function<PseudoProxyFunction()> loadStudy;  // the pseudo-proxy study, the same
         std::function<const PreparedSite*()> site;       // of the last CALCULATION; null before one
         std::function<void(bool running)> runningChanged;  // the trackbars are disabled while it runs
         std::function<void()> applied;                   // the best set is in the run state: rerun and redraw
@@ -76,9 +82,13 @@ public:
     void CancelClick();
     void ApplyClick();
     void TickAllClick(bool ticked);  // "Tick all" and "Untick all"
+    // "Pseudo-proxy study…": the study on the settings START would fit with;
+    // CANCEL stops it with the cases finished so far.
+    void StudyClick();
 
     bool running() const { return worker_.joinable(); }
     const std::optional<CalibrationResult>& result() const { return result_; }
+    const std::optional<PseudoProxyStudy>& study() const { return study_; }
 
     QTableWidget* Parameters;
     QLineEdit *CalibrationYears, *VerificationYears;
@@ -90,10 +100,20 @@ public:
     QProgressBar* Progress;
     QLabel *Status, *Statistics;
     BestRPlot* Plot;
+    // The study's settings and its findings, one row per free parameter.
+    QSpinBox *StudyCases, *StudyMoved;
+    QLineEdit* StudyNoiseR;
+    QCheckBox* StudyBothHalves;
+    QPushButton* StudyButton;
+    QTableWidget* Recovery;
+    QStackedWidget* Figures;  // the plot of a fit or the study's table
 
 private:
     void showProgress(const CalibrationProgress& p);
     void finished(std::shared_ptr<CalibrationResult> result, const std::string& error);
+    void showStudyProgress(const PseudoProxyProgress& p);
+    void studyFinished(std::shared_ptr<PseudoProxyStudy> study, const std::string& error);
+    PseudoProxySettings studySettingsFromFields() const;
     void setRunning(bool running);
     CalibrationSettings settingsFromFields() const;
     // A row's best, range and identifiability: they describe the last fit
@@ -105,9 +125,12 @@ private:
     Dialogs& dialogs_;
     Hooks hooks_;
     CalibrateFunction calibrate_ = nullptr;
+    PseudoProxyFunction studyFunction_ = nullptr;
     QString notes_;  // the warnings shown before the search
     std::optional<CalibrationResult> result_;
+    std::optional<PseudoProxyStudy> study_;
     std::atomic<bool> stop_{false};
+    bool studyRunning_ = false;  // the worker runs the study, not a fit
     std::thread worker_;
     std::vector<bool> ticked_;  // each row's tick as last seen
 };

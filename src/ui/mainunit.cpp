@@ -22,6 +22,7 @@
 #include "platform/qt_text.hpp"
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
+#include "calibrate/calibration_module.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
 
@@ -95,7 +96,8 @@ std::string windowSentence(const SettingError& e) {
 }  // namespace
 
 TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
-                     std::function<CalibrateFunction()> loadCalibration, QWidget* parent)
+                     std::function<CalibrateFunction()> loadCalibration, std::function<PseudoProxyFunction()> loadStudy,
+                     QWidget* parent)
     : QWidget(parent, Qt::Window), st_(state), graph_(graph), windowDialogs_(dialogs), dialogs_(windowDialogs_) {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Arbolab V 1.3"));
@@ -167,6 +169,13 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     ComboBox3->addItem(QStringLiteral("residual"), QStringLiteral("residual"));
     ComboBox3->setToolTip(QStringLiteral("residual: each series prewhitened by its AR model of least AIC (Cook 1985); "
                                          "the better target where the standard chronology carries much persistence"));
+    Label13 = label(t, "Label13", "Stand elevation, m (empty: the chronology's metadata; none: no adjustment)", 340, 584);
+    Edit13 = place(t, "Edit13", 340, 608, 124, 21, new QLineEdit);
+    Edit13->setPlaceholderText(QStringLiteral("from the metadata"));
+    Edit13->setToolTip(QStringLiteral("The station's temperatures are moved by -6.5 °C per km over the height from the "
+                                      "station (its record's ELEVATION) up to the stand: this elevation, or where it is "
+                                      "empty the one the ITRDB metadata beside the chronology (FILE-rwl-noaa.txt) gives; "
+                                      "none: no adjustment"));
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -181,7 +190,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
-                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Memo1};
+                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Edit13, Memo1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
@@ -211,6 +220,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     CalibrationPanel::Hooks hooks;
     hooks.load = std::move(loadCalibration);
+    hooks.loadStudy = loadStudy ? std::move(loadStudy) : std::function<PseudoProxyFunction()>(&loadPseudoProxy);
     hooks.save = [this] { Button8Click(); };
     hooks.site = [this]() -> const PreparedSite* { return site_ ? &*site_ : nullptr; };
     hooks.runningChanged = [this](bool running) {
@@ -301,14 +311,15 @@ SiteSettings TMainform::typedSettings() const {
     s.out = fromQ(Edit11->text().trimmed());
     s.detrend = fromQ(ComboBox2->currentData().toString());
     s.chronology_type = fromQ(ComboBox3->currentData().toString());
+    s.stand_elevation = fromQ(Edit13->text().trimmed());
     if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
     s.decimalSeparator = st_.DECIMAL_SEPARATOR;
     return s;
 }
 
 void TMainform::reportSite(const PreparedSite& site, const std::vector<ChronologyAgreement>& chronologies) {
-    std::string text;
-    for (const std::string& warning : site.warnings) text += "Warning: " + warning + "\n\n";
+    std::string warnings, text;
+    for (const std::string& warning : site.warnings) warnings += "Warning: " + warning + "\n\n";
     if (!chronologies.empty()) {
         // The plots and the figures show the first; each one's agreement is here.
         text += "The run against each chronology:\n";
@@ -325,7 +336,11 @@ void TMainform::reportSite(const PreparedSite& site, const std::vector<Chronolog
         text += (text.empty() ? "" : "\n") + std::string("Gaps in the climate data, filled as the model fills missing days:\n");
         for (const std::string& gap : site.gaps) text += "  " + gap + "\n";
     }
-    if (!text.empty()) dialogs_.showReport(this, "Site report", text);
+    // The adjustment made is always said; why none was made only beside a
+    // report shown anyway, not in a window of its own at every run.
+    const bool show = site.climateAdjusted || !warnings.empty() || !text.empty();
+    if (!site.climateAdjustment.empty()) text = "The stand's climate: " + site.climateAdjustment + "\n\n" + text;
+    if (show) dialogs_.showReport(this, "Site report", warnings + text);
 }
 
 void TMainform::Button7Click() {
@@ -410,7 +425,7 @@ void TMainform::Button8Click() {
 }
 
 void TMainform::Button9Click() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11}) e->clear();
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11, Edit13}) e->clear();
 }
 
 void TMainform::Button10Click() { close(); }
@@ -446,6 +461,7 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/resultFolder"), Edit11->text());
     settings.setValue(QStringLiteral("inputs/detrend"), ComboBox2->currentIndex());
     settings.setValue(QStringLiteral("inputs/chronologyType"), ComboBox3->currentIndex());
+    settings.setValue(QStringLiteral("inputs/standElevation"), Edit13->text());
 }
 
 void TMainform::restoreInputs() {
@@ -462,6 +478,7 @@ void TMainform::restoreInputs() {
     Edit11->setText(settings.value(QStringLiteral("inputs/resultFolder")).toString());
     ComboBox2->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/detrend"), 0).toInt(), 0, ComboBox2->count() - 1));
     ComboBox3->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/chronologyType"), 0).toInt(), 0, 1));
+    Edit13->setText(settings.value(QStringLiteral("inputs/standElevation")).toString());
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

@@ -31,9 +31,11 @@ class TGraphform;
 
 class TMainform : public QWidget {
 public:
-    // `loadCalibration` gives the calibration when it is first started.
+    // `loadCalibration` gives the calibration when it is first started,
+    // `loadStudy` the pseudo-proxy study (empty: from the calibration library).
     TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
-              std::function<CalibrateFunction()> loadCalibration, QWidget* parent = nullptr);
+              std::function<CalibrateFunction()> loadCalibration, std::function<PseudoProxyFunction()> loadStudy = {},
+              QWidget* parent = nullptr);
 
     // The fields, the two boxes: kept between sessions (QSettings).
     void saveInputs() const;
@@ -70,6 +72,10 @@ public:
     // whether the standard or the residual chronology is compared.
     QLabel* Label12;
     QComboBox *ComboBox2, *ComboBox3;
+    // The stand's elevation in metres, as --stand-elevation: empty takes the
+    // chronology's metadata, "none" leaves the station's temperatures as they are.
+    QLabel* Label13;
+    QLineEdit* Edit13;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;

@@ -32,8 +32,8 @@ import numpy as np
 
 from . import _arbolab
 
-__all__ = ["run", "calibrate", "scenario", "sensitivity", "read_climate", "build_chronology", "read_rwl", "read_parameters",
-           "RunResult", "CalibrationResult", "Table"]
+__all__ = ["run", "calibrate", "pseudo_proxy", "scenario", "sensitivity", "read_climate", "build_chronology", "read_rwl",
+           "read_parameters", "RunResult", "CalibrationResult", "PseudoProxyResult", "Table"]
 
 try:
     import pandas as _pd
@@ -174,10 +174,17 @@ class CalibrationResult:
     tuned : dict
         Every tuned value of the best set, as :func:`run` takes ``tuned``.
     run : RunResult
-        The run of the best set.
+        The run of the best set. With ``method="posterior"`` its ``yearly``
+        also holds the posterior's index beside each year, standardised
+        over the calibration years: ``posterior_median_set``,
+        ``posterior_mean`` (the posterior-predictive mean),
+        ``posterior_mean_low`` and ``posterior_mean_high`` (the 90 % band of
+        that mean), ``posterior_predictive_low`` and
+        ``posterior_predictive_high`` (the 90 % band with the AR(1) noise).
     summary : dict
-        The periods, the search's settings, runs, seconds, ``stopped`` and
-        ``overfitted``.
+        The periods, the search's settings, runs, seconds, ``stopped``,
+        ``overfitted`` and ``posterior_predictive_verification_r`` (NaN but
+        for ``method="posterior"``).
     stopped : bool
         True when the search was interrupted: the best set so far.
     text : str
@@ -232,6 +239,79 @@ class CalibrationResult:
                          f"  {len(params)} free, {len(shown)} moved" + (f": {moved}" if shown else ""))
         if self.notes:
             lines.append(f"  {len(self.notes)} note(s): see .notes")
+        return "\n".join(lines)
+
+
+@dataclass(repr=False)
+class PseudoProxyResult:
+    """The findings of a pseudo-proxy study: what a site's data let a
+    calibration pin down.
+
+    Attributes
+    ----------
+    summary : dict
+        ``cases`` (finished), ``noise_r`` and ``noise_r_from`` (how it was
+        chosen), ``mean_start_r``, ``mean_truth_r`` and ``mean_fitted_r``
+        (mean verification r of the starting set, the truths and the fits),
+        ``share_of_gain`` ((fitted - start) / (truth - start) of the means;
+        NaN where the truths verify no better than the start),
+        ``below_start`` (fits more than 0.05 below the start),
+        ``truth_below_start`` (truths themselves more than 0.05 below it),
+        ``kept_start``, ``without_r`` (cases left out of the means),
+        ``estimate_error`` (mean |expected - verification r|; NaN with
+        ``folds=0``), ``estimate_floor`` (the truth's own mean |calibration r
+        - verification r|), ``not_converged`` (posteriors with R-hat 1.1 or
+        above), ``seconds`` and ``stopped``.
+    parameters : DataFrame or Table
+        Per free parameter: ``key``, ``span_low``, ``span_high``, ``moved``
+        (cases whose truth moved it), ``recovered`` (of those, the fit within
+        a tenth of its span of the truth and nearer than the start) and
+        ``moved_wrongly`` (cases whose truth left it and the fit moved it by
+        more than a tenth of its span).
+    cases : DataFrame or Table
+        Per case: ``truth`` (from 1), ``swapped`` (the halves swapped), the
+        ``calibration_first``/``_last`` and ``verification_first``/``_last``
+        years, ``moved`` (the keys its truth moved, joined by commas),
+        ``start_r``, ``truth_r``, ``fitted_r`` and ``expected_r``
+        (verification r of each set, and the calibration's expected one),
+        ``truth_period_r``, ``truth_calibration_r``, ``kept_start``,
+        ``r_hat`` (the posterior's; NaN otherwise), ``predictive_r`` (the
+        verification r of the posterior-predictive mean; NaN otherwise),
+        ``seconds``, and every
+        free parameter's value in the truth (``truth_P1``, ...) and in the
+        fit (``fitted_P1``, ...).
+    stopped : bool
+        True when the study was interrupted: the cases finished so far.
+    text : str
+        The study as ``arbolab-cli pseudo-proxy`` prints it.
+    """
+
+    summary: dict
+    parameters: Any
+    cases: Any
+    stopped: bool
+    text: str
+
+    def __repr__(self):
+        m = self.summary
+        share = m.get("share_of_gain", math.nan)
+        lines = [f"<arbolab PseudoProxyResult {m.get('cases')} cases, noise r {_fixed(m.get('noise_r'), 2)} "
+                 f"({m.get('noise_r_from')}), {m.get('seconds', 0):.1f} s"
+                 + (", stopped: the cases finished" if self.stopped else "") + ">",
+                 f"  mean verification r: start {_fixed(m.get('mean_start_r'), 3)}, truth {_fixed(m.get('mean_truth_r'), 3)}, "
+                 f"fitted {_fixed(m.get('mean_fitted_r'), 3)}",
+                 "  share of the attainable gain: " + (f"{100 * share:.0f} %" if not math.isnan(share)
+                                                       else "undefined (the truths verify no better than the start)"),
+                 f"  below start - 0.05: {m.get('below_start')}; start kept: {m.get('kept_start')}"
+                 + (f"; not converged: {m['not_converged']}" if m.get("not_converged") else ""),
+                 "  mean |expected - verification r|: "
+                 + (_fixed(m.get("estimate_error"), 3) if not math.isnan(m.get("estimate_error", math.nan))
+                    else "not computed (folds=0)")
+                 + f" (floor {_fixed(m.get('estimate_floor'), 3)})"]
+        params = _records(self.parameters)
+        moved = [row for row in params if row["moved"]]
+        if moved:
+            lines.append("  recovered: " + ", ".join(f"{row['key']} {row['recovered']}/{row['moved']}" for row in moved))
         return "\n".join(lines)
 
 
@@ -557,7 +637,9 @@ def run(parameters, climate, chronology, end_year, latitude=None, first_year=Non
     stand_elevation, station_elevation : number or str, optional
         Metres; with ``stand_elevation`` the station's temperatures are
         moved by ``lapse_rate`` (°C per km, default -6.5) over the height
-        between them.
+        between them. ``stand_elevation`` defaults to the elevation the
+        ITRDB metadata beside the chronology file gives; ``"none"`` leaves
+        the station's temperatures as they are.
 
     Returns
     -------
@@ -677,21 +759,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
     site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                  soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
                  _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids, zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation, station_elevation=station_elevation, lapse_rate=lapse_rate, decision=decision, prior_width=prior_width))
-    no_verification = isinstance(verification, str) and verification.strip() == "none"
-    if isinstance(free, str):
-        free = [free]
-    options = {
-        "free": [str(k) for k in (free or [])],
-        "calibration": _period(calibration, "calibration"),
-        "verification": None if no_verification else _period(verification, "verification"),
-        "no_verification": no_verification,
-        "budget": 150000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
-        "seed": _integer(seed, "seed", 0, 2**64 - 1),
-        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
-        "algorithm": algorithm,
-        "method": method or "",
-        "folds": _integer(folds, "folds"),
-    }
+    options = _calibration_options(calibration, verification, free, budget, seed, threads, algorithm, method, folds)
     d = _arbolab.calibrate(site, options)
     if d["interrupted"]:
         warnings.warn("calibration interrupted: the best set so far", RuntimeWarning, stacklevel=2)
@@ -704,6 +772,127 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         expected_verification_r=float(d["expected_verification_r"]),
         tuned=dict(d["tuned"]), run=_run_result(d["run"]), summary=summary, stopped=d["stopped"], text=d["text"],
         notes=list(d["notes"]))
+
+
+def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
+                 climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
+                 threads=None, *, cases=20, moved=4, move=None, noise_r=None, persistence=0.4, both_halves=False,
+                 free_moved=False, study_seed=1, soil_melting=False, mean_rates=False, chronology_series=None,
+                 detrend="spline", min_depth=3, algorithm="gaco", method=None, folds=5, climate_columns=None,
+                 chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None, zero_rings=None,
+                 pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None, decision=None,
+                 prior_width=None) -> PseudoProxyResult:
+    """What this site's climate and years let a calibration pin down.
+
+    Takes the arguments of :func:`calibrate`, and studies, as ``arbolab-cli
+    pseudo-proxy`` does, ``cases`` hidden truth sets: the starting set with
+    parameters moved, its simulated index plus AR(1) noise scaled so that
+    the truth reaches ``noise_r`` with it over all years, each calibrated
+    exactly as :func:`calibrate` would and verified on the held-out years,
+    where the truth's own r is the ceiling of any fit.
+
+    Parameters
+    ----------
+    cases : int
+        Hidden truths (1 to 100000).
+    moved : int
+        Parameters each truth moves, chosen at random among the free ones.
+    move : list of str or str, optional
+        Exactly the parameters every truth moves (``["P1", "P22"]`` or
+        ``"P1,P22"``), instead of ``moved``.
+    noise_r : float, optional
+        r of a truth with its pseudo-chronology over all years, between 0
+        and 1. Default: the starting set's r with this site's chronology, or
+        0.55 where that is below 0.2 or above 0.9.
+    persistence : float
+        AR(1) coefficient of the noise, between -1 and 1.
+    both_halves : bool
+        Fit each truth on the calibration years and again with the halves
+        swapped.
+    free_moved : bool
+        Each case frees exactly the parameters its truth moved: what a fit
+        could recover if it knew them.
+    study_seed : int
+        Seed of the truths and their noise (``seed`` is the search's).
+    threads : int, optional
+        Cases calibrated at once, one core each. Default: every core.
+
+    Returns
+    -------
+    PseudoProxyResult
+        ``summary``, ``parameters``, ``cases``, ``stopped``, ``text``.
+
+    Notes
+    -----
+    Ctrl-C stops the study with the cases finished so far, ``stopped``
+    True and a warning.
+
+    References
+    ----------
+    Mann, M. E. & Rutherford, S. (2002). Climate reconstruction using
+    'pseudoproxies'. Geophysical Research Letters 29, 1501.
+    Smerdon, J. E. (2012). Climate models as a test bed for climate
+    reconstruction methods: pseudoproxy experiments. WIREs Climate Change
+    3, 63-77.
+
+    Examples
+    --------
+    >>> s = arbolab.pseudo_proxy("sample.par", "site1950.cli", "sample.crn", 1999, latitude=55.0,
+    ...                          free=["P1", "P22", "P18"], cases=4, moved=1, budget=2000)
+    >>> s.summary["share_of_gain"], s.parameters
+    """
+    site = _site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                 _more(chronology_type=chronology_type, spline_nyrs=spline_nyrs, rbar=rbar, eps_n=eps_n, tree_ids=tree_ids,
+                       zero_rings=zero_rings, pith_offsets=pith_offsets, stand_elevation=stand_elevation,
+                       station_elevation=station_elevation, lapse_rate=lapse_rate, decision=decision,
+                       prior_width=prior_width))
+    options = _calibration_options(calibration, verification, free, budget, seed, threads, algorithm, method, folds)
+    if isinstance(move, str):
+        move = [k.strip() for k in move.split(",")]
+    study = {
+        "cases": _integer(cases, "cases"),
+        "moved": _integer(moved, "moved"),
+        "move": [str(k) for k in (move or [])],
+        "noise_r": 0.0 if noise_r is None else _fraction(noise_r, "noise_r"),
+        "persistence": _fraction(persistence, "persistence"),
+        "both_halves": bool(both_halves),
+        "free_moved": bool(free_moved),
+        "study_seed": _integer(study_seed, "study_seed", 0, 2**64 - 1),
+    }
+    d = _arbolab.pseudo_proxy(site, options, study)
+    if d["interrupted"]:
+        warnings.warn("pseudo-proxy study interrupted: the cases finished so far", RuntimeWarning, stacklevel=2)
+    summary = {name: (values[0].item() if hasattr(values[0], "item") else values[0])
+               for name, values in d["summary"].items()}
+    return PseudoProxyResult(summary=summary, parameters=_table(d["parameters"]), cases=_table(d["cases"]),
+                             stopped=d["stopped"], text=d["text"])
+
+
+def _fraction(value, name):
+    """One finite number for the argument `name` (its bounds are the core's)."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real) or not math.isfinite(float(value)):
+        raise ValueError(f"{name} must be one finite number, not {value!r}")
+    return float(value)
+
+
+def _calibration_options(calibration, verification, free, budget, seed, threads, algorithm, method, folds):
+    """The search's settings as the module takes them, each checked under its argument's name."""
+    no_verification = isinstance(verification, str) and verification.strip() == "none"
+    if isinstance(free, str):
+        free = [k.strip() for k in free.split(",")]
+    return {
+        "free": [str(k) for k in (free or [])],
+        "calibration": _period(calibration, "calibration"),
+        "verification": None if no_verification else _period(verification, "verification"),
+        "no_verification": no_verification,
+        "budget": 150000 if budget is None else _integer(budget, "budget", 1, 2**63 - 1),
+        "seed": _integer(seed, "seed", 0, 2**64 - 1),
+        "threads": 0 if threads is None else _integer(threads, "threads", 1, 1024),
+        "algorithm": algorithm,
+        "method": method or "",
+        "folds": _integer(folds, "folds"),
+    }
 
 
 def _renamed(old, new, value, given):

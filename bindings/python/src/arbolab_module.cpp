@@ -212,6 +212,52 @@ py::dict run(const py::dict& siteDict, bool daily) {
     return runOf(result);
 }
 
+// Ctrl-C reaches Python's handler, which only marks it: looked at in the
+// poll, on the main thread, it ends the work with what it has so far.
+// Another thread sees no signal; it looks only at the exit.
+template <class Progress>
+std::function<bool(const Progress&)> interruptPoll(bool& interrupted) {
+    const py::module_ threading = py::module_::import("threading");
+    const bool mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
+    return [&interrupted, mainThread](const Progress&) {
+        if (stopForExit()) return true;
+        if (!mainThread) return false;
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Clear();
+            interrupted = true;
+        }
+        return interrupted;
+    };
+}
+
+// work() without the interpreter's lock, counted among the calibrations the
+// exit waits for; off the main thread, when the interpreter is gone or going,
+// this thread never takes its lock again and waits for the process to end.
+template <class F>
+void offTheLock(F&& work) {
+    const py::module_ threading = py::module_::import("threading");
+    const bool mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
+    py::gil_scoped_release unlocked;
+    {
+        std::lock_guard<std::mutex> lock(calibrationsMutex);
+        ++calibrationsRunning;
+    }
+    struct Done {
+        ~Done() {
+            std::lock_guard<std::mutex> lock(calibrationsMutex);
+            --calibrationsRunning;
+            calibrationsDone.notify_all();
+        }
+    };
+    {
+        const Done done;
+        work();
+    }
+    if (!mainThread && stopForExit())
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     const api::Site site = siteOf(siteDict);
     api::CalibrationOptions options;
@@ -225,45 +271,10 @@ py::dict calibrate(const py::dict& siteDict, const py::dict& o) {
     options.algorithm = o["algorithm"].cast<std::string>();
     options.method = o["method"].cast<std::string>();
     options.folds = o["folds"].cast<int>();
-    // Ctrl-C reaches Python's handler, which only marks it: looked at here,
-    // on the main thread, it ends the search with the best set so far.
-    // Another thread sees no signal; it looks only at the exit.
-    const py::module_ threading = py::module_::import("threading");
-    const bool mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
     bool interrupted = false;
-    options.poll = [&interrupted, mainThread](const api::CalibrationProgress&) {
-        if (stopForExit()) return true;
-        if (!mainThread) return false;
-        py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-            PyErr_Clear();
-            interrupted = true;
-        }
-        return interrupted;
-    };
+    options.poll = interruptPoll<api::CalibrationProgress>(interrupted);
     api::CalibrationOutcome c;
-    {
-        py::gil_scoped_release unlocked;
-        {
-            std::lock_guard<std::mutex> lock(calibrationsMutex);
-            ++calibrationsRunning;
-        }
-        struct Done {
-            ~Done() {
-                std::lock_guard<std::mutex> lock(calibrationsMutex);
-                --calibrationsRunning;
-                calibrationsDone.notify_all();
-            }
-        };
-        {
-            const Done done;
-            c = api::calibrate(site, options);
-        }
-        // The interpreter is gone or going: this thread must not take its
-        // lock again. It waits here for the process to end.
-        if (!mainThread && stopForExit())
-            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }
+    offTheLock([&] { c = api::calibrate(site, options); });
     py::dict d;
     d["parameters"] = tableOf(c.parameters);
     d["statistics"] = tableOf(c.statistics);
@@ -366,6 +377,43 @@ py::dict sensitivity(const py::dict& siteDict, const py::dict& o) {
     return tableOf(table);
 }
 
+// The pseudo-proxy study of a site: its summary, its tables and its text.
+py::dict pseudoProxy(const py::dict& siteDict, const py::dict& c, const py::dict& o) {
+    const api::Site site = siteOf(siteDict);
+    api::CalibrationOptions calibration;
+    calibration.free = c["free"].cast<std::vector<std::string>>();
+    if (!c["calibration"].is_none()) calibration.calibration = c["calibration"].cast<std::pair<int, int>>();
+    if (!c["verification"].is_none()) calibration.verification = c["verification"].cast<std::pair<int, int>>();
+    calibration.noVerification = c["no_verification"].cast<bool>();
+    calibration.budget = c["budget"].cast<long>();
+    calibration.seed = c["seed"].cast<unsigned long long>();
+    calibration.threads = c["threads"].cast<int>();
+    calibration.algorithm = c["algorithm"].cast<std::string>();
+    calibration.method = c["method"].cast<std::string>();
+    calibration.folds = c["folds"].cast<int>();
+    api::PseudoProxyOptions study;
+    study.cases = o["cases"].cast<int>();
+    study.moved = o["moved"].cast<int>();
+    study.move = o["move"].cast<std::vector<std::string>>();
+    study.noiseR = o["noise_r"].cast<double>();
+    study.persistence = o["persistence"].cast<double>();
+    study.bothHalves = o["both_halves"].cast<bool>();
+    study.freeMoved = o["free_moved"].cast<bool>();
+    study.studySeed = o["study_seed"].cast<std::uint64_t>();
+    bool interrupted = false;
+    study.poll = interruptPoll<api::PseudoProxyProgress>(interrupted);
+    api::PseudoProxyOutcome p;
+    offTheLock([&] { p = api::pseudoProxy(site, calibration, study); });
+    py::dict d;
+    d["summary"] = tableOf(p.summary);
+    d["parameters"] = tableOf(p.parameters);
+    d["cases"] = tableOf(p.cases);
+    d["text"] = p.text;
+    d["stopped"] = p.stopped;
+    d["interrupted"] = interrupted;
+    return d;
+}
+
 PYBIND11_MODULE(_arbolab, m) {
     api::useLinkedCalibration();
     Py_AtExit(stopCalibrationsAtExit);
@@ -382,6 +430,7 @@ PYBIND11_MODULE(_arbolab, m) {
     m.def("calibrate", &calibrate);
     m.def("scenario", &scenario);
     m.def("sensitivity", &sensitivity);
+    m.def("pseudo_proxy", &pseudoProxy);
     m.def("read_climate", &readClimate);
     m.def("build_chronology", &buildChronology);
     m.def("read_rwl", &readRingWidths);

@@ -201,14 +201,7 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
   site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
                 soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
                 .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n, tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets, stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate, decision = decision, prior_width = prior_width))
-  none <- is.character(verification) && length(verification) == 1 && trimws(verification) == "none"
-  options <- list(free = if (is.null(free)) character(0) else .text(free, "free"),
-                  calibration = .period(calibration, "calibration"),
-                  verification = if (none) NULL else .period(verification, "verification"),
-                  no_verification = none, budget = if (is.null(budget)) 150000 else .count(budget, "budget"),
-                  seed = .seed(seed), threads = .threads_or_all(threads),
-                  algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
-                  folds = .whole(folds, "folds", one = TRUE))
+  options <- .calibration_options(calibration, verification, free, budget, seed, threads, algorithm, method, folds)
   r <- .core("arbolab_calibrate_", site, options)
   if (r$interrupted) warning("calibration interrupted: the best set so far", call. = FALSE)
   expected <- r$expected_verification_r
@@ -216,6 +209,61 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
                  expected_verification_r = if (is.nan(expected)) NA_real_ else expected,
                  tuned = r$tuned, run = .run_result(r$run), summary = r$summary, stopped = r$stopped, text = r$text,
                  notes = r$notes), class = "arbolab_calibration")
+}
+
+# The search's settings as the core takes them, each checked under its argument's name.
+.calibration_options <- function(calibration, verification, free, budget, seed, threads, algorithm, method, folds) {
+  none <- is.character(verification) && length(verification) == 1 && trimws(verification) == "none"
+  list(free = if (is.null(free)) character(0) else .text(free, "free"),
+       calibration = .period(calibration, "calibration"),
+       verification = if (none) NULL else .period(verification, "verification"),
+       no_verification = none, budget = if (is.null(budget)) 150000 else .count(budget, "budget"),
+       seed = .seed(seed), threads = .threads_or_all(threads),
+       algorithm = .text(algorithm, "algorithm"), method = .text(method, "method"),
+       folds = .whole(folds, "folds", one = TRUE))
+}
+
+arbolab_pseudo_proxy <- function(parameters, climate, chronology, end_year, latitude = NULL, first_year = NULL,
+                                 tuned = NULL, climate_units = NULL, calibration = NULL, verification = NULL,
+                                 free = NULL, budget = NULL, seed = 1, threads = NULL, cases = 20, moved = 4,
+                                 move = NULL, noise_r = NULL, persistence = 0.4, both_halves = FALSE,
+                                 free_moved = FALSE, study_seed = 1, soil_melting = FALSE, mean_rates = FALSE,
+                                 chronology_series = NULL, detrend = "spline", min_depth = 3, algorithm = "gaco",
+                                 method = NULL, folds = 5, climate_columns = NULL, chronology_type = NULL,
+                                 spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL, zero_rings = NULL,
+                                 pith_offsets = NULL, stand_elevation = NULL, station_elevation = NULL,
+                                 lapse_rate = NULL, decision = NULL, prior_width = NULL) {
+  site <- .site(parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units,
+                soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns,
+                .more(chronology_type = chronology_type, spline_nyrs = spline_nyrs, rbar = rbar, eps_n = eps_n,
+                      tree_ids = tree_ids, zero_rings = zero_rings, pith_offsets = pith_offsets,
+                      stand_elevation = stand_elevation, station_elevation = station_elevation, lapse_rate = lapse_rate,
+                      decision = decision, prior_width = prior_width))
+  if (length(free) == 1 && is.character(free) && grepl(",", free)) free <- trimws(strsplit(free, ",", fixed = TRUE)[[1]])
+  options <- .calibration_options(calibration, verification, free, budget, seed, threads, algorithm, method, folds)
+  .no_factor(move, "move")
+  if (!is.null(move) && !is.character(move)) stop("move must name parameter keys, such as c(\"P1\", \"P22\")", call. = FALSE)
+  if (length(move) == 1 && grepl(",", move)) move <- trimws(strsplit(move, ",", fixed = TRUE)[[1]])
+  study <- list(cases = .whole(cases, "cases", one = TRUE), moved = .whole(moved, "moved", one = TRUE),
+                move = as.character(move), noise_r = if (is.null(noise_r)) 0 else .number(noise_r, "noise_r"),
+                persistence = .number(persistence, "persistence"), both_halves = .flag(both_halves, "both_halves"),
+                free_moved = .flag(free_moved, "free_moved"), study_seed = .seed(study_seed, "study_seed"))
+  r <- .core("arbolab_pseudo_proxy_", site, options, study)
+  if (r$interrupted) warning("pseudo-proxy study interrupted: the cases finished so far", call. = FALSE)
+  structure(list(summary = r$summary, parameters = r$parameters, cases = r$cases, stopped = r$stopped, text = r$text),
+            class = "arbolab_pseudo_proxy")
+}
+
+# One finite number for the argument `what` (its bounds are the core's).
+.number <- function(x, what) {
+  .no_factor(x, what)
+  if (!is.numeric(x) || length(x) != 1 || !is.finite(x)) stop(what, " must be one finite number", call. = FALSE)
+  as.double(x)
+}
+
+.flag <- function(x, what) {
+  if (!is.logical(x) || length(x) != 1 || is.na(x)) stop(what, " must be TRUE or FALSE", call. = FALSE)
+  x
 }
 
 # A count as R gives it, a double: whole, at least 1 and exact.
@@ -227,10 +275,10 @@ arbolab_calibrate <- function(parameters, climate, chronology, end_year, latitud
 }
 
 # A seed is 64 bits unsigned; an R number holds whole numbers exactly to 2^53.
-.seed <- function(x) {
-  .no_factor(x, "seed")
+.seed <- function(x, what = "seed") {
+  .no_factor(x, what)
   if (!is.numeric(x) || length(x) != 1 || !is.finite(x) || x != round(x) || x < 0 || x > 2^53)
-    stop("seed must be one whole number from 0 to 2^53, not ", format(x), call. = FALSE)
+    stop(what, " must be one whole number from 0 to 2^53, not ", format(x), call. = FALSE)
   as.double(x)
 }
 

@@ -91,3 +91,39 @@ print.arbolab_calibration <- function(x, ...) {
   print(summary(x))
   invisible(x)
 }
+
+summary.arbolab_pseudo_proxy <- function(object, ...) {
+  m <- object$summary
+  p <- object$parameters
+  structure(list(cases = m$cases, noise_r = m$noise_r, noise_r_from = m$noise_r_from, seconds = m$seconds,
+                 stopped = isTRUE(object$stopped),
+                 verification_r = c(start = m$mean_start_r, truth = m$mean_truth_r, fitted = m$mean_fitted_r),
+                 share_of_gain = m$share_of_gain, below_start = m$below_start, kept_start = m$kept_start,
+                 not_converged = m$not_converged, estimate_error = m$estimate_error, estimate_floor = m$estimate_floor,
+                 recovery = p[p$moved > 0, c("key", "moved", "recovered", "moved_wrongly"), drop = FALSE]),
+            class = "summary.arbolab_pseudo_proxy")
+}
+
+print.summary.arbolab_pseudo_proxy <- function(x, ...) {
+  cat("arbolab pseudo-proxy study: ", x$cases, " cases, noise r ", .fixed(x$noise_r, 2), " (", x$noise_r_from, "), ",
+      .fixed(x$seconds, 1), " s", if (x$stopped) ", stopped: the cases finished", "\n", sep = "")
+  v <- x$verification_r
+  cat("  mean verification r: start ", .fixed(v[["start"]], 3), ", truth ", .fixed(v[["truth"]], 3), ", fitted ",
+      .fixed(v[["fitted"]], 3), "\n", sep = "")
+  cat("  share of the attainable gain: ",
+      if (is.na(x$share_of_gain)) "undefined (the truths verify no better than the start)"
+      else paste0(formatC(100 * x$share_of_gain, format = "f", digits = 0), " %"), "\n", sep = "")
+  cat("  below start - 0.05: ", x$below_start, "; start kept: ", x$kept_start,
+      if (isTRUE(x$not_converged > 0)) paste0("; not converged: ", x$not_converged), "\n", sep = "")
+  cat("  mean |expected - verification r|: ",
+      if (is.na(x$estimate_error)) "not computed (folds = 0)" else .fixed(x$estimate_error, 3),
+      " (floor ", .fixed(x$estimate_floor, 3), ")\n", sep = "")
+  r <- x$recovery
+  if (nrow(r) > 0) cat("  recovered: ", paste0(r$key, " ", r$recovered, "/", r$moved, collapse = ", "), "\n", sep = "")
+  invisible(x)
+}
+
+print.arbolab_pseudo_proxy <- function(x, ...) {
+  print(summary(x))
+  invisible(x)
+}

@@ -8,7 +8,9 @@ Runs Arbolab's process-based, daily-step model of tree radial growth over a
 period of years and compares the simulated yearly growth with an observed
 tree-ring chronology (\code{\link{arbolab_run}}); fits the model's 21 tunable
 parameters to the chronology on calibration years and judges the fit on
-verification years (\code{\link{arbolab_calibrate}}); reads daily climate
+verification years (\code{\link{arbolab_calibrate}}); studies on noisy
+pseudo-proxies what a site's climate and years let a calibration recover
+(\code{\link{arbolab_pseudo_proxy}}); reads daily climate
 (\code{\link{read_climate}}), ring widths (\code{\link{read_rwl}}) and parameter
 files (\code{\link{read_parameters}}), and builds standard chronologies from
 ring widths (\code{\link{build_chronology}}).

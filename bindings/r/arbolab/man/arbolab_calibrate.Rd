@@ -74,9 +74,18 @@ A list of class \code{arbolab_calibration}:
   verification; \code{NA} with \code{folds = 0}.}
 \item{tuned}{every tuned value of the best set, a named numeric vector that
   \code{\link{arbolab_run}} takes as \code{tuned}.}
-\item{run}{the best set's run, as \code{\link{arbolab_run}} returns it.}
+\item{run}{the best set's run, as \code{\link{arbolab_run}} returns it;
+  with \code{method = "posterior"} its \code{yearly} also holds the
+  posterior's index beside each year, standardised over the calibration
+  years: \code{posterior_median_set}, \code{posterior_mean} (the
+  posterior-predictive mean), \code{posterior_mean_low} and
+  \code{posterior_mean_high} (the 90 \% band of that mean),
+  \code{posterior_predictive_low} and \code{posterior_predictive_high}
+  (the 90 \% band with the AR(1) noise).}
 \item{summary}{the periods, the search's settings, runs, seconds,
-  \code{stopped} and \code{overfitted}.}
+  \code{stopped}, \code{overfitted} and
+  \code{posterior_predictive_verification_r} (\code{NA} but for
+  \code{method = "posterior"}).}
 \item{stopped}{\code{TRUE} when the search was interrupted.}
 \item{text}{the summary as \code{arbolab-cli calibrate} prints it.}
 \item{notes}{the warnings the command prints.}

@@ -68,7 +68,9 @@ arbolab_run(parameters, climate, chronology, end_year, latitude = NULL, first_ye
     \code{SERIES OFFSET}, for \code{"rcs"}. \code{NULL}: the default.}
   \item{stand_elevation, station_elevation, lapse_rate}{metres, and degrees C per km (default -6.5): with
     \code{stand_elevation} the station's temperatures are moved by the lapse rate over the height between
-    the two (\code{station_elevation} default: the record's own, where it carries one).}
+    the two (\code{station_elevation} default: the record's own, where it carries one).
+    \code{stand_elevation} default: the elevation the ITRDB metadata beside the chronology file gives;
+    \code{"none"}: the station's temperatures as they are.}
 }
 \details{
 Bad arguments are errors whose sentence names the argument

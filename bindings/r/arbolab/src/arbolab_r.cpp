@@ -160,21 +160,8 @@ Rcpp::List runOf(const api::RunResult& r) {
 void checkInterrupt(void*) { R_CheckUserInterrupt(); }
 bool userInterrupted() { return R_ToplevelExec(checkInterrupt, nullptr) == FALSE; }
 
-}  // namespace
-
-extern "C" {
-
-SEXP arbolab_run_(SEXP site, SEXP daily) {
-    BEGIN_RCPP
-    api::RunOutputs outputs;
-    outputs.daily = Rcpp::as<bool>(daily);
-    return runOf(api::run(siteOf(Rcpp::List(site)), outputs));
-    END_RCPP
-}
-
-SEXP arbolab_calibrate_(SEXP site, SEXP options) {
-    BEGIN_RCPP
-    const Rcpp::List o(options);
+// The search's settings as R/ hands them over, checked there.
+api::CalibrationOptions calibrationOptionsOf(const Rcpp::List& o) {
     api::CalibrationOptions c;
     c.free = Rcpp::as<std::vector<std::string>>(o["free"]);
     if (!Rf_isNull(o["calibration"])) {
@@ -192,6 +179,24 @@ SEXP arbolab_calibrate_(SEXP site, SEXP options) {
     c.algorithm = Rcpp::as<std::string>(o["algorithm"]);
     c.method = Rcpp::as<std::string>(o["method"]);
     c.folds = Rcpp::as<int>(o["folds"]);
+    return c;
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP arbolab_run_(SEXP site, SEXP daily) {
+    BEGIN_RCPP
+    api::RunOutputs outputs;
+    outputs.daily = Rcpp::as<bool>(daily);
+    return runOf(api::run(siteOf(Rcpp::List(site)), outputs));
+    END_RCPP
+}
+
+SEXP arbolab_calibrate_(SEXP site, SEXP options) {
+    BEGIN_RCPP
+    api::CalibrationOptions c = calibrationOptionsOf(Rcpp::List(options));
     bool interrupted = false;
     c.poll = [&interrupted](const api::CalibrationProgress&) {
         if (!interrupted) interrupted = userInterrupted();
@@ -334,11 +339,38 @@ SEXP arbolab_sensitivity_(SEXP site, SEXP options) {
     END_RCPP
 }
 
+// The pseudo-proxy study: its summary as a list, its tables as data frames.
+SEXP arbolab_pseudo_proxy_(SEXP site, SEXP calibration, SEXP options) {
+    BEGIN_RCPP
+    const Rcpp::List o(options);
+    api::PseudoProxyOptions study;
+    study.cases = Rcpp::as<int>(o["cases"]);
+    study.moved = Rcpp::as<int>(o["moved"]);
+    study.move = Rcpp::as<std::vector<std::string>>(o["move"]);
+    study.noiseR = Rcpp::as<double>(o["noise_r"]);
+    study.persistence = Rcpp::as<double>(o["persistence"]);
+    study.bothHalves = Rcpp::as<bool>(o["both_halves"]);
+    study.freeMoved = Rcpp::as<bool>(o["free_moved"]);
+    study.studySeed = static_cast<std::uint64_t>(Rcpp::as<double>(o["study_seed"]));  // whole, 0 to 2^53: checked in R
+    bool interrupted = false;
+    study.poll = [&interrupted](const api::PseudoProxyProgress&) {
+        if (!interrupted) interrupted = userInterrupted();
+        return interrupted;
+    };
+    const api::PseudoProxyOutcome p =
+        api::pseudoProxy(siteOf(Rcpp::List(site)), calibrationOptionsOf(Rcpp::List(calibration)), study);
+    return Rcpp::List::create(Rcpp::Named("summary") = listOf(p.summary), Rcpp::Named("parameters") = frameOf(p.parameters),
+                              Rcpp::Named("cases") = frameOf(p.cases), Rcpp::Named("text") = p.text,
+                              Rcpp::Named("stopped") = p.stopped, Rcpp::Named("interrupted") = interrupted);
+    END_RCPP
+}
+
 static const R_CallMethodDef CALLS[] = {
     {"arbolab_run_", (DL_FUNC)&arbolab_run_, 2},
     {"arbolab_calibrate_", (DL_FUNC)&arbolab_calibrate_, 2},
     {"arbolab_scenario_", (DL_FUNC)&arbolab_scenario_, 2},
     {"arbolab_sensitivity_", (DL_FUNC)&arbolab_sensitivity_, 2},
+    {"arbolab_pseudo_proxy_", (DL_FUNC)&arbolab_pseudo_proxy_, 3},
     {"arbolab_read_climate_", (DL_FUNC)&arbolab_read_climate_, 3},
     {"arbolab_build_chronology_", (DL_FUNC)&arbolab_build_chronology_, 4},
     {"arbolab_read_rwl_", (DL_FUNC)&arbolab_read_rwl_, 1},
