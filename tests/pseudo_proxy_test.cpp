@@ -127,6 +127,15 @@ TEST(PseudoProxy, StartedAtTheTruthTheAnswerIsTheTruthAndTheStartStaysTheStart) 
     }
     EXPECT_NEAR(fromTruth.shareOfGain, 1, 1e-9);
     EXPECT_NEAR(fromStart.shareOfGain, 0, 1e-9);
+    // Truths that also warm the climate start from their own offset, free or not.
+    study.truthOffset = 1.5;
+    for (const bool offsetFree : {true, false}) {
+        CalibrationSettings c = calibration;
+        if (offsetFree) c.freeKeys.push_back("P27");
+        const PseudoProxyStudy warm = pseudoProxyStudy(site, c, study);
+        ASSERT_EQ(warm.cases.size(), 4u);
+        for (const PseudoProxyCase& t : warm.cases) EXPECT_NEAR(t.fittedR, t.truthR, 1e-9) << offsetFree;
+    }
 }
 
 // Pinned down: recovered in at least half the cases whose truth moved it;
