@@ -261,6 +261,7 @@ struct PseudoProxyOptions {
     double persistence = 0.4;
     bool bothHalves = false;         // each truth fitted again with the halves swapped
     bool freeMoved = false;          // each case frees exactly what its truth moved
+    bool startAtTruth = false;       // each case's calibration starts from its truth
     std::uint64_t studySeed = 1;     // of the truths and their noise
     // As CalibrationOptions::poll: true stops the study with the cases finished.
     std::function<bool(const PseudoProxyProgress&)> poll;

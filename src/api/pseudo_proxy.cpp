@@ -186,6 +186,7 @@ PseudoProxyOutcome pseudoProxy(const Site& site, const CalibrationOptions& calib
         study.persistence = o.persistence;
         study.bothHalves = o.bothHalves;
         study.freeMoved = o.freeMoved;
+        study.startAtTruth = o.startAtTruth;
         study.seed = o.studySeed;
         study.threads = s.threads;  // the cases calibrated at once, as the command takes --threads
         const PreparedSite prepared = prepareSite(request.inputs, request.options, request.given);

@@ -777,7 +777,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
 def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
                  climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
                  threads=None, *, cases=20, moved=4, move=None, noise_r=None, persistence=0.4, both_halves=False,
-                 free_moved=False, study_seed=1, soil_melting=False, mean_rates=False, chronology_series=None,
+                 free_moved=False, start_at_truth=False, study_seed=1, soil_melting=False, mean_rates=False, chronology_series=None,
                  detrend="spline", min_depth=3, algorithm="gaco", method=None, folds=5, climate_columns=None,
                  chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None, zero_rings=None,
                  pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None, decision=None,
@@ -812,6 +812,10 @@ def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first
     free_moved : bool
         Each case frees exactly the parameters its truth moved: what a fit
         could recover if it knew them.
+    start_at_truth : bool
+        Each case's calibration starts from its truth instead of the starting
+        set (the start's r stays the starting set's): what a fit keeps of the
+        gain from the best place there is.
     study_seed : int
         Seed of the truths and their noise (``seed`` is the search's).
     threads : int, optional
@@ -858,6 +862,7 @@ def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first
         "persistence": _fraction(persistence, "persistence"),
         "both_halves": bool(both_halves),
         "free_moved": bool(free_moved),
+        "start_at_truth": bool(start_at_truth),
         "study_seed": _integer(study_seed, "study_seed", 0, 2**64 - 1),
     }
     d = _arbolab.pseudo_proxy(site, options, study)
