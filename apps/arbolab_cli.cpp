@@ -700,6 +700,8 @@ int main(int argc, char** argv) {
         c->add_option("--persistence", pseudo.persistence, "AR(1) coefficient of the noise")->capture_default_str();
         c->add_flag("--both-halves", pseudo.bothHalves, "Fit each truth on the calibration years and again with the halves swapped");
         c->add_flag("--free-moved", pseudo.freeMoved, "Each case fits exactly the parameters its truth moved: what a fit could recover if it knew them");
+        c->add_flag("--start-at-truth", pseudo.startAtTruth, "Each case's calibration starts from its truth instead of the starting set: "
+                    "what a fit keeps of the gain from the best place there is (the start's r stays the starting set's)");
         c->add_option("--truth-offset", pseudo.truthOffset,
                       "°C: every truth also moves the temperature offset P27 by this much (a stand whose climate the "
                       "station misses), whether or not the calibration frees P27")

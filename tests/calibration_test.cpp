@@ -321,6 +321,48 @@ TEST(CrossValidation, ANoiseChronologyExpectsNoSkill) {
     EXPECT_GT(inSample, 0.3);
 }
 
+// Between the start and the fit, where the answer is known. The sample's
+// chronology is truth.par's index with a little noise; started from that
+// set with the first transpiration coefficient and Tbeg moved away (r -0.04
+// over all years), every decision
+// keeps the fit, whose cross-validated r is far above the start's. On chronologies of pure noise no fit predicts held-out years:
+// "significant" keeps the start on each of them (a fit may beat it by
+// chance, not by 1.645 of its standard errors), and says so.
+TEST(Calibration, TheDecisionKeepsTheFitOnAStrongSignalAndTheStartOnNoise) {
+    CalibrationSettings s;
+    s.freeKeys = {"P1", "P18", "P14", "P22"};
+    s.budget = 5000;
+    s.folds = 3;
+    s.threads = 2;
+    s.ranges = false;
+    s.tuned = {{"P14", 0.9}, {"P22", 200}};
+    for (const char* decision : {"cv", "significant", "none"}) {
+        s.decision = decision;
+        const CalibrationResult r = calibrate(sampleSite("truth.par"), s);
+        EXPECT_FALSE(r.keptStart) << decision;
+        EXPECT_GT(r.fittedExpectedR, r.startExpectedR + 0.2) << decision;
+        EXPECT_GT(r.best.verification.r, r.start.verification.r) << decision;
+    }
+    test::TempDir dir;
+    test::Lcg random{1989};
+    s.tuned.clear();
+    s.decision = "significant";
+    for (int k = 0; k < 3; ++k) {
+        std::string text;
+        for (int y = 1950; y <= 1999; ++y) text += std::to_string(y) + " " + fixed(0.5 + static_cast<double>(random.below(1000)) / 1000.0, 0, 3) + "\n";
+        const std::string crn = dir / ("noise" + std::to_string(k) + ".crn");
+        test::writeText(crn, text);
+        const CalibrationResult r = calibrate(sampleSite("sample.par", crn), s);
+        EXPECT_TRUE(r.keptStart) << "noise " << k << ": cross-validated r " << r.fittedExpectedR << " against " << r.startExpectedR;
+        EXPECT_EQ(r.expectedVerificationR, r.startExpectedR);
+        bool said = false;
+        for (const std::string& n : r.notes) said = said || n.find("did not beat it significantly") != std::string::npos;
+        EXPECT_TRUE(said) << "noise " << k;
+    }
+    s.decision = "maybe";
+    EXPECT_THROW(calibrate(sampleSite(), s), InputError);
+}
+
 // A climate with years missing: every statistic over the calibration years
 // counts the years with climate data, and the folds must leave 3 of those
 // each, however long the period.

@@ -88,10 +88,54 @@ TEST(PseudoProxy, MeansAsWorkedByHand) {
     EXPECT_EQ(s.belowStart, 1);  // 0.1 < 0.2 - 0.05
     EXPECT_EQ(s.keptStart, 1);
     EXPECT_NEAR(s.meanEstimateError, 0.15, 1e-12);
+    EXPECT_EQ(s.truthBelowStart, 0);
+    s.cases[0].truthR = 0.04;  // the truth itself below 0.1 - 0.05
+    summarisePseudoProxyCases(s);
+    EXPECT_EQ(s.truthBelowStart, 1);
     // Truths that verify no better than the start leave no gain to share.
     s.cases[0].truthR = 0.1, s.cases[1].truthR = 0.1;
     summarisePseudoProxyCases(s);
     EXPECT_TRUE(std::isnan(s.shareOfGain));
+}
+
+// Started at the truth, a calibration that does not search answers the
+// truth itself: it verifies as the truth does, while the start's r stays
+// the starting set's, as in the study started from the start.
+TEST(PseudoProxy, StartedAtTheTruthTheAnswerIsTheTruthAndTheStartStaysTheStart) {
+    const PreparedSite site = sampleSite();
+    PseudoProxySettings study;
+    study.cases = 2;
+    study.movedKeys = {"P22", "P14"};
+    study.noiseR = 0.6;
+    study.bothHalves = true;
+    study.threads = 2;
+    CalibrationSettings calibration = smallCalibration();
+    calibration.method = "start";
+    calibration.tuned = {{"P22", 100}};  // the start's, which each truth moves: the truth's value starts
+    const PseudoProxyStudy fromStart = pseudoProxyStudy(site, calibration, study);
+    study.startAtTruth = true;
+    const PseudoProxyStudy fromTruth = pseudoProxyStudy(site, calibration, study);
+    ASSERT_EQ(fromTruth.cases.size(), 4u);
+    for (std::size_t c = 0; c < fromTruth.cases.size(); ++c) {
+        const PseudoProxyCase& a = fromStart.cases[c];
+        const PseudoProxyCase& t = fromTruth.cases[c];
+        EXPECT_NEAR(a.fittedR, a.startR, 1e-9) ;
+        EXPECT_NEAR(t.fittedR, t.truthR, 1e-9);
+        EXPECT_NEAR(t.startR, a.startR, 1e-9);
+        EXPECT_EQ(t.truthR, a.truthR);
+        for (std::size_t f = 0; f < t.fittedValues.size(); ++f) EXPECT_NEAR(t.fittedValues[f], t.truthValues[f], 1e-9);
+    }
+    EXPECT_NEAR(fromTruth.shareOfGain, 1, 1e-9);
+    EXPECT_NEAR(fromStart.shareOfGain, 0, 1e-9);
+    // Truths that also warm the climate start from their own offset, free or not.
+    study.truthOffset = 1.5;
+    for (const bool offsetFree : {true, false}) {
+        CalibrationSettings c = calibration;
+        if (offsetFree) c.freeKeys.push_back("P27");
+        const PseudoProxyStudy warm = pseudoProxyStudy(site, c, study);
+        ASSERT_EQ(warm.cases.size(), 4u);
+        for (const PseudoProxyCase& t : warm.cases) EXPECT_NEAR(t.fittedR, t.truthR, 1e-9) << offsetFree;
+    }
 }
 
 // Pinned down: recovered in at least half the cases whose truth moved it;

@@ -68,7 +68,7 @@ const Case CASES[] = {
     {"stand_elevation", "high", "\"high\" is not a number"},
     {"station_elevation", "12000", "\"12000\" is not an elevation from -500 to 9000 m"},
     {"lapse_rate", "30", "\"30\" is not a lapse rate from -20 to 20"},
-    {"decision", "maybe", "\"maybe\" is neither cv nor none"},
+    {"decision", "maybe", "\"maybe\" is not cv, significant or none"},
     {"prior_width", "-1", "\"-1\" is not a width from 0 to 100 spans"},
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The pseudo-proxy study over the development climates (tests/data/dev_sites):
 each site's climate and years, its own seed, both halves; the cases of all
-sites pooled. Usage: pseudo_proxy_dev.py CLI CASES_PER_SITE [calibrate options...]"""
+sites pooled. Usage: pseudo_proxy_dev.py CLI CASES_PER_SITE [pseudo-proxy options...], e.g.
+--start-at-truth for the floor of any fit that maximises the calibration r."""
 import csv, gzip, os, re, subprocess, sys, tempfile, time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -40,7 +41,7 @@ mean = lambda k: sum(c[k] for c in cases) / n
 est = [abs(c['expected'] - c['fitted']) for c in cases if c['expected'] == c['expected']]
 print(f"cases {n}  start {mean('start'):.3f}  truth {mean('truth'):.3f}  fitted {mean('fitted'):.3f}  "
       f"share of gain {100 * (mean('fitted') - mean('start')) / (mean('truth') - mean('start')):.0f} %  "
-      f"below start-0.05 {sum(c['fitted'] < c['start'] - 0.05 for c in cases)}  kept {sum(c['kept'] for c in cases)}  "
+      f"below start-0.05 {sum(c['fitted'] < c['start'] - 0.05 for c in cases)} (truth {sum(c['truth'] < c['start'] - 0.05 for c in cases)})  kept {sum(c['kept'] for c in cases)}  "
       f"left out {len(left_out)}  floor {sum(floors) / max(1, len(floors)):.3f}  estimate error {(sum(est) / len(est)) if est else float('nan'):.3f}  time {time.time() - started:.0f} s")
 pred = [c for c in cases if c['predictive'] == c['predictive']]
 if pred:

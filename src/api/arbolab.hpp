@@ -261,13 +261,14 @@ struct PseudoProxyOptions {
     double persistence = 0.4;
     bool bothHalves = false;         // each truth fitted again with the halves swapped
     bool freeMoved = false;          // each case frees exactly what its truth moved
+    bool startAtTruth = false;       // each case's calibration starts from its truth
     std::uint64_t studySeed = 1;     // of the truths and their noise
     // As CalibrationOptions::poll: true stops the study with the cases finished.
     std::function<bool(const PseudoProxyProgress&)> poll;
 };
 struct PseudoProxyOutcome {
     // One row: cases, noise_r, noise_r_from, mean_start_r, mean_truth_r,
-    // mean_fitted_r, share_of_gain, below_start, kept_start, without_r,
+    // mean_fitted_r, share_of_gain, below_start, truth_below_start, kept_start, without_r,
     // estimate_error, estimate_floor, not_converged, seconds, stopped.
     Table summary;
     Table parameters;   // per free parameter: key, span_low, span_high, moved, recovered, moved_wrongly

@@ -74,6 +74,7 @@ PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
         .real("mean_fitted_r", {s.meanFittedR})
         .real("share_of_gain", {s.shareOfGain})
         .integer("below_start", {s.belowStart})
+        .integer("truth_below_start", {s.truthBelowStart})
         .integer("kept_start", {s.keptStart})
         .integer("without_r", {s.withoutR})
         .real("estimate_error", {s.meanEstimateError})
@@ -146,6 +147,7 @@ PseudoProxyOutcome pseudoProxy(const Site& site, const CalibrationOptions& calib
         study.persistence = o.persistence;
         study.bothHalves = o.bothHalves;
         study.freeMoved = o.freeMoved;
+        study.startAtTruth = o.startAtTruth;
         study.seed = o.studySeed;
         study.threads = s.threads;  // the cases calibrated at once, as the command takes --threads
         const PreparedSite prepared = prepareSite(request.inputs, request.options, request.given);

@@ -185,8 +185,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         throw InputError("Unknown algorithm \"" + settings.algorithm + "\"; the algorithms are " + std::string(ALGORITHMS));
     const std::string method = settings.method.empty() ? std::string(DEFAULT_METHOD) : settings.method;
     if (!isProcedure(method)) throw InputError("Unknown method \"" + method + "\"; the methods are " + procedureNames());
-    if (settings.decision != "cv" && settings.decision != "none")
-        throw InputError("Unknown decision \"" + settings.decision + "\"; the decisions are cv and none");
+    if (settings.decision != "cv" && settings.decision != "significant" && settings.decision != "none")
+        throw InputError("Unknown decision \"" + settings.decision + "\"; the decisions are cv, significant and none");
     if (settings.folds < 0 || settings.folds == 1)
         throw InputError("The cross-validation needs at least 2 folds (or 0 for none), not " + std::to_string(settings.folds));
     const YearRange period = periodOf(site);
@@ -345,7 +345,8 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
         }, [&](const Fitting&) { show(false); });
         ProcedureSettings none = procedure;
         none.method = "start";
-        const double startR = crossValidate(none, runs, calibrationMask, settings.folds).r;
+        const CrossValidation startCv = crossValidate(none, runs, calibrationMask, settings.folds);
+        const double startR = startCv.r;
         if (!runs.interrupted()) {  // the cap fits every fold: only a stop cuts one
             result.fittedExpectedR = cv.r;
             result.startExpectedR = startR;
@@ -354,12 +355,24 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
                 for (std::size_t b : f.freed) keys.emplace_back(objective.free()[b]->key);
                 result.foldFreed.push_back(std::move(keys));
             }
-            result.keptStart = settings.decision == "cv" && method != "start" && !(cv.r > startR);
+            // "significant": the fit only where its cross-validated r is
+            // significantly above the start's (one-sided, 5 %), the two r
+            // with the same chronology over the same years, dependent
+            // through the correlation of the two predictions (Meng,
+            // Rosenthal & Rubin 1992). Fewer fits fall below the start, and
+            // fewer gain.
+            const bool significant = settings.decision == "significant";
+            const bool beats = significant ? dependentCorrelationZ(cv.r, startR, correlationOver(cv.predicted, startCv.predicted, calibrationMask),
+                                                                   calibrationYears) > Z_95
+                                           : cv.r > startR;
+            result.keptStart = settings.decision != "none" && method != "start" && !beats;
             if (result.keptStart) {
                 answer = objective.startPositions();
                 freed.clear();
-                result.notes.push_back("kept the starting set: the fitted sets did not beat it on the years they were not fitted on "
-                                       "(cross-validated r " + fixed(cv.r, 0, 3) + " against " + fixed(startR, 0, 3) + ")");
+                result.notes.push_back(std::string("kept the starting set: the fitted sets did not beat it") +
+                                       (significant ? " significantly (one-sided, 5 %)" : "") +
+                                       " on the years they were not fitted on (cross-validated r " + fixed(cv.r, 0, 3) +
+                                       " against " + fixed(startR, 0, 3) + ")");
             }
             result.expectedVerificationR = result.keptStart ? startR : cv.r;
             result.expectedP = correlationP(result.expectedVerificationR, calibrationYears);

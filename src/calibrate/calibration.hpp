@@ -33,7 +33,8 @@ struct CalibrationSettings {
     int threads = 0;                             // 0: every core
     std::string algorithm = "gaco";              // of the global search ("full")
     // How the answer is chosen between the start and the fit: "cv", the fit
-    // only where its cross-validated r beats the start's; "none", the fit.
+    // only where its cross-validated r beats the start's; "significant",
+    // only where it beats it significantly; "none", the fit.
     std::string decision = "cv";
     double priorWidth = 0.25;                    // "posterior": the prior's deviation about the start, in spans
     bool ranges = true;                          // the sensitivity sweep and the ranges; the answer does not depend on them

@@ -70,6 +70,7 @@ std::vector<double> valuesOf(const Objective& o, const std::vector<int>& positio
 struct Truth {
     std::vector<std::string> moved;
     std::vector<double> values;
+    ParameterSet parameters;         // the site's set with the truth's values in place, to start a calibration from
     std::vector<double> index;       // 1..years: the truth's simulated index
     std::vector<double> chronology;  // 1..years: it plus the noise
 };
@@ -109,11 +110,12 @@ void summarisePseudoProxyCases(PseudoProxyStudy& s) {
     s.withoutR = static_cast<int>(s.cases.size() - use.size());
     const double n = static_cast<double>(use.size());
     s.meanStartR = s.meanTruthR = s.meanFittedR = s.meanEstimateError = s.estimateFloor = 0;
-    s.belowStart = s.keptStart = s.notConverged = 0;
+    s.belowStart = s.truthBelowStart = s.keptStart = s.notConverged = 0;
     int estimated = 0, floored = 0;
     for (const PseudoProxyCase* c : use) {
         s.meanStartR += c->startR / n, s.meanTruthR += c->truthR / n, s.meanFittedR += c->fittedR / n;
         if (c->fittedR < c->startR - 0.05) ++s.belowStart;
+        if (c->truthR < c->startR - 0.05) ++s.truthBelowStart;
         if (c->keptStart) ++s.keptStart;
         if (c->rHat >= 1.1) ++s.notConverged;
         if (std::isfinite(c->truthCalibrationR)) s.estimateFloor += std::fabs(c->truthCalibrationR - c->truthR), ++floored;
@@ -230,6 +232,17 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
             Truth truth;
             for (std::size_t f : chosen) truth.moved.emplace_back(bars[f]->key);
             truth.values = valuesOf(objective, positions);
+            if (study.startAtTruth) {
+                truth.parameters = site.parameterSet();
+                for (std::size_t f = 0; f < bars.size(); ++f) {
+                    if (objective.isClimate(f)) {  // the offset and the factor, as the run takes them
+                        truth.parameters.P[bars[f]->key == TEMPERATURE_OFFSET_KEY ? 27 : 28] = truth.values[f];
+                        continue;
+                    }
+                    const Tunable& t = tunableOf(*bars[f]);
+                    (t.inPC ? truth.parameters.PC[t.index] : truth.parameters.P[t.index]) = truth.values[f];
+                }
+            }
             truth.index.assign(static_cast<std::size_t>(years) + 1, 0);
             for (int i = 1; i <= years; ++i) truth.index[static_cast<std::size_t>(i)] = st.GR_MIDDLE[i];
             truth.chronology = pseudoChronology(truth.index, out.noiseR, study.persistence, random);
@@ -255,6 +268,9 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
     std::mutex progressMutex;
     std::exception_ptr failure;
     const std::vector<double> startValues = valuesOf(objective, objective.startPositions());
+    std::vector<double> startIndex(static_cast<std::size_t>(years) + 1, NaN);
+    if (startDefined)
+        for (int i = 1; i <= years; ++i) startIndex[static_cast<std::size_t>(i)] = startState.GR_MIDDLE[i];
     auto work = [&] {
         for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
             if (stop && stop->load()) return;
@@ -270,6 +286,13 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 s.threads = 1;
                 s.ranges = false;  // the answer does not depend on them
                 if (study.freeMoved) s.freeKeys = truth.moved;
+                if (study.startAtTruth) {
+                    pseudo.givenParameters = truth.parameters;
+                    // A tuned value of a free parameter would move the start off the truth.
+                    std::erase_if(s.tuned, [&](const auto& kv) {
+                        return std::find(s.freeKeys.begin(), s.freeKeys.end(), kv.first) != s.freeKeys.end();
+                    });
+                }
                 s.calibration = jobs[j].swapped ? verification : calibration;
                 s.verification = jobs[j].swapped ? calibration : verification;
                 const CalibrationResult r = calibrate(pseudo, s, stop);
@@ -287,7 +310,8 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 for (const ParameterResult& p : r.parameters)
                     for (std::size_t f = 0; f < bars.size(); ++f)
                         if (bars[f]->key == p.key) c.fittedValues[f] = p.best;
-                c.startR = r.start.verification.r;
+                c.startR = study.startAtTruth ? correlationOver(startIndex, truth.chronology, objective.mask(c.verification.first, c.verification.last))
+                                              : r.start.verification.r;
                 c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
                 c.truthR = correlationOver(truth.index, truth.chronology, objective.mask(c.verification.first, c.verification.last));
                 c.truthCalibrationR = correlationOver(truth.index, truth.chronology, objective.mask(c.calibration.first, c.calibration.last));

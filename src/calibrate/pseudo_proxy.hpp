@@ -25,6 +25,10 @@ struct PseudoProxySettings {
     bool bothHalves = false;            // each truth fitted on the calibration years and again with the halves swapped
     bool freeMoved = false;             // each case frees exactly what its truth moved: what a fit could do if it knew
     double truthOffset = 0;             // °C: every truth also moves the temperature offset P27 by this much (-3..3)
+    // Each case's calibration starts from its truth instead of the starting
+    // set: what a fit that maximises the calibration r does from the best
+    // place there is. The start's r stays the starting set's.
+    bool startAtTruth = false;
     unsigned long long seed = 1;
     int threads = 0;                    // cases calibrated at once, one core each; 0: every core
 };
@@ -63,6 +67,10 @@ struct PseudoProxyStudy {
     double meanStartR = 0, meanTruthR = 0, meanFittedR = 0;
     double shareOfGain = 0;             // (fitted - start) / (truth - start), of the means
     int belowStart = 0;                 // cases whose fit verifies more than 0.05 below the start
+    // Cases whose truth itself verifies more than 0.05 below the start: what
+    // the verification years' noise leaves even to a method that always
+    // kept the truth.
+    int truthBelowStart = 0;
     int keptStart = 0;
     int withoutR = 0;                   // cases left out of the means: the truth or the start without r there
     double meanEstimateError = 0;       // mean |expected verification r - verification r|

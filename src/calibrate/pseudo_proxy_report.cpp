@@ -23,6 +23,7 @@ std::string pseudoProxyHeadlines(const PseudoProxyStudy& s) {
            (std::isfinite(s.shareOfGain) ? fixed(100 * s.shareOfGain, 0, 0) + " %"
                                           : std::string("undefined: the truths verify no better than the start")) + "\n";
     out += "fits more than 0.05 below the start: " + std::to_string(s.belowStart) + " of " + std::to_string(s.cases.size()) +
+           " (the truth itself: " + std::to_string(s.truthBelowStart) + ")" +
            "; starting set kept: " + std::to_string(s.keptStart) +
            (s.notConverged ? "; posterior not converged (R-hat 1.1 or above): " + std::to_string(s.notConverged) : std::string()) + "\n";
     out += "mean |expected - verification r|: " + (std::isfinite(s.meanEstimateError) ? fixed(s.meanEstimateError, 0, 3) : std::string("not computed (--folds 0)")) +

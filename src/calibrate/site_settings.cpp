@@ -426,11 +426,13 @@ const std::vector<SettingField> FIELDS = {
      }},
     {"decision", &S::decision, SettingGroup::Calibration, SettingKind::Text, false,
      "Between the starting set and the fit: cv (the fit only where its cross-validated r beats the start's; the "
-     "default) or none (the fit)",
+     "default), significant (only where it beats it significantly, one-sided at 5 %: fewer fits below the start, "
+     "fewer gains) or none (the fit)",
      [](const S&, const std::string& t, Request& r) {
          const std::string d = trimmedText(t);
          if (d.empty()) return;
-         if (d != "cv" && d != "none") throw SettingError::refused("decision", t, "is neither cv nor none");
+         if (d != "cv" && d != "significant" && d != "none")
+             throw SettingError::refused("decision", t, "is not cv, significant or none");
          r.settings.decision = d;
      }},
     {"prior_width", &S::prior_width, SettingGroup::Calibration, SettingKind::Text, false,

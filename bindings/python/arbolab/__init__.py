@@ -256,6 +256,7 @@ class PseudoProxyResult:
         ``share_of_gain`` ((fitted - start) / (truth - start) of the means;
         NaN where the truths verify no better than the start),
         ``below_start`` (fits more than 0.05 below the start),
+        ``truth_below_start`` (truths themselves more than 0.05 below it),
         ``kept_start``, ``without_r`` (cases left out of the means),
         ``estimate_error`` (mean |expected - verification r|; NaN with
         ``folds=0``), ``estimate_floor`` (the truth's own mean |calibration r
@@ -685,10 +686,11 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
 
     Parameters
     ----------
-    decision : {"cv", "none"}, optional
+    decision : {"cv", "significant", "none"}, optional
         Between the starting set and the fit: ``"cv"`` (the default) keeps
         the fit only where its cross-validated r beats the start's,
-        ``"none"`` takes the fit.
+        ``"significant"`` only where it beats it significantly (one-sided,
+        5 %), ``"none"`` takes the fit.
     prior_width : number or str, optional
         With ``method="posterior"``: the prior's deviation about the start in
         spans of each trackbar (0: uniform; default 0.25).
@@ -775,7 +777,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
 def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first_year=None, tuned=None,
                  climate_units=None, calibration=None, verification=None, free=None, budget=None, seed=1,
                  threads=None, *, cases=20, moved=4, move=None, noise_r=None, persistence=0.4, both_halves=False,
-                 free_moved=False, study_seed=1, soil_melting=False, mean_rates=False, chronology_series=None,
+                 free_moved=False, start_at_truth=False, study_seed=1, soil_melting=False, mean_rates=False, chronology_series=None,
                  detrend="spline", min_depth=3, algorithm="gaco", method=None, folds=5, climate_columns=None,
                  chronology_type=None, spline_nyrs=None, rbar=None, eps_n=None, tree_ids=None, zero_rings=None,
                  pith_offsets=None, stand_elevation=None, station_elevation=None, lapse_rate=None, decision=None,
@@ -810,6 +812,10 @@ def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first
     free_moved : bool
         Each case frees exactly the parameters its truth moved: what a fit
         could recover if it knew them.
+    start_at_truth : bool
+        Each case's calibration starts from its truth instead of the starting
+        set (the start's r stays the starting set's): what a fit keeps of the
+        gain from the best place there is.
     study_seed : int
         Seed of the truths and their noise (``seed`` is the search's).
     threads : int, optional
@@ -856,6 +862,7 @@ def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first
         "persistence": _fraction(persistence, "persistence"),
         "both_halves": bool(both_halves),
         "free_moved": bool(free_moved),
+        "start_at_truth": bool(start_at_truth),
         "study_seed": _integer(study_seed, "study_seed", 0, 2**64 - 1),
     }
     d = _arbolab.pseudo_proxy(site, options, study)

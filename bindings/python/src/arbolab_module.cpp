@@ -399,6 +399,7 @@ py::dict pseudoProxy(const py::dict& siteDict, const py::dict& c, const py::dict
     study.persistence = o["persistence"].cast<double>();
     study.bothHalves = o["both_halves"].cast<bool>();
     study.freeMoved = o["free_moved"].cast<bool>();
+    study.startAtTruth = o["start_at_truth"].cast<bool>();
     study.studySeed = o["study_seed"].cast<std::uint64_t>();
     bool interrupted = false;
     study.poll = interruptPoll<api::PseudoProxyProgress>(interrupted);

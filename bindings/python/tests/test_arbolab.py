@@ -561,7 +561,7 @@ def test_front_door_settings_reach_the_chronology_and_the_calibration(sample, tm
     ("build", dict(rbar=True), "rbar must be a text or a number"),
     ("build", dict(eps_n=float("nan")), "eps_n is nan, not a finite number"),
     ("run", dict(lapse_rate=99), 'lapse_rate "99"'),
-    ("calibrate", dict(decision="maybe"), 'decision "maybe" is neither cv nor none'),
+    ("calibrate", dict(decision="maybe"), 'decision "maybe" is not cv, significant or none'),
 ])
 def test_bad_front_door_settings_are_refused_naming_the_argument(sample, call, arguments, says):
     par, climate, crn = sample / "sample.par", sample / "site1950.cli", sample / "sample.crn"

@@ -33,6 +33,10 @@ STUDIES = {
                     dict(free="P1,P22,P18,P4", budget=400, folds=0, cases=2, move="P22,P18", free_moved=True,
                          noise_r=0.7, persistence=0.2, calibration="1950-1979", verification=(1980, 1999),
                          study_seed=9, threads=1)),
+    "from-the-truth": (["--free", "P1,P22,P18", "--budget", "400", "--folds", "2", "--cases", "2", "--moved", "2",
+                        "--start-at-truth", "--study-seed", "5", "--threads", "2"],
+                       dict(free=["P1", "P22", "P18"], budget=400, folds=2, cases=2, moved=2, start_at_truth=True,
+                            study_seed=5, threads=2)),
     "posterior": (["--free", "P1,P22", "--budget", "2000", "--folds", "0", "--cases", "2", "--moved", "1",
                    "--method", "posterior", "--prior-width", "0.1", "--study-seed", "3", "--threads", "2"],
                   dict(free=["P1", "P22"], budget=2000, folds=0, cases=2, moved=1, method="posterior", prior_width=0.1,
@@ -67,7 +71,8 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
     assert out[1] == (f"mean verification r: start {fixed(s['mean_start_r'], 3)}, truth {fixed(s['mean_truth_r'], 3)}, "
                       f"fitted {fixed(s['mean_fitted_r'], 3)}")
     assert out[2] == f"share of the attainable gain (start to truth): {100 * s['share_of_gain']:.0f} %"
-    assert out[3] == (f"fits more than 0.05 below the start: {s['below_start']} of {s['cases']}; "
+    assert out[3] == (f"fits more than 0.05 below the start: {s['below_start']} of {s['cases']} "
+                      f"(the truth itself: {s['truth_below_start']}); "
                       f"starting set kept: {s['kept_start']}"
                       + (f"; posterior not converged (R-hat 1.1 or above): {s['not_converged']}" if s["not_converged"] else ""))
     error = "not computed (--folds 0)" if math.isnan(s["estimate_error"]) else fixed(s["estimate_error"], 3)

@@ -227,7 +227,7 @@ arbolab_pseudo_proxy <- function(parameters, climate, chronology, end_year, lati
                                  tuned = NULL, climate_units = NULL, calibration = NULL, verification = NULL,
                                  free = NULL, budget = NULL, seed = 1, threads = NULL, cases = 20, moved = 4,
                                  move = NULL, noise_r = NULL, persistence = 0.4, both_halves = FALSE,
-                                 free_moved = FALSE, study_seed = 1, soil_melting = FALSE, mean_rates = FALSE,
+                                 free_moved = FALSE, start_at_truth = FALSE, study_seed = 1, soil_melting = FALSE, mean_rates = FALSE,
                                  chronology_series = NULL, detrend = "spline", min_depth = 3, algorithm = "gaco",
                                  method = NULL, folds = 5, climate_columns = NULL, chronology_type = NULL,
                                  spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL, zero_rings = NULL,
@@ -247,7 +247,8 @@ arbolab_pseudo_proxy <- function(parameters, climate, chronology, end_year, lati
   study <- list(cases = .whole(cases, "cases", one = TRUE), moved = .whole(moved, "moved", one = TRUE),
                 move = as.character(move), noise_r = if (is.null(noise_r)) 0 else .number(noise_r, "noise_r"),
                 persistence = .number(persistence, "persistence"), both_halves = .flag(both_halves, "both_halves"),
-                free_moved = .flag(free_moved, "free_moved"), study_seed = .seed(study_seed, "study_seed"))
+                free_moved = .flag(free_moved, "free_moved"),
+                start_at_truth = .flag(start_at_truth, "start_at_truth"), study_seed = .seed(study_seed, "study_seed"))
   r <- .core("arbolab_pseudo_proxy_", site, options, study)
   if (r$interrupted) warning("pseudo-proxy study interrupted: the cases finished so far", call. = FALSE)
   structure(list(summary = r$summary, parameters = r$parameters, cases = r$cases, stopped = r$stopped, text = r$text),

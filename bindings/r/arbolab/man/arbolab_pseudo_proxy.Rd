@@ -18,7 +18,7 @@ arbolab_pseudo_proxy(parameters, climate, chronology, end_year, latitude = NULL,
                      tuned = NULL, climate_units = NULL, calibration = NULL, verification = NULL,
                      free = NULL, budget = NULL, seed = 1, threads = NULL, cases = 20, moved = 4,
                      move = NULL, noise_r = NULL, persistence = 0.4, both_halves = FALSE,
-                     free_moved = FALSE, study_seed = 1, soil_melting = FALSE, mean_rates = FALSE,
+                     free_moved = FALSE, start_at_truth = FALSE, study_seed = 1, soil_melting = FALSE, mean_rates = FALSE,
                      chronology_series = NULL, detrend = "spline", min_depth = 3, algorithm = "gaco",
                      method = NULL, folds = 5, climate_columns = NULL, chronology_type = NULL,
                      spline_nyrs = NULL, rbar = NULL, eps_n = NULL, tree_ids = NULL, zero_rings = NULL,
@@ -50,6 +50,9 @@ arbolab_pseudo_proxy(parameters, climate, chronology, end_year, latitude = NULL,
     the halves swapped.}
   \item{free_moved}{each case frees exactly the parameters its truth moved:
     what a fit could recover if it knew them.}
+  \item{start_at_truth}{each case's calibration starts from its truth instead
+    of the starting set (the start's r stays the starting set's): what a fit
+    keeps of the gain from the best place there is.}
   \item{study_seed}{seed of the truths and their noise (\code{seed} is the
     search's), a whole number from 0 to 2^53.}
   \item{x, object}{a result of \code{arbolab_pseudo_proxy}.}
@@ -63,6 +66,7 @@ A list of class \code{arbolab_pseudo_proxy}:
   fits), \code{share_of_gain} ((fitted - start) / (truth - start) of the
   means; NA where the truths verify no better than the start),
   \code{below_start} (fits more than 0.05 below the start),
+  \code{truth_below_start} (truths themselves more than 0.05 below it),
   \code{kept_start}, \code{without_r} (cases left out of the means),
   \code{estimate_error} (mean |expected - verification r|; NA with
   \code{folds = 0}), \code{estimate_floor} (the truth's own mean

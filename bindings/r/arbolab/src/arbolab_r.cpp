@@ -351,6 +351,7 @@ SEXP arbolab_pseudo_proxy_(SEXP site, SEXP calibration, SEXP options) {
     study.persistence = Rcpp::as<double>(o["persistence"]);
     study.bothHalves = Rcpp::as<bool>(o["both_halves"]);
     study.freeMoved = Rcpp::as<bool>(o["free_moved"]);
+    study.startAtTruth = Rcpp::as<bool>(o["start_at_truth"]);
     study.studySeed = static_cast<std::uint64_t>(Rcpp::as<double>(o["study_seed"]));  // whole, 0 to 2^53: checked in R
     bool interrupted = false;
     study.poll = [&interrupted](const api::PseudoProxyProgress&) {

@@ -23,7 +23,7 @@ test_that("arbolab_pseudo_proxy gives the command's printed figures to the last 
   expect_identical(out[3], paste0("share of the attainable gain (start to truth): ",
                                   formatC(100 * m$share_of_gain, format = "f", digits = 0), " %"))
   expect_true(startsWith(out[4], paste0("fits more than 0.05 below the start: ", m$below_start, " of ", m$cases,
-                                        "; starting set kept: ", m$kept_start)))
+                                        " (the truth itself: ", m$truth_below_start, "); starting set kept: ", m$kept_start)))
   expect_identical(out[5], paste0("mean |expected - verification r|: ", fixed(m$estimate_error, 3),
                                   " (the truth's own |calibration r - verification r|: ", fixed(m$estimate_floor, 3), ")"))
   p <- s$parameters

@@ -35,5 +35,5 @@ test_that("a bad further setting is refused naming its argument", {
   expect_error(arbolab_run(f("sample.par"), f("site1950.cli"), f("sample.crn"), 1999, latitude = 55, lapse_rate = 99),
                "^lapse_rate \"99\"")
   expect_error(arbolab_calibrate(f("sample.par"), f("site1950.cli"), f("sample.crn"), 1999, latitude = 55,
-                                 budget = 10, folds = 0, decision = "maybe"), "decision \"maybe\" is neither cv nor none")
+                                 budget = 10, folds = 0, decision = "maybe"), "decision \"maybe\" is not cv, significant or none")
 })
