@@ -239,8 +239,8 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                         truth.parameters.P[bars[f]->key == TEMPERATURE_OFFSET_KEY ? 27 : 28] = truth.values[f];
                         continue;
                     }
-                    const Tunable& t = tunableOf(*bars[f]);
-                    (t.inPC ? truth.parameters.PC[t.index] : truth.parameters.P[t.index]) = truth.values[f];
+                    const Tunable& tunable = tunableOf(*bars[f]);
+                    (tunable.inPC ? truth.parameters.PC[tunable.index] : truth.parameters.P[tunable.index]) = truth.values[f];
                 }
             }
             truth.index.assign(static_cast<std::size_t>(years) + 1, 0);
