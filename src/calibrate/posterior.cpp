@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calibrate/ensemble_sampler.hpp"
+#include "calibrate/dream_zs.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/split_mix64.hpp"
 #include "platform/sample_statistics.hpp"
@@ -18,7 +18,18 @@ constexpr double PHI_LIMIT = 0.95;
 const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
 
 
+// The chains: 16, two lockstep batches of eight; DREAM(ZS) needs few
+// chains, as its proposals come from the archive, not from the others.
+constexpr int CHAINS = 16;
+// Prior draws the archive starts with, per dimension (Vrugt 2016: 10 d).
+constexpr std::size_t ARCHIVE_PER_DIMENSION = 10;
+
 int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
+
+double normal(SplitMix64& random) {  // Box & Muller (1958)
+    const double u = std::max(random.uniform(), 1e-300), v = random.uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+}
 
 }  // namespace
 
@@ -55,7 +66,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     const std::size_t d = bars.size(), dim = d + 2;
     const std::vector<double> y = o.chronologySeries();
     PosteriorFit out;
-    out.walkers = static_cast<int>(std::max<std::size_t>(16, 2 * dim + (2 * dim) % 2));
+    out.walkers = CHAINS;
     out.steps = static_cast<int>(std::max(2L, (budget - out.walkers) / out.walkers));
 
     auto logPrior = [&](const std::vector<double>& t) {
@@ -92,9 +103,10 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         }
     };
 
-    // The walkers start in a small ball about the start (a tenth of each
-    // span), with the noise near what a weak fit leaves.
-    SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the walkers' starting points
+    // The chains start in a small ball about the start (a tenth of each
+    // span), with the noise near what a weak fit leaves; the archive their
+    // proposals are drawn from starts with draws from the prior.
+    SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the starting points and the archive
     std::vector<std::vector<double>> walkers;
     for (int w = 0; w < out.walkers; ++w) {
         std::vector<double> t(dim);
@@ -106,8 +118,23 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         t[d + 1] = 0.3 * (2 * random.uniform() - 1);
         walkers.push_back(std::move(t));
     }
-    const EnsembleChain chain = ensembleSample(logPosterior, std::move(walkers), out.steps, seed,
-                                               2.0, [&] { return fit.stopped(); });
+    std::vector<std::vector<double>> archive;
+    for (std::size_t k = 0; k < ARCHIVE_PER_DIMENSION * dim; ++k) {
+        std::vector<double> t(dim);
+        for (std::size_t f = 0; f < d; ++f) {
+            const double span = std::max(1, bars[f]->max - bars[f]->min);
+            const double drawn = priorWidth > 0 ? start[f] + priorWidth * span * normal(random)
+                                                : bars[f]->min - 0.5 + (span + 1) * random.uniform();
+            t[f] = std::clamp(drawn, bars[f]->min - 0.49, bars[f]->max + 0.49);
+        }
+        t[d] = LOG_SIGMA_LOW + (LOG_SIGMA_HIGH - LOG_SIGMA_LOW) * random.uniform();
+        t[d + 1] = PHI_LIMIT * (2 * random.uniform() - 1);
+        archive.push_back(std::move(t));
+    }
+    DreamSettings sampling;
+    sampling.generations = out.steps;
+    const EnsembleChain chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed,
+                                        [&] { return fit.stopped(); });
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);

@@ -1,7 +1,7 @@
 #pragma once
 // The Bayesian fit of the free trackbars: a posterior over their positions
-// and the noise of the chronology about the simulated index, sampled with
-// the ensemble sampler; its median is the answer, its quantiles the ranges.
+// and the noise of the chronology about the simulated index, sampled by
+// DREAM(ZS); its median is the answer, its quantiles the ranges.
 #include <vector>
 
 #include "calibrate/fitting.hpp"
@@ -14,7 +14,7 @@ struct PosteriorFit {
     std::vector<int> low, high;  // 95 % credible interval of each bar's position
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
-    int walkers = 0, steps = 0;
+    int walkers = 0, steps = 0;  // the chains and their generations
 };
 
 // Log-likelihood of the chronology y given the simulated index x over the
