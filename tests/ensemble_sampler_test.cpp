@@ -113,8 +113,25 @@ TEST(DreamZs, RecoversACorrelatedGaussianAndTheBanana) {
     EXPECT_NEAR(m.cov[0][1], rho * 2, 0.16);
     EXPECT_GT(c.acceptance, 0.15);
     EXPECT_LT(largestRHat(c, 1000), 1.05);
-    EXPECT_EQ(dreamZs(gaussian, ball(16, 5, 5, 0.1, 1), boxDraws(40, -10, 10, 2), DreamSettings{50}, 7).points.back(),
-              dreamZs(gaussian, ball(16, 5, 5, 0.1, 1), boxDraws(40, -10, 10, 2), DreamSettings{50}, 7).points.back());
+    DreamSettings few;
+    few.generations = 50;
+    EXPECT_EQ(dreamZs(gaussian, ball(16, 5, 5, 0.1, 1), boxDraws(40, -10, 10, 2), few, 7).points.back(),
+              dreamZs(gaussian, ball(16, 5, 5, 0.1, 1), boxDraws(40, -10, 10, 2), few, 7).points.back());
+
+    // The second coordinate held at -2 + 2 = 0: the first samples its
+    // conditional, N(1 + rho (2 / 2), 1 - rho^2), and the held one never moves.
+    DreamSettings held = s;
+    held.held = {0, 1};
+    std::vector<std::vector<double>> onLine = ball(16, 5, 0, 0.1, 1), archive = boxDraws(40, -10, 10, 2);
+    for (auto& p : onLine) p[1] = 0;
+    for (auto& p : archive) p[1] = 0;
+    const EnsembleChain h = dreamZs(gaussian, onLine, archive, held, 7);
+    const Moments hm = momentsOf(h, 1000);
+    EXPECT_NEAR(hm.mean[0], 1 + rho, 0.05);
+    EXPECT_NEAR(hm.cov[0][0], 1 - rho * rho, 0.05);
+    EXPECT_EQ(hm.mean[1], 0);
+    EXPECT_EQ(hm.cov[1][1], 0);
+    EXPECT_LT(largestRHat(h, 1000), 1.05);  // a coordinate that never moves has mixed
 
     const double b = 0.03;  // x1 ~ N(0, 100), x2 = y + b (x1^2 - 100), y ~ N(0, 1): var x2 = 1 + 2 b^2 100^2
     auto banana = batch([&](double x1, double x2) {
@@ -164,9 +181,12 @@ TEST(DreamZs, CrossesBetweenModesAndRHatFlagsChainsThatCannot) {
     EXPECT_GT(largestRHat(stuck, 100), 1.5);
 }
 
-TEST(DreamZs, RefusesTooFewChainsOrTooSmallAnArchive) {
+TEST(DreamZs, RefusesTooFewChainsTooSmallAnArchiveOrNothingToMove) {
     auto gaussian = batch([](double x, double y) { return -(x * x + y * y) / 2; });
     const DreamSettings s;
     EXPECT_THROW(dreamZs(gaussian, ball(16, 0, 0, 1, 1), boxDraws(2, 0, 1, 1), s, 1), std::invalid_argument);
     EXPECT_THROW(dreamZs(gaussian, ball(1, 0, 0, 1, 1), boxDraws(40, 0, 1, 1), s, 1), std::invalid_argument);
+    DreamSettings none = s;
+    none.held = {1, 1};
+    EXPECT_THROW(dreamZs(gaussian, ball(16, 0, 0, 1, 1), boxDraws(40, 0, 1, 1), none, 1), std::invalid_argument);
 }

@@ -34,7 +34,7 @@ struct CalibrationSettings {
     // How the answer is chosen between the start and the fit: "cv", the fit
     // only where its cross-validated r beats the start's; "none", the fit.
     std::string decision = "cv";
-    double priorWidth = 0.25;                    // "posterior": the prior's deviation about the start, in spans
+    double priorWidth = 0.1;                     // "posterior": the prior's deviation about the start, in spans
     bool ranges = true;                          // the sensitivity sweep and the ranges; the answer does not depend on them
 };
 

@@ -50,6 +50,10 @@ EnsembleChain dreamZs(const LogDensityBatch& logDensity, std::vector<std::vector
     if (archive.size() < std::max<std::size_t>(3, 2 * pairsMost))
         throw std::invalid_argument("DREAM(ZS) needs an archive of at least 3 states and two for each pair");
     const std::size_t dim = chains.front().size();
+    std::vector<std::size_t> moving;  // the coordinates sampled
+    for (std::size_t d = 0; d < dim; ++d)
+        if (d >= s.held.size() || !s.held[d]) moving.push_back(d);
+    if (moving.empty()) throw std::invalid_argument("DREAM(ZS) needs a coordinate that moves");
     SplitMix64 random(seed);
 
     std::vector<double> logp;
@@ -75,16 +79,16 @@ EnsembleChain dreamZs(const LogDensityBatch& logDensity, std::vector<std::vector
                 const std::vector<std::size_t> k = distinct(random, archive.size(), 3);
                 const std::vector<double>&z = archive[k[0]], &z1 = archive[k[1]], &z2 = archive[k[2]];
                 double ee = 0, de = 0;
-                for (std::size_t d = 0; d < dim; ++d) ee += (x[d] - z[d]) * (x[d] - z[d]), de += (z1[d] - z2[d]) * (x[d] - z[d]);
+                for (std::size_t d : moving) ee += (x[d] - z[d]) * (x[d] - z[d]), de += (z1[d] - z2[d]) * (x[d] - z[d]);
                 if (ee > 0) {
                     const double gamma = SNOOKER_LOW + (SNOOKER_HIGH - SNOOKER_LOW) * random.uniform();
                     double yy = 0;
-                    for (std::size_t d = 0; d < dim; ++d) {
+                    for (std::size_t d : moving) {
                         y[d] = x[d] + gamma * de / ee * (x[d] - z[d]);
                         yy += (y[d] - z[d]) * (y[d] - z[d]);
                     }
                     // The move's Jacobian, (|y - z| / |x - z|)^(d - 1).
-                    logJacobian[c] = 0.5 * (static_cast<double>(dim) - 1) * std::log(yy / ee);
+                    logJacobian[c] = 0.5 * (static_cast<double>(moving.size()) - 1) * std::log(yy / ee);
                 }
             } else {
                 // Parallel direction: the sum of differences of archived
@@ -95,9 +99,9 @@ EnsembleChain dreamZs(const LogDensityBatch& logDensity, std::vector<std::vector
                                   std::max(1, s.crossoverValues);
                 std::vector<char> moved(dim, 0);
                 std::size_t count = 0;
-                for (std::size_t d = 0; d < dim; ++d)
+                for (std::size_t d : moving)
                     if (random.uniform() < cr) moved[d] = 1, ++count;
-                if (count == 0) moved[below(random, dim)] = 1, count = 1;
+                if (count == 0) moved[moving[below(random, moving.size())]] = 1, count = 1;
                 const double gamma = random.uniform() < s.unitJump
                                          ? 1.0
                                          : 2.38 / std::sqrt(2.0 * static_cast<double>(pairs) * static_cast<double>(count));

@@ -21,6 +21,7 @@ struct DreamSettings {
     double unitJump = 0.2;    // share of parallel-direction moves with the scale 1 (jumps between modes)
     int crossoverValues = 3;  // the crossover probability drawn from 1/n, 2/n, ..., 1
     int pairsMost = 3;        // pairs of archived states in a difference, drawn from 1..pairsMost
+    std::vector<char> held;   // coordinates that never move (1), where given: the target is over the others
 };
 
 // Runs the chains from `chains` (their first states, at least 2) with the

@@ -59,12 +59,15 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
     return ll;
 }
 
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth) {
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth, const std::vector<int>& anchor) {
     const Objective& o = fit.runs().objective();
     const auto& bars = o.free();
     const std::vector<int>& start = o.startPositions();
     const std::size_t d = bars.size(), dim = d + 2;
     const std::vector<double> y = o.chronologySeries();
+    const bool anchored = anchor.size() == d;
+    std::vector<char> held(dim, 0);  // the bars the anchor left at the start
+    for (std::size_t f = 0; f < d; ++f) held[f] = anchored && anchor[f] == start[f];
     PosteriorFit out;
     out.walkers = CHAINS;
     out.steps = static_cast<int>(std::max(2L, (budget - out.walkers) / out.walkers));
@@ -104,27 +107,31 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     };
 
     // The chains start in a small ball about the start (a tenth of each
-    // span), with the noise near what a weak fit leaves; the archive their
-    // proposals are drawn from starts with draws from the prior.
+    // span), or half of them about the anchor, with the noise near what a
+    // weak fit leaves; the archive their proposals are drawn from starts
+    // with draws from the prior.
     SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the starting points and the archive
-    std::vector<std::vector<double>> walkers;
-    for (int w = 0; w < out.walkers; ++w) {
+    auto about = [&](const std::vector<int>& centre) {
         std::vector<double> t(dim);
         for (std::size_t f = 0; f < d; ++f) {
             const double span = std::max(1, bars[f]->max - bars[f]->min);
-            t[f] = std::clamp(start[f] + 0.1 * span * (2 * random.uniform() - 1), bars[f]->min - 0.49, bars[f]->max + 0.49);
+            t[f] = held[f] ? start[f]
+                           : std::clamp(centre[f] + 0.1 * span * (2 * random.uniform() - 1), bars[f]->min - 0.49, bars[f]->max + 0.49);
         }
         t[d] = std::log(1.0) + 0.2 * (2 * random.uniform() - 1);
         t[d + 1] = 0.3 * (2 * random.uniform() - 1);
-        walkers.push_back(std::move(t));
-    }
+        return t;
+    };
+    std::vector<std::vector<double>> walkers;
+    for (int w = 0; w < out.walkers; ++w) walkers.push_back(about(anchored && w % 2 ? anchor : start));
     std::vector<std::vector<double>> archive;
     for (std::size_t k = 0; k < ARCHIVE_PER_DIMENSION * dim; ++k) {
         std::vector<double> t(dim);
         for (std::size_t f = 0; f < d; ++f) {
             const double span = std::max(1, bars[f]->max - bars[f]->min);
-            const double drawn = priorWidth > 0 ? start[f] + priorWidth * span * normal(random)
-                                                : bars[f]->min - 0.5 + (span + 1) * random.uniform();
+            const double drawn = held[f] ? start[f]
+                                 : priorWidth > 0 ? start[f] + priorWidth * span * normal(random)
+                                                  : bars[f]->min - 0.5 + (span + 1) * random.uniform();
             t[f] = std::clamp(drawn, bars[f]->min - 0.49, bars[f]->max + 0.49);
         }
         t[d] = LOG_SIGMA_LOW + (LOG_SIGMA_HIGH - LOG_SIGMA_LOW) * random.uniform();
@@ -133,6 +140,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     }
     DreamSettings sampling;
     sampling.generations = out.steps;
+    sampling.held = held;
     const EnsembleChain chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed,
                                         [&] { return fit.stopped(); });
     out.acceptance = chain.acceptance;

@@ -30,6 +30,10 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // the start with `priorWidth` of each bar's span as deviation, truncated to
 // the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
 // and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth);
+// With an `anchor` (a fitted set of every free bar), only the bars it moved
+// are sampled, the others held at the start, and half the chains start
+// about the anchor, half about the start.
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth,
+                          const std::vector<int>& anchor = {});
 
 }  // namespace arbolab
