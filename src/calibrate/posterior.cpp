@@ -70,7 +70,6 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     for (std::size_t f = 0; f < d; ++f) held[f] = anchored && anchor[f] == start[f];
     PosteriorFit out;
     out.walkers = CHAINS;
-    out.steps = static_cast<int>(std::max(2L, (budget - out.walkers) / out.walkers));
 
     auto logPrior = [&](const std::vector<double>& t) {
         double lp = 0;
@@ -139,10 +138,17 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         archive.push_back(std::move(t));
     }
     DreamSettings sampling;
-    sampling.generations = out.steps;
     sampling.held = held;
-    const EnsembleChain chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed,
-                                        [&] { return fit.stopped(); });
+    // Proposals outside the priors' support cost no run, so the chains run
+    // until the budget is spent (one run kept for the answer), not for a
+    // fixed count: the same generations on any number of threads.
+    EnsembleChain chain;
+    {
+        const CandidateRuns::Cap cap(fit.runs(), std::max(1L, budget - 1));
+        sampling.generations = static_cast<int>(std::min<long>(budget, std::numeric_limits<int>::max()));
+        chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed, [&] { return fit.stopped(); });
+    }
+    out.steps = static_cast<int>(chain.points.size()) - 1;
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);
