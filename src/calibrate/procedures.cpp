@@ -20,8 +20,9 @@ struct Method {
     std::string_view name;
     Penalty penalty;
 };
+constexpr Penalty SPARSE_PENALTY = {0.1, 2, 0.01};
 constexpr Method METHODS[] = {
-    {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
+    {"sparse", SPARSE_PENALTY}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
     {"posterior", {}},
 };
 
@@ -185,7 +186,7 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
         // about it and about the start. Over every free bar, 25-40 years
         // leave a posterior whose chains do not mix within the budget.
         const long before = runs.runs();
-        Fitting sparseFit(runs, years, METHODS[0].penalty, afterBatch);
+        Fitting sparseFit(runs, years, SPARSE_PENALTY, afterBatch);
         const std::vector<int> anchor = sparseAnswer(s, sparseFit, s.budget * 2 / 5).positions;
         PosteriorFit posterior = posteriorFit(fit, s.budget - (runs.runs() - before), s.seed, s.priorWidth, anchor);
         result.best = std::move(posterior.answer);
