@@ -36,7 +36,7 @@ struct CalibrationSettings {
     // only where its cross-validated r beats the start's; "significant",
     // only where it beats it significantly; "none", the fit.
     std::string decision = "cv";
-    double priorWidth = 0.25;                    // "posterior": the prior's deviation about the start, in spans
+    double priorWidth = 0.1;                     // "posterior": the prior's deviation about the start, in spans
     bool ranges = true;                          // the sensitivity sweep and the ranges; the answer does not depend on them
 };
 

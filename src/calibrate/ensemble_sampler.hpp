@@ -1,10 +1,7 @@
 #pragma once
-// A Markov chain Monte Carlo sampler that needs no gradients and no tuning
-// of proposal scales: the affine-invariant ensemble sampler of Goodman &
-// Weare (2010), with the stretch move made parallel by updating one half of
-// the walkers against the other (Foreman-Mackey et al. 2013), so that each
-// half's log-densities are asked for in one batch. With the convergence
-// diagnostic it needs, the potential scale reduction R-hat.
+// An ensemble of Markov chains as a sampler returns them (dream_zs.hpp),
+// the log-densities it asks for in batches, and the convergence diagnostic
+// the chains need, the potential scale reduction R-hat.
 #include <functional>
 #include <vector>
 
@@ -20,13 +17,6 @@ struct EnsembleChain {
     double acceptance = 0;   // share of proposals taken
     bool stopped = false;    // `stop` said so before the last step
 };
-
-// Runs `steps` steps of the ensemble from `start` (at least 2 walkers, an even
-// number, in general position). `a` is the stretch move's scale (2 in the
-// paper). The same seed gives the same chain. `stop`, where given, is asked
-// before each half-step.
-EnsembleChain ensembleSample(const LogDensityBatch& logDensity, std::vector<std::vector<double>> start, int steps,
-                             unsigned long long seed, double a = 2.0, const std::function<bool()>& stop = {});
 
 // Split R-hat (Gelman & Rubin 1992; split as in Gelman et al. 2013, BDA3
 // 11.4) of one quantity: each chain (a row) cut into its two halves, the

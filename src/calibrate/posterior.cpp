@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calibrate/ensemble_sampler.hpp"
+#include "calibrate/dream_zs.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/split_mix64.hpp"
 #include "platform/sample_statistics.hpp"
@@ -18,7 +18,18 @@ constexpr double PHI_LIMIT = 0.95;
 const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
 
 
+// The chains: 16, two lockstep batches of eight; DREAM(ZS) needs few
+// chains, as its proposals come from the archive, not from the others.
+constexpr int CHAINS = 16;
+// Prior draws the archive starts with, per dimension (Vrugt 2016: 10 d).
+constexpr std::size_t ARCHIVE_PER_DIMENSION = 10;
+
 int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
+
+double normal(SplitMix64& random) {  // Box & Muller (1958)
+    const double u = std::max(random.uniform(), 1e-300), v = random.uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+}
 
 }  // namespace
 
@@ -48,15 +59,17 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
     return ll;
 }
 
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth) {
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth, const std::vector<int>& anchor) {
     const Objective& o = fit.runs().objective();
     const auto& bars = o.free();
     const std::vector<int>& start = o.startPositions();
     const std::size_t d = bars.size(), dim = d + 2;
     const std::vector<double> y = o.chronologySeries();
+    const bool anchored = anchor.size() == d;
+    std::vector<char> held(dim, 0);  // the bars the anchor left at the start
+    for (std::size_t f = 0; f < d; ++f) held[f] = anchored && anchor[f] == start[f];
     PosteriorFit out;
-    out.walkers = static_cast<int>(std::max<std::size_t>(16, 2 * dim + (2 * dim) % 2));
-    out.steps = static_cast<int>(std::max(2L, (budget - out.walkers) / out.walkers));
+    out.walkers = CHAINS;
 
     auto logPrior = [&](const std::vector<double>& t) {
         double lp = 0;
@@ -92,22 +105,50 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         }
     };
 
-    // The walkers start in a small ball about the start (a tenth of each
-    // span), with the noise near what a weak fit leaves.
-    SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the walkers' starting points
-    std::vector<std::vector<double>> walkers;
-    for (int w = 0; w < out.walkers; ++w) {
+    // The chains start in a small ball about the start (a tenth of each
+    // span), or half of them about the anchor, with the noise near what a
+    // weak fit leaves; the archive their proposals are drawn from starts
+    // with draws from the prior.
+    SplitMix64 random(seed * 0x9E3779B97F4A7C15ull + 1);  // for the starting points and the archive
+    auto about = [&](const std::vector<int>& centre) {
         std::vector<double> t(dim);
         for (std::size_t f = 0; f < d; ++f) {
             const double span = std::max(1, bars[f]->max - bars[f]->min);
-            t[f] = std::clamp(start[f] + 0.1 * span * (2 * random.uniform() - 1), bars[f]->min - 0.49, bars[f]->max + 0.49);
+            t[f] = held[f] ? start[f]
+                           : std::clamp(centre[f] + 0.1 * span * (2 * random.uniform() - 1), bars[f]->min - 0.49, bars[f]->max + 0.49);
         }
         t[d] = std::log(1.0) + 0.2 * (2 * random.uniform() - 1);
         t[d + 1] = 0.3 * (2 * random.uniform() - 1);
-        walkers.push_back(std::move(t));
+        return t;
+    };
+    std::vector<std::vector<double>> walkers;
+    for (int w = 0; w < out.walkers; ++w) walkers.push_back(about(anchored && w % 2 ? anchor : start));
+    std::vector<std::vector<double>> archive;
+    for (std::size_t k = 0; k < ARCHIVE_PER_DIMENSION * dim; ++k) {
+        std::vector<double> t(dim);
+        for (std::size_t f = 0; f < d; ++f) {
+            const double span = std::max(1, bars[f]->max - bars[f]->min);
+            const double drawn = held[f] ? start[f]
+                                 : priorWidth > 0 ? start[f] + priorWidth * span * normal(random)
+                                                  : bars[f]->min - 0.5 + (span + 1) * random.uniform();
+            t[f] = std::clamp(drawn, bars[f]->min - 0.49, bars[f]->max + 0.49);
+        }
+        t[d] = LOG_SIGMA_LOW + (LOG_SIGMA_HIGH - LOG_SIGMA_LOW) * random.uniform();
+        t[d + 1] = PHI_LIMIT * (2 * random.uniform() - 1);
+        archive.push_back(std::move(t));
     }
-    const EnsembleChain chain = ensembleSample(logPosterior, std::move(walkers), out.steps, seed,
-                                               2.0, [&] { return fit.stopped(); });
+    DreamSettings sampling;
+    sampling.held = held;
+    // Proposals outside the priors' support cost no run, so the chains run
+    // until the budget is spent (one run kept for the answer), not for a
+    // fixed count: the same generations on any number of threads.
+    EnsembleChain chain;
+    {
+        const CandidateRuns::Cap cap(fit.runs(), std::max(1L, budget - 1));
+        sampling.generations = static_cast<int>(std::min<long>(budget, std::numeric_limits<int>::max()));
+        chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed, [&] { return fit.stopped(); });
+    }
+    out.steps = static_cast<int>(chain.points.size()) - 1;
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);

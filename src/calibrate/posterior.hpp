@@ -1,7 +1,7 @@
 #pragma once
 // The Bayesian fit of the free trackbars: a posterior over their positions
-// and the noise of the chronology about the simulated index, sampled with
-// the ensemble sampler; its median is the answer, its quantiles the ranges.
+// and the noise of the chronology about the simulated index, sampled by
+// DREAM(ZS); its median is the answer, its quantiles the ranges.
 #include <vector>
 
 #include "calibrate/fitting.hpp"
@@ -15,7 +15,7 @@ struct PosteriorFit {
     std::vector<int> low, high;  // 95 % credible interval of each bar's position
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
-    int walkers = 0, steps = 0;
+    int walkers = 0, steps = 0;  // the chains and their generations
     std::vector<PosteriorDraw> draws;  // thinned from the second half, for the predictive index
 };
 
@@ -34,6 +34,10 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // and phi (uniform on (-0.95, 0.95)), with `budget` runs in all.
 // The climate's offset and factor, where free, have their own normal
 // priors about their centres (Objective::priorDeviation) whatever the width.
-PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth);
+// With an `anchor` (a fitted set of every free bar), only the bars it moved
+// are sampled, the others held at the start, and half the chains start
+// about the anchor, half about the start.
+PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth,
+                          const std::vector<int>& anchor = {});
 
 }  // namespace arbolab

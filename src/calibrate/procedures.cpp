@@ -20,8 +20,9 @@ struct Method {
     std::string_view name;
     Penalty penalty;
 };
+constexpr Penalty SPARSE_PENALTY = {0.1, 2, 0.01};
 constexpr Method METHODS[] = {
-    {"sparse", {0.1, 2, 0.01}}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
+    {"sparse", SPARSE_PENALTY}, {"shrunk", {0.1, 2, 0}}, {"forward", {}}, {"full", {}}, {"start", {}},
     {"posterior", {}},
 };
 
@@ -136,6 +137,22 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
     return result;
 }
 
+// The sparse fit with `budget` runs: half of what it searches with on the
+// ant colony over the whole space, half on polishing its best, keeping back
+// what putting every bar back can take (a round per moved bar, one run per
+// bar still moved), then pruned. `measuredStart`: the start, already run.
+Scored sparseAnswer(const ProcedureSettings& s, Fitting& fit, long budget, const Scored* measuredStart = nullptr) {
+    const Objective& o = fit.runs().objective();
+    const long before = fit.runs().runs();
+    const Scored start = measuredStart ? *measuredStart : fit.evaluate(o.startPositions());
+    const long bars = static_cast<long>(o.free().size());
+    const long search = budget - std::min(budget / 10, bars * (bars + 1) / 2 + 1) - (fit.runs().runs() - before);
+    const long searchStart = fit.runs().runs();
+    Scored best = globalSearch(fit, start, everyBar(o), search / 2, s.seed, s.algorithm);
+    best = polish(fit, best, everyBar(o), search - (fit.runs().runs() - searchStart), s.seed);
+    return pruned(fit, best);
+}
+
 }  // namespace
 
 std::string procedureNames() {
@@ -164,7 +181,14 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
     if (s.method == "forward") {
         result = forward(s, fit);
     } else if (s.method == "posterior") {
-        PosteriorFit posterior = posteriorFit(fit, s.budget, s.seed, s.priorWidth);
+        // The sparse fit first, with two fifths of the budget: the
+        // posterior samples only the bars it moved, from chains started
+        // about it and about the start. Over every free bar, 25-40 years
+        // leave a posterior whose chains do not mix within the budget.
+        const long before = runs.runs();
+        Fitting sparseFit(runs, years, SPARSE_PENALTY, afterBatch);
+        const std::vector<int> anchor = sparseAnswer(s, sparseFit, s.budget * 2 / 5).positions;
+        PosteriorFit posterior = posteriorFit(fit, s.budget - (runs.runs() - before), s.seed, s.priorWidth, anchor);
         result.best = std::move(posterior.answer);
         result.freed = movedBars(o, result.best);
         result.low = std::move(posterior.low);
@@ -177,14 +201,14 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
             result.best = start;
         } else {
             // Half the budget on the ant colony over the whole space, half on
-            // polishing its best; "sparse" keeps back what putting every bar
-            // back can take (a round per moved bar, one run per bar still moved).
-            const long bars = static_cast<long>(o.free().size());
-            const long search = s.method == "sparse" ? s.budget - std::min(s.budget / 10, bars * (bars + 1) / 2 + 1) : s.budget;
-            const long before = runs.runs();
-            Scored best = globalSearch(fit, start, everyBar(o), search / 2, s.seed, s.algorithm);
-            result.best = polish(fit, best, everyBar(o), search - (runs.runs() - before), s.seed);
-            if (s.method == "sparse") result.best = pruned(fit, result.best);
+            // polishing its best.
+            if (s.method == "sparse") {
+                result.best = sparseAnswer(s, fit, s.budget, &start);
+            } else {
+                const long before = runs.runs();
+                Scored best = globalSearch(fit, start, everyBar(o), s.budget / 2, s.seed, s.algorithm);
+                result.best = polish(fit, best, everyBar(o), s.budget - (runs.runs() - before), s.seed);
+            }
         }
         result.freed = movedBars(o, result.best);
     }

@@ -22,7 +22,7 @@ struct ProcedureSettings {
     double perBar = -1;     // and its charge per bar moved where not negative
     double alpha = 0.05;    // "forward": level of the test that admits a bar
     int maxFreed = 8;       // "forward": at most this many bars
-    double priorWidth = 0.25;  // "posterior": the prior's deviation about the start, in spans of each bar; 0: uniform
+    double priorWidth = 0.1;   // "posterior": the prior's deviation about the start, in spans of each bar; 0: uniform
 };
 
 struct ProcedureResult {

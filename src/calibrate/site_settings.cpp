@@ -386,7 +386,7 @@ const std::vector<SettingField> FIELDS = {
     {"method", &S::method, SettingGroup::Calibration, SettingKind::Text, false,
      "How to fit: sparse (the default: moves only the parameters the data ask for), shrunk (every parameter, each "
      "kept near its start), forward (one parameter at a time), full (every parameter, no restraint), start (no fit: "
-     "the starting set's figures), posterior (the median of a posterior sampled by an ensemble sampler, its R-hat checked)",
+     "the starting set's figures), posterior (the median of a posterior over the parameters the sparse fit moved, sampled by DREAM(ZS), its R-hat checked)",
      [](const S&, const std::string& t, Request& r) { r.settings.method = trimmedText(t); }},
     {"folds", &S::folds, SettingGroup::Calibration, SettingKind::Text, false,
      "Contiguous folds of the cross-validation over the calibration years that gives the expected verification r; "
@@ -437,7 +437,7 @@ const std::vector<SettingField> FIELDS = {
      }},
     {"prior_width", &S::prior_width, SettingGroup::Calibration, SettingKind::Text, false,
      "With --method posterior: the prior's deviation about the start, in spans of each trackbar (0: uniform over "
-     "the trackbar; default: 0.25)",
+     "the trackbar; default: 0.1)",
      [](const S&, const std::string& t, Request& r) {
          if (const std::optional<double> w = realOf("prior_width", t, 0, 100, "a width from 0 to 100 spans"))
              r.settings.priorWidth = *w;

@@ -693,7 +693,7 @@ def calibrate(parameters, climate, chronology, end_year, latitude=None, first_ye
         5 %), ``"none"`` takes the fit.
     prior_width : number or str, optional
         With ``method="posterior"``: the prior's deviation about the start in
-        spans of each trackbar (0: uniform; default 0.25).
+        spans of each trackbar (0: uniform; default 0.1).
     calibration : "Y1-Y2" or (int, int), optional
         The years fitted on, ``"1950-1979"`` or ``(1950, 1979)``. Default:
         the earlier half of the period.

@@ -22,7 +22,7 @@ arbolab_calibrate(parameters, climate, chronology, end_year, latitude = NULL,
 \arguments{
   \item{parameters, climate, chronology, end_year, latitude, first_year, tuned, climate_units, soil_melting, mean_rates, chronology_series, detrend, min_depth, climate_columns, chronology_type, spline_nyrs, rbar, eps_n, tree_ids, zero_rings, pith_offsets, stand_elevation, station_elevation, lapse_rate}{the site, as \code{\link{arbolab_run}} takes it; \code{tuned} values stay fixed unless freed.}
   \item{decision}{between the starting set and the fit: \code{"cv"} (the default) keeps the fit only where its cross-validated r beats the start's; \code{"significant"} only where it beats it significantly (one-sided, 5 \%); \code{"none"} takes the fit.}
-  \item{prior_width}{with \code{method = "posterior"}: the prior's deviation about the start, in spans of each trackbar (0: uniform over the trackbar; default 0.25).}
+  \item{prior_width}{with \code{method = "posterior"}: the prior's deviation about the start, in spans of each trackbar (0: uniform over the trackbar; default 0.1).}
   \item{calibration}{the years fitted on: \code{"1950-1979"}, \code{c(1950, 1979)} or the years themselves, \code{1950:1979}. Default: the earlier half of the period.}
   \item{verification}{the years that judge the fit, in the same forms, or \code{"none"} to fit on every year. Default: the later half.}
   \item{free}{the keys of the parameters to fit, such as \code{c("P1", "P17")}.
