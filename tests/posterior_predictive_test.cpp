@@ -184,8 +184,9 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
     const CalibrationResult r = calibrate(site, s);
     const PosteriorPredictive& p = r.predictive;
     ASSERT_EQ(p.years.size(), 50u);
-    // At most 200, fewer where the short chain's walkers not stuck hold fewer.
-    EXPECT_TRUE(p.draws >= 100 && p.draws <= 200) << p.draws;
+    // At most 200, fewer where the second half of chains this short (16
+    // chains, a few generations at this budget) holds fewer.
+    EXPECT_TRUE(p.draws >= 16 && p.draws <= 200) << p.draws;
     EXPECT_EQ(r.phaseRuns.predictive, p.draws + 1);  // every draw had growth, and the median set
     for (const PredictiveYear& y : p.years) {
         EXPECT_TRUE(y.meanLow <= y.mean && y.mean <= y.meanHigh) << y.year;
