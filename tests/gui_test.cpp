@@ -104,6 +104,20 @@ class GuiTest : public QObject {
         main_->Edit7->setText(QStringLiteral("55.0"));
         main_->Edit8->setText(QStringLiteral("1959"));
     }
+    // A 30-year sample in `site`, its files and years in Open Data: enough
+    // years for a calibration's halves. Returns the folder.
+    std::string fillThirtyYears(const QTemporaryDir& site) {
+        SampleOptions o;
+        o.years = 30;
+        const std::string dir = fromQ(site.path());
+        writeSampleData(dir, o);
+        main_->Edit1->setText(toQ(dir + "/sample.par"));
+        main_->Edit2->setText(toQ(dir + "/site1950.cli"));
+        main_->Edit5->setText(toQ(dir + "/sample.crn"));
+        main_->Edit7->setText(QStringLiteral("55.0"));
+        main_->Edit8->setText(QStringLiteral("1979"));
+        return dir;
+    }
     void releaseMouse(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 12)); }
     QColor labelColour(QLabel* l) const { return l->palette().color(QPalette::WindowText); }
 
@@ -893,15 +907,7 @@ private slots:
     // CANCEL keeps the best so far.
     void calibrationTabFitsAppliesAndCancels() {
         QTemporaryDir site;
-        SampleOptions o;
-        o.years = 30;
-        writeSampleData(fromQ(site.path()), o);
-        const std::string dir = fromQ(site.path());
-        main_->Edit1->setText(toQ(dir + "/sample.par"));
-        main_->Edit2->setText(toQ(dir + "/site1950.cli"));
-        main_->Edit5->setText(toQ(dir + "/sample.crn"));
-        main_->Edit7->setText(QStringLiteral("55.0"));
-        main_->Edit8->setText(QStringLiteral("1979"));
+        const std::string dir = fillThirtyYears(site);
         CalibrationPanel& panel = *main_->Calibration;
         panel.StartClick();  // before CALCULATION: says what to do
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
@@ -1004,15 +1010,7 @@ private slots:
     // gain and the recovery of each parameter that the study gives directly.
     void calibrationTabRunsThePseudoProxyStudy() {
         QTemporaryDir site;
-        SampleOptions o;
-        o.years = 30;
-        writeSampleData(fromQ(site.path()), o);
-        const std::string dir = fromQ(site.path());
-        main_->Edit1->setText(toQ(dir + "/sample.par"));
-        main_->Edit2->setText(toQ(dir + "/site1950.cli"));
-        main_->Edit5->setText(toQ(dir + "/sample.crn"));
-        main_->Edit7->setText(QStringLiteral("55.0"));
-        main_->Edit8->setText(QStringLiteral("1979"));
+        const std::string dir = fillThirtyYears(site);
         CalibrationPanel& panel = *main_->Calibration;
         panel.StudyButton->click();  // before CALCULATION: says what to do
         QCOMPARE(dialogs_->errors.size(), std::size_t(1));
