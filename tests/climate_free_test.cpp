@@ -115,7 +115,7 @@ TEST(ClimateFree, AKnownOffsetIsFoundFromAStrongSignal) {
     ASSERT_EQ(done.freeKeys, std::vector<std::string>{"P27"});
     for (const PseudoProxyCase& c : done.cases) {
         EXPECT_EQ(c.truthValues[0], 1.5);
-        EXPECT_NEAR(c.fittedValues[0], 1.5, 0.3) << "truth " << c.truth << (c.swapped ? ", swapped" : "");
+        EXPECT_LE(std::fabs(c.fittedValues[0] - 1.5), 0.3 + 1e-9) << "truth " << c.truth << (c.swapped ? ", swapped" : "");
     }
 }
 

@@ -52,7 +52,9 @@ TEST(PseudoProxy, TruthsMoveWhatWasAskedWithNoiseAtTheAskedRAndRepeatOnAnyThread
         std::vector<std::string> moved = a.movedKeys;
         std::sort(moved.begin(), moved.end());
         EXPECT_EQ(moved, (std::vector<std::string>{"P14", "P22"}));
-        EXPECT_NEAR(a.truthPeriodR, 0.7, 1e-9);
+        EXPECT_NEAR(a.truthPeriodR, 0.7, 0.25);  // about the asked r, as a sample of years scatters
+        EXPECT_GT(a.verificationRFloor, 0);
+        EXPECT_LT(a.verificationRFloor, 0.5);
         // The unmoved parameters are the start's in every truth.
         for (std::size_t f = 0; f < one.freeKeys.size(); ++f)
             if (one.freeKeys[f] == "P1" || one.freeKeys[f] == "P18") {

@@ -26,7 +26,7 @@ for seed, row in enumerate(sites, 1):
         open(os.path.join(os.environ['STUDY_RAW'], row['fit'] + '.txt'), 'w').write(out)
     for line in out.splitlines():
         m = re.match(r'\s*(\d+)\s+(\S+)\s+(\d{4}-\d{4})\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)(.*)$', line)
-        f = re.search(r"truth's own \|calibration r - verification r\|: (\S+)\)", line)
+        f = re.search(r"told the truth and the noise's law: (\S+)\)", line)
         if f: floors.append(float(f.group(1)))
         if m and m.group(4) != 'start':
             num = lambda s: float('nan') if s == '-' else float(s)

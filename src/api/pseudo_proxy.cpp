@@ -100,7 +100,7 @@ PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
     std::vector<int> truth, calFirst, calLast, verFirst, verLast;
     std::vector<bool> swapped, kept;
     std::vector<std::string> movedKeys;
-    std::vector<double> startR, truthR, fittedR, expectedR, periodR, calibrationR, rHat, predictiveR, seconds;
+    std::vector<double> startR, truthR, fittedR, expectedR, periodR, calibrationR, rHat, predictiveR, floors, seconds;
     std::vector<std::vector<double>> truthValues(s.freeKeys.size()), fittedValues(s.freeKeys.size());
     for (const PseudoProxyCase& c : s.cases) {
         truth.push_back(c.truth + 1);
@@ -115,6 +115,7 @@ PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
         kept.push_back(c.keptStart);
         rHat.push_back(c.rHat);
         predictiveR.push_back(c.predictiveR);
+        floors.push_back(c.verificationRFloor);
         seconds.push_back(c.calibrationSeconds);
         for (std::size_t f = 0; f < s.freeKeys.size(); ++f) {
             truthValues[f].push_back(f < c.truthValues.size() ? c.truthValues[f] : std::nan(""));
@@ -126,6 +127,7 @@ PseudoProxyOutcome outcomeOf(const PseudoProxyStudy& s) {
         .text("moved", movedKeys).real("start_r", startR).real("truth_r", truthR).real("fitted_r", fittedR)
         .real("expected_r", expectedR).real("truth_period_r", periodR).real("truth_calibration_r", calibrationR)
         .logical("kept_start", kept).real("r_hat", rHat).real("predictive_r", predictiveR)
+        .real("verification_r_floor", floors)
         .real("seconds", seconds);
     for (std::size_t f = 0; f < s.freeKeys.size(); ++f) out.cases.real("truth_" + s.freeKeys[f], truthValues[f]);
     for (std::size_t f = 0; f < s.freeKeys.size(); ++f) out.cases.real("fitted_" + s.freeKeys[f], fittedValues[f]);

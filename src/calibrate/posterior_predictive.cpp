@@ -11,15 +11,6 @@ namespace arbolab {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double TWO_PI = 6.283185307179586;
-
-// A standard normal deviate by the Box-Muller transform (Box & Muller
-// 1958), from the platform-independent generator, so a seed gives the same
-// band everywhere.
-double standardNormal(SplitMix64& random) {
-    const double u = 1 - random.uniform();  // in (0, 1]: the logarithm is finite
-    return std::sqrt(-2 * std::log(u)) * std::cos(TWO_PI * random.uniform());
-}
 
 int rounded(double v, int low, int high) { return std::clamp(static_cast<int>(std::lround(v)), low, high); }
 

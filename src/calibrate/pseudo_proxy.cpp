@@ -9,6 +9,7 @@
 
 #include "calibrate/climate_bars.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/pseudo_noise.hpp"
 #include "calibrate/skill.hpp"
 #include "platform/errors.hpp"
 #include "platform/number_text.hpp"
@@ -30,11 +31,6 @@ struct Random {
     SplitMix64 bits;
     double uniform() { return bits.uniform(); }
     int below(int n) { return static_cast<int>(uniform() * n); }
-    // Box & Muller (1958).
-    double normal() {
-        const double u = 1 - uniform(), v = uniform();
-        return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
-    }
 };
 
 bool thawOnly(std::string_view key) { return key == "P7" || key == "P8" || key == "P9"; }
@@ -75,28 +71,17 @@ struct Truth {
     std::vector<double> chronology;  // 1..years: it plus the noise
 };
 
-// The truth's index plus AR(1) noise made uncorrelated with it over all the
-// years and scaled so that the two correlate exactly `r` there: noise
-// variance var(x)(1/r^2 - 1).
-std::vector<double> pseudoChronology(const std::vector<double>& x, double r, double phi, Random& random) {
-    const std::size_t n = x.size() - 1;
-    std::vector<double> e(x.size(), 0);
-    double previous = random.normal() / std::sqrt(1 - phi * phi);  // from the stationary distribution
-    for (std::size_t i = 1; i <= n; ++i) e[i] = previous = phi * previous + random.normal();
-    double mx = 0, me = 0;
-    for (std::size_t i = 1; i <= n; ++i) mx += x[i], me += e[i];
-    mx /= static_cast<double>(n), me /= static_cast<double>(n);
-    double sxx = 0, sxe = 0;
-    for (std::size_t i = 1; i <= n; ++i) sxx += (x[i] - mx) * (x[i] - mx), sxe += (x[i] - mx) * (e[i] - me);
-    double see = 0;
-    for (std::size_t i = 1; i <= n; ++i) {
-        e[i] = e[i] - me - (sxx > 0 ? sxe / sxx * (x[i] - mx) : 0);
-        see += e[i] * e[i];
+// The free positions of a set given as values: each bar's nearest.
+std::vector<int> positionsOf(const Objective& o, const std::vector<double>& values) {
+    std::vector<int> out;
+    for (std::size_t f = 0; f < o.free().size(); ++f) {
+        const TrackBarRule& rule = *o.free()[f];
+        int best = rule.min;
+        for (int p = rule.min; p <= rule.max; ++p)
+            if (std::fabs(o.valueOf(f, p) - values[f]) < std::fabs(o.valueOf(f, best) - values[f])) best = p;
+        out.push_back(best);
     }
-    const double scale = see > 0 && sxx > 0 ? std::sqrt(sxx * (1 / (r * r) - 1) / see) : 0;
-    std::vector<double> y(x.size(), 0);
-    for (std::size_t i = 1; i <= n; ++i) y[i] = x[i] + scale * e[i];
-    return y;
+    return out;
 }
 
 }  // namespace
@@ -118,7 +103,7 @@ void summarisePseudoProxyCases(PseudoProxyStudy& s) {
         if (c->truthR < c->startR - 0.05) ++s.truthBelowStart;
         if (c->keptStart) ++s.keptStart;
         if (c->rHat >= 1.1) ++s.notConverged;
-        if (std::isfinite(c->truthCalibrationR)) s.estimateFloor += std::fabs(c->truthCalibrationR - c->truthR), ++floored;
+        if (std::isfinite(c->verificationRFloor)) s.estimateFloor += c->verificationRFloor, ++floored;
         if (std::isfinite(c->expectedR)) s.meanEstimateError += std::fabs(c->expectedR - c->fittedR), ++estimated;
     }
     if (use.empty()) s.meanStartR = s.meanTruthR = s.meanFittedR = s.estimateFloor = NaN;
@@ -245,7 +230,7 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
             }
             truth.index.assign(static_cast<std::size_t>(years) + 1, 0);
             for (int i = 1; i <= years; ++i) truth.index[static_cast<std::size_t>(i)] = st.GR_MIDDLE[i];
-            truth.chronology = pseudoChronology(truth.index, out.noiseR, study.persistence, random);
+            truth.chronology = pseudoChronology(truth.index, out.noiseR, study.persistence, random.bits);
             truths.push_back(std::move(truth));
             break;
         }
@@ -321,6 +306,19 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.keptStart = r.keptStart;
                 c.rHat = r.rHat;
                 c.predictiveR = r.predictive.years.empty() ? std::nan("") : r.predictive.verificationR;
+                c.verificationRFloor = NaN;
+                RunState reported;
+                std::vector<int> at = positionsOf(objective, c.fittedValues);
+                objective.keepSoilWaterOrder(at);
+                if (c.fittedR != -1 && objective.runPlain(at, reported)) {
+                    std::vector<double> index(static_cast<std::size_t>(years) + 1, 0);
+                    for (int i = 1; i <= years; ++i) index[static_cast<std::size_t>(i)] = reported.GR_MIDDLE[i];
+                    const YearMask held = objective.mask(c.verification.first, c.verification.last);
+                    // Only where the re-run is the set the calibration reported.
+                    if (std::fabs(correlationOver(index, truth.chronology, held) - c.fittedR) < 1e-6)
+                        c.verificationRFloor = verificationRFloor(index, truth.index, truth.chronology, held, out.noiseR,
+                                                                  study.persistence, study.seed * 0x9E3779B97F4A7C15ull + j);
+                }
                 done[j] = 1;
                 const int n = ++finished;
                 if (progress) {

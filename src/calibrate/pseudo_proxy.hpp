@@ -48,6 +48,9 @@ struct PseudoProxyCase {
     bool keptStart = false;
     double rHat = 0;                    // the posterior's, where the method samples one; NaN otherwise
     double predictiveR = 0;             // verification r of the posterior-predictive mean; NaN without a posterior
+    // The least mean |estimate - verification r| of any estimate of this
+    // case's answer made from the calibration years (pseudo_noise.hpp).
+    double verificationRFloor = 0;
 };
 
 struct PseudoProxyParameter {
@@ -75,8 +78,8 @@ struct PseudoProxyStudy {
     int withoutR = 0;                   // cases left out of the means: the truth or the start without r there
     double meanEstimateError = 0;       // mean |expected verification r - verification r|
     int notConverged = 0;               // cases whose posterior's R-hat is 1.1 or above
-    // The floor of any estimate of the verification r from the calibration
-    // years: the truth's own mean |calibration r - verification r|.
+    // The floor of the estimate's error: the cases' mean verificationRFloor,
+    // what an estimate told the truth and the noise's law would still miss.
     double estimateFloor = 0;
     double seconds = 0;
     bool stopped = false;               // interrupted: the cases finished so far

@@ -2,6 +2,7 @@
 // SplitMix64 (Steele, Lea & Flood 2014): small, fast and the same numbers on
 // every platform, which the standard library's distributions do not promise;
 // so a seed gives the same sample site, study, walkers or design anywhere.
+#include <cmath>
 #include <cstdint>
 
 namespace arbolab {
@@ -21,5 +22,12 @@ public:
 private:
     std::uint64_t state_;
 };
+
+// A standard normal draw from two uniforms (Box & Muller 1958); 1 - u is
+// never 0, so the logarithm is finite.
+inline double standardNormal(SplitMix64& random) {
+    const double u = 1 - random.uniform(), v = random.uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+}
 
 }  // namespace arbolab

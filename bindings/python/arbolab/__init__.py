@@ -259,8 +259,8 @@ class PseudoProxyResult:
         ``truth_below_start`` (truths themselves more than 0.05 below it),
         ``kept_start``, ``without_r`` (cases left out of the means),
         ``estimate_error`` (mean |expected - verification r|; NaN with
-        ``folds=0``), ``estimate_floor`` (the truth's own mean |calibration r
-        - verification r|), ``not_converged`` (posteriors with R-hat 1.1 or
+        ``folds=0``), ``estimate_floor`` (the mean of the cases'
+        ``verification_r_floor``), ``not_converged`` (posteriors with R-hat 1.1 or
         above), ``seconds`` and ``stopped``.
     parameters : DataFrame or Table
         Per free parameter: ``key``, ``span_low``, ``span_high``, ``moved``
@@ -277,6 +277,9 @@ class PseudoProxyResult:
         ``truth_period_r``, ``truth_calibration_r``, ``kept_start``,
         ``r_hat`` (the posterior's; NaN otherwise), ``predictive_r`` (the
         verification r of the posterior-predictive mean; NaN otherwise),
+        ``verification_r_floor`` (the least mean |estimate - verification
+        r| of any estimate of the answer's verification r made from the
+        calibration years, even one told the truth and the noise's law),
         ``seconds``, and every
         free parameter's value in the truth (``truth_P1``, ...) and in the
         fit (``fitted_P1``, ...).

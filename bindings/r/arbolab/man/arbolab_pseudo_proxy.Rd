@@ -69,8 +69,8 @@ A list of class \code{arbolab_pseudo_proxy}:
   \code{truth_below_start} (truths themselves more than 0.05 below it),
   \code{kept_start}, \code{without_r} (cases left out of the means),
   \code{estimate_error} (mean |expected - verification r|; NA with
-  \code{folds = 0}), \code{estimate_floor} (the truth's own mean
-  |calibration r - verification r|), \code{not_converged} (posteriors with
+  \code{folds = 0}), \code{estimate_floor} (the mean of the cases'
+  \code{verification_r_floor}), \code{not_converged} (posteriors with
   R-hat 1.1 or above), \code{seconds}, \code{stopped}.}
 \item{parameters}{a data.frame per free parameter: \code{key},
   \code{span_low}, \code{span_high}, \code{moved} (cases whose truth moved
@@ -83,7 +83,10 @@ A list of class \code{arbolab_pseudo_proxy}:
   \code{expected_r}, \code{truth_period_r}, \code{truth_calibration_r},
   \code{kept_start}, \code{r_hat} (NA but for the posterior),
   \code{predictive_r} (the verification r of the posterior-predictive
-  mean; NA but for the posterior), \code{seconds}, and each free parameter's value in the truth
+  mean; NA but for the posterior), \code{verification_r_floor} (the least
+  mean |estimate - verification r| of any estimate of the answer's
+  verification r made from the calibration years, even one told the truth
+  and the noise's law), \code{seconds}, and each free parameter's value in the truth
   (\code{truth_P1}, ...) and in the fit (\code{fitted_P1}, ...).}
 \item{stopped}{TRUE after an interrupt (Esc, Ctrl-C): the cases finished so
   far, with a warning.}

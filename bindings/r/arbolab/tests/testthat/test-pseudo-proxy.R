@@ -25,7 +25,7 @@ test_that("arbolab_pseudo_proxy gives the command's printed figures to the last 
   expect_true(startsWith(out[4], paste0("fits more than 0.05 below the start: ", m$below_start, " of ", m$cases,
                                         " (the truth itself: ", m$truth_below_start, "); starting set kept: ", m$kept_start)))
   expect_identical(out[5], paste0("mean |expected - verification r|: ", fixed(m$estimate_error, 3),
-                                  " (the truth's own |calibration r - verification r|: ", fixed(m$estimate_floor, 3), ")"))
+                                  " (the least any estimate misses by, told the truth and the noise's law: ", fixed(m$estimate_floor, 3), ")"))
   p <- s$parameters
   at <- which(out == "parameter  moved  recovered  moved wrongly")
   expect_identical(strsplit(trimws(out[at + seq_len(nrow(p))]), " +"),
