@@ -117,6 +117,12 @@ SiteOptions readingOf(const SiteSettings& settings);
 // settings given once for many sites (a batch's command line).
 void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGroup> groups);
 
+// The calibration's settings alone (the Calibration group) read and checked
+// as requestOf reads them, into the settings a calibration takes: for a
+// front end that holds the site's other settings itself (the window's
+// Calibration tab, whose trackbars give the tuned values).
+CalibrationSettings calibrationOf(const SiteSettings& settings);
+
 // `over`'s settings that are given, on top of `base`'s.
 SiteSettings overlaid(SiteSettings base, const SiteSettings& over);
 

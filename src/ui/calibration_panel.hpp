@@ -95,6 +95,12 @@ public:
     QSpinBox* Budget;
     QSpinBox* Folds;
     QComboBox* Method;
+    // Between the starting set and the fit (cv, significant, none), and the
+    // posterior's prior width: enabled only with the posterior method.
+    QComboBox* Decision;
+    QLineEdit* PriorWidth;
+    // The climate's temperature offset P27 and precipitation factor P28, freed beside the ticked trackbars.
+    QCheckBox *FreeOffset, *FreeFactor;
     QPushButton *StartButton, *CancelButton, *ApplyButton, *SaveButton;
     QPushButton *TickAllButton, *UntickAllButton;
     QProgressBar* Progress;

@@ -76,6 +76,10 @@ public:
     // chronology's metadata, "none" leaves the station's temperatures as they are.
     QLabel* Label13;
     QLineEdit* Edit13;
+    // The station's elevation (empty: its record's) and the lapse rate (empty:
+    // -6.5 °C/km), as --station-elevation and --lapse-rate.
+    QLabel *Label14, *Label15;
+    QLineEdit *Edit14, *Edit15;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;
