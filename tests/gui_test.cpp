@@ -1200,6 +1200,7 @@ private slots:
         main_->Edit15->setText(QStringLiteral("-6"));
         main_->Button7Click();
         QVERIFY(dialogs_->errors.empty());
+        const double calculated = st_->C_COEF;
         CalibrationPanel& panel = *main_->Calibration;
         auto freeOnly = [&](std::initializer_list<const char*> keys) {
             for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
@@ -1294,6 +1295,10 @@ private slots:
             panel.ApplyClick();
             QCOMPARE(st_->C_COEF, st.C_COEF);
         }
+        // "Clear tuned marks" leaves the fit, its offset too.
+        QVERIFY(st_->C_COEF != calculated);
+        main_->Tuning->ClearMarksClick();
+        QCOMPARE(st_->C_COEF, calculated);
 
         // Only the posterior has a prior: its width is read (and refused) with that method alone.
         QVERIFY(!panel.PriorWidth->isEnabled());

@@ -19,7 +19,7 @@
 // The command line and the site list take it from the table at once; the
 // facade needs a field of api::Site and its line in settingsOf
 // (api/site_request.cpp), the window a control and its line in
-// TMainform::typedSettings.
+// TMainform::typedSettings (a calibration's: CalibrationPanel::settingsFromFields).
 #include <initializer_list>
 #include <optional>
 #include <string>

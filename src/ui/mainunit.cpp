@@ -215,9 +215,12 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
         return out.unwrittenTable;
     });
     Tuning->marksCleared = [this] {
-        // The trackbars no longer stand at a fit: nothing to save or report.
+        // The trackbars no longer stand at a fit: nothing to save or report,
+        // and the climate goes back to the set CALCULATION prepared.
         appliedCalibration_.reset();
         calibrationUnsaved_ = false;
+        if (site_ && setBeforeClimate_) site_->givenParameters = *setBeforeClimate_;
+        setBeforeClimate_.reset();
     };
     ScrollBox1 = new QScrollArea;
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -246,6 +249,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
         // The fitted climate goes into the site's set, as the command line's
         // run after its calibration takes it: the runs and the saved file have it.
         if (site_ && !appliedCalibration_->bestClimate.empty()) {
+            if (!setBeforeClimate_) setBeforeClimate_ = site_->givenParameters;
             ParameterSet set = site_->parameterSet();
             for (const auto& [key, value] : appliedCalibration_->bestClimate)
                 set.P[key == TEMPERATURE_OFFSET_KEY ? 27 : 28] = value;
@@ -424,6 +428,7 @@ void TMainform::Button7Click() {
         const std::vector<ChronologyAgreement> chronologies = done.chronologies;
         const RunOutcome& out = done.run;
         site_ = std::move(done.site);
+        setBeforeClimate_.reset();
         lastFiles_ = out.files;
         appliedCalibration_.reset();
         Tuning->positionTrackBars();
