@@ -249,5 +249,16 @@ TEST(StandClimate, TheCalibrationReportCarriesTheAdjustmentInFigures) {
         ASSERT_NE(at, std::string::npos) << c.what;
         const std::size_t from = at + 17;
         EXPECT_EQ(json.substr(from, json.find('}', from) + 1 - from), c.expected) << c.what;
+        EXPECT_NE(json.find("\"site_warnings\": [],"), std::string::npos) << c.what;
     }
+    // Two stands 300 m apart: their mean, and the site's warning beside it.
+    SiteOptions two = typed;
+    two.standElevation.reset();
+    two.moreChronologies = {chronologyWithMetadata(dir, "higher", elevationLine("1800"))};
+    const PreparedSite apart = prepareSite({SAMPLE + "sample.par", perYear, crn, "55.0", "1999"}, two);
+    const std::string json = calibrationJson(calibrate(apart, s), apart, s);
+    EXPECT_NE(json.find("\"stand_elevation\": 1650, \"stand_elevation_from\": \"metadata\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"offset\": -9.1,"), std::string::npos) << json;  // -6.5 * (1650 - 250) / 1000
+    EXPECT_NE(json.find("\"site_warnings\": [\"the chronologies' metadata place their stands 300 m apart"), std::string::npos)
+        << json;
 }

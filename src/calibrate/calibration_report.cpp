@@ -118,6 +118,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
            ", \"end_year\": " + quoted(site.inputs.endYear) + ", \"soil_melting\": " + (s.soilMelting ? "true" : "false") +
            ", \"mean_rates\": " + (s.meanRates ? "true" : "false") + "},\n";
     out += "  \"stand_climate\": " + standClimateJson(site) + ",\n";
+    out += "  \"site_warnings\": " + list(site.warnings) + ",\n";
     out += "  \"calibration\": " + rangeText(r.calibration) + ",\n  \"verification\": " + rangeText(r.verification) + ",\n";
     out += "  \"search\": {\"method\": " + quoted(r.method) + ", \"algorithm\": " + quoted(s.algorithm) +
            ", \"budget\": " + std::to_string(s.budget) + ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +
