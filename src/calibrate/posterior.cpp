@@ -62,8 +62,6 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
     return ll;
 }
 
-long posteriorLeastRuns() { return CHAINS * (1 + LEAST_GENERATIONS) + 1; }
-
 PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth, const std::vector<int>& anchor) {
     const Objective& o = fit.runs().objective();
     const auto& bars = o.free();
@@ -175,5 +173,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     out.answer = fit.evaluate(std::move(answer));
     return out;
 }
+
+long posteriorLeastRuns() { return CHAINS * (1 + LEAST_GENERATIONS) + 1; }
 
 }  // namespace arbolab
