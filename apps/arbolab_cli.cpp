@@ -271,6 +271,7 @@ int pseudoProxyCommand(CalibrateArgs& a, PseudoProxySettings study) {
     const CalibrationSettings& s = r.settings;
     study.threads = s.threads;
     const PreparedSite site = prepareSite(r.inputs, r.options, r.given);
+    warnOf(site);
     reportSite(site);
     std::signal(SIGINT, [](int) { interrupted.store(true); });
     const bool terminal = isatty(STDERR_FILENO);

@@ -820,6 +820,78 @@ private slots:
         main_->Edit13->clear();
     }
 
+    // The station's elevation and the lapse rate on Open Data, read by the
+    // front door: a text it refuses is said as the command line says it,
+    // under the field's name, and nothing runs; per-year files carry no
+    // elevation, so the stand's needs the station's typed. Typed, the
+    // offset is the hand-worked -6 °C/km x (650 - 150) m = -3 °C, and the
+    // run is the command line's on the same texts.
+    void openDataTakesTheStationsElevationAndTheLapseRate() {
+        const auto calculate = [&](const char* stand, const char* station, const char* lapse) {
+            fillSample();
+            main_->Edit13->setText(QString::fromUtf8(stand));
+            main_->Edit14->setText(QString::fromUtf8(station));
+            main_->Edit15->setText(QString::fromUtf8(lapse));
+            dialogs_->errors.clear();
+            dialogs_->reports.clear();
+            main_->Button7Click();
+        };
+        calculate("650", "", "");
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QVERIFY2(dialogs_->errors[0].find("so type it in \"Station elevation, m\"") != std::string::npos, dialogs_->errors[0].c_str());
+        QVERIFY2(dialogs_->errors[0].find("--") == std::string::npos, dialogs_->errors[0].c_str());
+
+        struct Refused {
+            const char *station, *lapse, *label;
+            std::string SiteSettings::*field;
+        };
+        for (const Refused& r : {Refused{"high", "", "Station elevation", &SiteSettings::station_elevation},
+                                 Refused{"99999", "", "Station elevation", &SiteSettings::station_elevation},
+                                 Refused{"150", "steep", "Lapse rate", &SiteSettings::lapse_rate},
+                                 Refused{"150", "-30", "Lapse rate", &SiteSettings::lapse_rate}}) {
+            SiteSettings typed;
+            typed.*r.field = r.*(&SiteSettings::station_elevation == r.field ? &Refused::station : &Refused::lapse);
+            std::string rest;
+            try {
+                checkSettings(typed, {SettingGroup::Run});
+            } catch (const SettingError& e) {
+                rest = e.rest();
+            }
+            QVERIFY(!rest.empty());
+            const double before = st_->C_COEF;
+            calculate("650", r.station, r.lapse);
+            QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+            QCOMPARE(dialogs_->errors[0], std::string(r.label) + ":" + rest);
+            QCOMPARE(st_->C_COEF, before);  // nothing ran
+        }
+
+        calculate("650", " 150 ", "-6");
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        QCOMPARE(dialogs_->reports.size(), std::size_t(1));
+        QVERIFY2(dialogs_->reports[0].find("The stand's climate: temperature offset P27 -3 °C: the stand at 650 m, the "
+                                           "station at 150 m, lapse rate -6 °C/km") != std::string::npos,
+                 dialogs_->reports[0].c_str());
+        SiteSettings cli;
+        cli.parameters = path("sample.par");
+        cli.climate = path("site1950.cli");
+        cli.chronology = path("sample.crn");
+        cli.latitude = "55.0";
+        cli.end_year = "1959";
+        cli.stand_elevation = "650";
+        cli.station_elevation = "150";
+        cli.lapse_rate = "-6";
+        SiteRunRequest request = requestOf(cli);
+        request.writeFiles = false;
+        RunState headless;
+        (void)runSite(request, headless);
+        QCOMPARE(st_->C_COEF, headless.C_COEF);
+        cli.lapse_rate.clear();  // the default -6.5 moves it
+        request = requestOf(cli);
+        request.writeFiles = false;
+        (void)runSite(request, headless);
+        QVERIFY(st_->C_COEF != headless.C_COEF);
+    }
+
     // A CSV record in columns of its own naming, and one whose units must be
     // said, read by the columns and the units chosen on Open Data: the run
     // is the run on the sample's record.
@@ -896,6 +968,12 @@ private slots:
              "the chronology, \"x-rwl-noaa.txt\", gives 42.67 (--latitude 42.67)",
              "No latitude: per-year climate files carry none, so give the site's latitude in the \"Latitude (**.**)\" field; "
              "the metadata beside the chronology, \"x-rwl-noaa.txt\", gives 42.67 (type 42.67 in \"Latitude (**.**)\")"},
+            {"so the stand's elevation is unknown and the station's temperatures are taken as they are (--stand-elevation M gives "
+             "it; none says so)",
+             "so the stand's elevation is unknown and the station's temperatures are taken as they are (the \"Stand elevation\" "
+             "field gives it; none there says so)"},
+            {"but the station's elevation is unknown (the climate file carries none): --station-elevation M gives it",
+             "but the station's elevation is unknown (the climate file carries none): the \"Station elevation, m\" field gives it"},
             {"A text without options stays as it is - even with a dash", "A text without options stays as it is - even with a dash"},
         };
         for (const auto& [core, window] : cases) QCOMPARE(windowWords(core), std::string(window));
@@ -1106,6 +1184,171 @@ private slots:
         panel.StartClick();
         QCOMPARE(panel.Figures->currentWidget(), static_cast<QWidget*>(panel.Plot));
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+    }
+
+    // The tab's decision, prior width and the climate's P27 and P28 go
+    // through the command line's front door: a START gives what `calibrate
+    // --free P1,P18,P22,P27 --decision X` gives on the same inputs (its
+    // figures, set, climate and notes), APPLY runs what that command's run
+    // runs, and the study takes the decision too. Where the command line
+    // refuses to free P27 or P28, the tab says the same sentence and stays usable.
+    void calibrationTabTakesTheCommandLinesDecisionAndClimate() {
+        QTemporaryDir site;
+        const std::string dir = fillThirtyYears(site);
+        main_->Edit13->setText(QStringLiteral("650"));
+        main_->Edit14->setText(QStringLiteral("150"));
+        main_->Edit15->setText(QStringLiteral("-6"));
+        main_->Button7Click();
+        QVERIFY(dialogs_->errors.empty());
+        const double calculated = st_->C_COEF;
+        CalibrationPanel& panel = *main_->Calibration;
+        auto freeOnly = [&](std::initializer_list<const char*> keys) {
+            for (int row = 0; row < panel.Parameters->rowCount(); ++row) {
+                const std::string key = fromQ(panel.Parameters->item(row, 0)->text());
+                bool free = false;
+                for (const char* k : keys) free = free || key == k;
+                panel.Parameters->item(row, 0)->setCheckState(free ? Qt::Checked : Qt::Unchecked);
+            }
+        };
+        freeOnly({"P1", "P18", "P22"});
+        panel.Budget->setValue(1500);
+        panel.FreeOffset->setChecked(true);
+        SiteSettings cli;
+        cli.parameters = dir + "/sample.par";
+        cli.climate = dir + "/site1950.cli";
+        cli.chronology = dir + "/sample.crn";
+        cli.latitude = "55.0";
+        cli.end_year = "1979";
+        cli.stand_elevation = "650";
+        cli.station_elevation = "150";
+        cli.lapse_rate = "-6";
+        cli.free = "P1,P18,P22,P27";
+        cli.budget = "1500";
+        auto headless = [&](RunState& st) {
+            SiteRunRequest r = requestOf(cli);
+            r.calibrate = true;
+            r.writeFiles = false;
+            return runSite(r, st, &calibrate);
+        };
+        // The study on START's settings, its decision among them.
+        panel.Decision->setCurrentText(QStringLiteral("significant"));
+        panel.StudyCases->setValue(2);
+        panel.StudyMoved->setValue(1);
+        panel.StudyNoiseR->setText(QStringLiteral("0.6"));
+        panel.StudyClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+        QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+        {
+            cli.decision = "significant";
+            const SiteRunRequest r = requestOf(cli);
+            PseudoProxySettings ps;
+            ps.cases = 2;
+            ps.moved = 1;
+            ps.noiseR = 0.6;
+            const PseudoProxyStudy direct = pseudoProxyStudy(prepareSite(r.inputs, r.options), r.settings, ps);
+            QVERIFY(panel.study() && !panel.study()->stopped);
+            QVERIFY(panel.study()->freeKeys == direct.freeKeys);
+            QCOMPARE(panel.study()->keptStart, direct.keptStart);
+            QCOMPARE(panel.study()->meanFittedR, direct.meanFittedR);
+            QCOMPARE(panel.study()->meanEstimateError, direct.meanEstimateError);
+        }
+        // significant keeps the start here, saying so; none takes the fit,
+        // whose offset moves from the adjustment's -3 °C.
+        for (const char* decision : {"significant", "none"}) {
+            panel.Decision->setCurrentText(QString::fromLatin1(decision));
+            panel.StartClick();
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+            QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+            cli.decision = decision;
+            RunState st;
+            const SiteRun expected = headless(st);
+            const CalibrationResult& w = *panel.result();
+            const CalibrationResult& c = *expected.calibration;
+            QCOMPARE(w.best.calibration.r, c.best.calibration.r);
+            QCOMPARE(w.best.verification.r, c.best.verification.r);
+            QCOMPARE(w.expectedVerificationR, c.expectedVerificationR);
+            QCOMPARE(w.keptStart, c.keptStart);
+            // The window also passes the trackbars' values it does not free, as they stand: the file's.
+            QCOMPARE(w.parameters.size(), c.parameters.size());
+            for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+                QCOMPARE(w.parameters[i].key, c.parameters[i].key);
+                QCOMPARE(w.parameters[i].best, c.parameters[i].best);
+                QCOMPARE(w.parameters[i].low, c.parameters[i].low);
+                QCOMPARE(w.parameters[i].high, c.parameters[i].high);
+            }
+            QVERIFY(w.bestClimate == c.bestClimate);
+            QCOMPARE(w.bestClimate.size(), std::size_t(1));
+            QVERIFY(w.notes == c.notes);
+            QCOMPARE(c.keptStart, std::string(decision) == "significant");
+            if (c.keptStart) {
+                QCOMPARE(c.bestClimate[0].second, -3.0);
+                bool said = false;
+                for (const std::string& n : c.notes) said = said || n.find("did not beat it significantly") != std::string::npos;
+                QVERIFY(said);
+            } else {
+                QVERIFY(c.bestClimate[0].second != -3.0);
+            }
+            // The offset's findings are said beside the trackbars' table.
+            QVERIFY2(panel.Statistics->text().contains(QStringLiteral("P27 Temperature offset (°C): start -3, best ") +
+                                                       toQ(formatGeneral(c.bestClimate[0].second, 6, '.'))),
+                     qPrintable(panel.Statistics->text()));
+            panel.ApplyClick();
+            QCOMPARE(st_->C_COEF, st.C_COEF);
+        }
+        // "Clear tuned marks" leaves the fit, its offset too.
+        QVERIFY(st_->C_COEF != calculated);
+        main_->Tuning->ClearMarksClick();
+        QCOMPARE(st_->C_COEF, calculated);
+
+        // Only the posterior has a prior: its width is read (and refused) with that method alone.
+        QVERIFY(!panel.PriorWidth->isEnabled());
+        panel.Method->setCurrentText(QStringLiteral("posterior"));
+        QVERIFY(panel.PriorWidth->isEnabled());
+        panel.PriorWidth->setText(QStringLiteral("200"));
+        panel.StartClick();
+        QVERIFY(!panel.running());
+        QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+        QCOMPARE(dialogs_->errors[0], std::string("Prior width: \"200\" is not a width from 0 to 100 spans"));
+        dialogs_->errors.clear();
+        panel.Method->setCurrentText(QStringLiteral("sparse"));
+        QVERIFY(!panel.PriorWidth->isEnabled());
+
+        // Refused by the calibration as the command line refuses it: P27
+        // where the temperature factor P26 is 0 (every day at the offset, 15 -
+        // 3 °C: the trees still grow), P28 from a factor off its grid.
+        const std::string par = readWholeFile(dir + "/sample.par");
+        struct Refusal {
+            const char *file, *from, *to, *from2, *to2, *key, *said;
+        };
+        for (const Refusal& r : {Refusal{"nought.par", "  1.0000  26", "  0.0000  26", "  0.0000  27", " 15.0000  27", "P27",
+                                         "The temperature offset P27 cannot be fitted: the temperature factor P26 is 0"},
+                                 Refusal{"wet.par", "  1.0000  28", "  3.0000  28", "  0.0000  29", "  0.0000  29", "P28",
+                                         "The precipitation factor P28 can be fitted only from a factor between 0.5 and 2; "
+                                         "the parameter file's is 3"}}) {
+            writeFileAtomically(dir + "/" + r.file, replaced(replaced(par, r.from, r.to), r.from2, r.to2));
+            main_->Edit1->setText(toQ(dir + "/" + r.file));
+            main_->Button7Click();
+            QVERIFY2(dialogs_->errors.empty(), dialogs_->errors.empty() ? "" : dialogs_->errors[0].c_str());
+            freeOnly({"P1"});
+            panel.FreeOffset->setChecked(std::string(r.key) == "P27");
+            panel.FreeFactor->setChecked(std::string(r.key) == "P28");
+            panel.StartClick();
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 120000);
+            cli.parameters = dir + "/" + r.file;
+            cli.free = std::string("P1 ") + r.key;
+            std::string said;
+            try {
+                RunState st;
+                (void)headless(st);
+            } catch (const InputError& e) {
+                said = e.what();
+            }
+            QVERIFY2(said.rfind(r.said, 0) == 0, said.c_str());
+            QCOMPARE(dialogs_->errors.size(), std::size_t(1));
+            QCOMPARE(dialogs_->errors[0], said);
+            QVERIFY(!panel.result() && panel.StartButton->isEnabled() && main_->Tuning->isEnabled());
+            dialogs_->errors.clear();
+        }
     }
 
     // "Export figures…" writes the report for the last run: each SVG parses

@@ -189,6 +189,27 @@ TEST(PseudoProxy, NoFiguresWithoutACase) {
     EXPECT_EQ(pseudoProxyPinnedDown(stopped), "");
 }
 
+// The posterior on a budget too small for its chains: every case keeps
+// the start's verification r, none fails, and each is counted as not converged.
+TEST(PseudoProxy, APosteriorTooSmallToSampleFinishesEveryCaseAsNotConverged) {
+    const PreparedSite site = sampleSite();
+    CalibrationSettings calibration = smallCalibration();
+    calibration.method = "posterior";
+    calibration.budget = 300;
+    PseudoProxySettings study;
+    study.cases = 2;
+    study.moved = 2;
+    PseudoProxyStudy s;
+    ASSERT_NO_THROW(s = pseudoProxyStudy(site, calibration, study));
+    ASSERT_EQ(s.cases.size(), 2u);
+    for (const PseudoProxyCase& c : s.cases) {
+        EXPECT_TRUE(std::isinf(c.rHat));
+        EXPECT_EQ(c.fittedR, c.startR);
+    }
+    EXPECT_EQ(s.notConverged, 2 - s.withoutR);
+    EXPECT_NE(pseudoProxySummary(s).find("R-hat not reached"), std::string::npos) << pseudoProxySummary(s);
+}
+
 TEST(PseudoProxy, BadSettingsRefusedBeforeAnyWork) {
     const PreparedSite site = sampleSite();
     auto refused = [&](PseudoProxySettings study, CalibrationSettings calibration = smallCalibration()) {

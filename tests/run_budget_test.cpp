@@ -2,11 +2,13 @@
 // the objectives themselves, not by the calibration's own bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "calibrate/calibration.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/procedures.hpp"
 #include "calibrate/run_budget.hpp"
 #include "run/site_inputs.hpp"
 
@@ -105,4 +107,54 @@ TEST(RunBudget, TheBudgetBoundsEveryRunOfTheCalibration) {
             }
         }
     }
+}
+
+// The posterior with budgets too small for its chains: the start (or the
+// sparse fit's answer) stands in, said with the budget that samples, never
+// "no set gave growth" where the start grows. The least runs worked by
+// hand: 16 chains in 7 states (their first and six generations, the last
+// four split in two halves of two for R-hat) and the answer, 113; two
+// fifths of the fit go first to the sparse fit, so F - floor(2F / 5) >= 113
+// from F = 187, which 8 % of the budget gives from 2,338 runs.
+TEST(RunBudget, APosteriorTooSmallToSampleKeepsTheStartAndSaysWhatSamples) {
+    EXPECT_EQ(posteriorLeastFitRuns(), 187);
+    EXPECT_EQ(runShares(2338, 5).fit, 187);
+    EXPECT_EQ(runShares(2337, 5).fit, 186);
+    const PreparedSite site = sampleSite();
+    CalibrationSettings start;
+    start.method = "start";
+    start.budget = 10;
+    const double startR = calibrate(site, start).best.calibration.r;
+    ASSERT_TRUE(std::isfinite(startR));
+    for (const long budget : {1L, 10L, 20L, 300L}) {
+        for (const int threads : {1, 3}) {
+            const std::string what = std::to_string(budget) + " runs on " + std::to_string(threads) + " threads";
+            CalibrationSettings s;
+            s.method = "posterior";
+            s.budget = budget;
+            s.threads = threads;
+            CalibrationResult r;
+            ASSERT_NO_THROW(r = calibrate(site, s)) << what;
+            EXPECT_LE(r.runs, std::max(budget, 1 + PLAIN_RUNS)) << what;
+            // The sparse fit with 0-9 runs moves nothing here: the start is the answer.
+            EXPECT_EQ(r.best.calibration.r, startR) << what;
+            EXPECT_TRUE(std::isinf(r.rHat)) << what;  // not reached
+            EXPECT_TRUE(r.predictive.years.empty()) << what;
+            const std::string notes = calibrationSummary(r);
+            EXPECT_NE(notes.find("the posterior was not sampled (R-hat not reached): a budget of " + std::to_string(budget)), std::string::npos)
+                << notes;
+            EXPECT_NE(notes.find("its chains need 187 for R-hat to be judged: the answer is the start, without credible intervals; "
+                                 "--budget 2338 or more samples it"),
+                      std::string::npos)
+                << notes;
+        }
+    }
+    // At the least budget named, the chains sample: an R-hat, draws, no such note.
+    CalibrationSettings s;
+    s.method = "posterior";
+    s.budget = 2338;
+    const CalibrationResult r = calibrate(site, s);
+    EXPECT_TRUE(std::isfinite(r.rHat)) << r.rHat;
+    EXPECT_FALSE(r.predictive.years.empty());
+    EXPECT_EQ(calibrationSummary(r).find("was not sampled"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "platform/errors.hpp"
 #include "platform/run_state.hpp"
 #include "plots/statistics.hpp"
+#include "calibrate/calibration.hpp"
 #include "calibrate/site_settings.hpp"
 #include "run/commands.hpp"
 #include "run/site_inputs.hpp"
@@ -189,4 +190,75 @@ TEST(StandClimate, TheSettingTakesNoneOrMetres) {
     EXPECT_EQ(r.options.standElevation, 1500);
     s.chronology = "a.rwl;b.rwl;c.crn";
     EXPECT_EQ(requestOf(s).options.moreChronologies, (std::vector<std::string>{"b.rwl", "c.crn"}));
+}
+
+// The calibration's JSON carries the adjustment in figures beside its
+// sentence, each case worked by hand: -6.5 °C/km over 1,250 m is -8.125 °C;
+// over the 1,350 m from the sample record's 150 m, -8.775 °C; -8 °C/km over
+// 1,250 m, -10 °C; turned off, only the station's elevation is known.
+TEST(StandClimate, TheCalibrationReportCarriesTheAdjustmentInFigures) {
+    test::TempDir dir;
+    const std::string crn = chronologyWithMetadata(dir, "high", elevationLine("1500"));
+    const std::string perYear = SAMPLE + "site1950.cli", record = SAMPLE + "site.csv";
+    SiteOptions typed;
+    typed.standElevation = 1500;
+    typed.stationElevation = 250;
+    SiteOptions steeper = typed;
+    steeper.lapseRate = -8;
+    SiteOptions off;
+    off.standFromMetadata = false;
+    SiteOptions tuned;
+    tuned.temperatureOffset = -2.5;
+    const struct {
+        const char* what;
+        std::string climate, latitude;
+        SiteOptions options;
+        std::string expected;
+    } cases[] = {
+        {"typed", perYear, "55.0", typed,
+         "{\"adjusted\": true, \"tuned\": false, \"stand_elevation\": 1500, \"stand_elevation_from\": \"typed\", "
+         "\"station_elevation\": 250, \"station_elevation_from\": \"typed\", \"lapse_rate\": -6.5, \"offset\": -8.125, "
+         "\"temperature_offset_P27\": -8.125, \"said\": \"temperature offset P27 -8.125 °C: the stand at 1500 m, the station at "
+         "250 m, lapse rate -6.5 °C/km\"}"},
+        {"metadata over the record", record, "", {},
+         "{\"adjusted\": true, \"tuned\": false, \"stand_elevation\": 1500, \"stand_elevation_from\": \"metadata\", "
+         "\"station_elevation\": 150, \"station_elevation_from\": \"record\", \"lapse_rate\": -6.5, \"offset\": -8.775, "
+         "\"temperature_offset_P27\": -8.775, \"said\": \"temperature offset P27 -8.775 °C: the stand at 1500 m (from the "
+         "chronology's metadata), the station at 150 m (from its record), lapse rate -6.5 °C/km\"}"},
+        {"steeper", perYear, "55.0", steeper,
+         "{\"adjusted\": true, \"tuned\": false, \"stand_elevation\": 1500, \"stand_elevation_from\": \"typed\", "
+         "\"station_elevation\": 250, \"station_elevation_from\": \"typed\", \"lapse_rate\": -8, \"offset\": -10, "
+         "\"temperature_offset_P27\": -10, \"said\": \"temperature offset P27 -10 °C: the stand at 1500 m, the station at "
+         "250 m, lapse rate -8 °C/km\"}"},
+        {"off", record, "", off,
+         "{\"adjusted\": false, \"tuned\": false, \"stand_elevation\": null, \"stand_elevation_from\": \"none\", "
+         "\"station_elevation\": 150, \"station_elevation_from\": \"record\", \"lapse_rate\": -6.5, \"offset\": null, "
+         "\"temperature_offset_P27\": null, \"said\": null}"},
+        {"tuned", record, "", tuned,
+         "{\"adjusted\": false, \"tuned\": true, \"stand_elevation\": null, \"stand_elevation_from\": \"none\", "
+         "\"station_elevation\": null, \"station_elevation_from\": \"none\", \"lapse_rate\": -6.5, \"offset\": null, "
+         "\"temperature_offset_P27\": -2.5, \"said\": \"temperature offset P27 -2.5 °C as tuned\"}"},
+    };
+    CalibrationSettings s;
+    s.method = "start";
+    s.budget = 10;
+    for (const auto& c : cases) {
+        const PreparedSite site = prepareSite({SAMPLE + "sample.par", c.climate, crn, c.latitude, "1999"}, c.options);
+        const std::string json = calibrationJson(calibrate(site, s), site, s);
+        const std::size_t at = json.find("\"stand_climate\": ");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        const std::size_t from = at + 17;
+        EXPECT_EQ(json.substr(from, json.find('}', from) + 1 - from), c.expected) << c.what;
+        EXPECT_NE(json.find("\"site_warnings\": [],"), std::string::npos) << c.what;
+    }
+    // Two stands 300 m apart: their mean, and the site's warning beside it.
+    SiteOptions two = typed;
+    two.standElevation.reset();
+    two.moreChronologies = {chronologyWithMetadata(dir, "higher", elevationLine("1800"))};
+    const PreparedSite apart = prepareSite({SAMPLE + "sample.par", perYear, crn, "55.0", "1999"}, two);
+    const std::string json = calibrationJson(calibrate(apart, s), apart, s);
+    EXPECT_NE(json.find("\"stand_elevation\": 1650, \"stand_elevation_from\": \"metadata\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"offset\": -9.1,"), std::string::npos) << json;  // -6.5 * (1650 - 250) / 1000
+    EXPECT_NE(json.find("\"site_warnings\": [\"the chronologies' metadata place their stands 300 m apart"), std::string::npos)
+        << json;
 }

@@ -102,6 +102,7 @@ struct SiteReport {
     std::vector<std::string> chronology;     // the report of a chronology built from ring widths
     std::vector<std::string> gaps;           // of the climate over the period
     std::vector<std::string> warnings;       // what looks wrong but did not stop the run (a latitude far from the metadata's)
+    std::string climateAdjustment;           // the lapse-rate adjustment from station to stand, or why none; empty: nothing to say
 };
 
 struct RunResult {
@@ -275,6 +276,10 @@ struct PseudoProxyOutcome {
     Table cases;        // per case: its truth, halves, periods, r of start, truth and fit, ..., every value of truth and fit
     std::string text;   // as `arbolab-cli pseudo-proxy` prints it
     bool stopped = false;
+    // What reading the site found, its warnings and the lapse-rate
+    // adjustment among it, as a calibration's run carries it; the years are
+    // those of the cases' halves (0 without a case).
+    SiteReport site;
 };
 PseudoProxyOutcome pseudoProxy(const Site& site, const CalibrationOptions& calibration, const PseudoProxyOptions& study);
 

@@ -154,7 +154,15 @@ PseudoProxyOutcome pseudoProxy(const Site& site, const CalibrationOptions& calib
         study.threads = s.threads;  // the cases calibrated at once, as the command takes --threads
         const PreparedSite prepared = prepareSite(request.inputs, request.options, request.given);
         const PseudoProxyFunction run = linkedPseudoProxy ? linkedPseudoProxy : loadPseudoProxy();
-        return outcomeOf(studyWatched(run, prepared, s, study, o.poll));
+        const PseudoProxyStudy done = studyWatched(run, prepared, s, study, o.poll);
+        PseudoProxyOutcome out = outcomeOf(done);
+        out.site = siteReportOf(prepared);
+        for (const PseudoProxyCase& c : done.cases) {
+            const int first = std::min(c.calibration.first, c.verification.first);
+            out.site.firstYear = out.site.firstYear ? std::min(out.site.firstYear, first) : first;
+            out.site.lastYear = std::max({out.site.lastYear, c.calibration.last, c.verification.last});
+        }
+        return out;
     });
 }
 

@@ -179,6 +179,20 @@ SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const Cali
     return r;
 }
 
+SiteReport siteReportOf(const PreparedSite& s) {
+    SiteReport out;
+    out.climateKind = s.climateKind;
+    out.chronologyKind = s.chronologyKind;
+    out.station = s.record ? s.record->station : std::string();
+    out.latitude = s.inputs.latitude;
+    out.latitudeFromStation = s.latitudeFromStation;
+    if (s.chronologyReport) out.chronology = reportLines(*s.chronologyReport);
+    out.gaps = s.gaps;
+    for (const std::string& w : s.warnings) out.warnings.push_back(argumentsNamed(w));
+    out.climateAdjustment = argumentsNamed(s.climateAdjustment);
+    return out;
+}
+
 RunResult runResultOf(const SiteRun& done, const RunState& st) {
     RunResult out;
     out.r = st.C_COEF;
@@ -223,17 +237,9 @@ RunResult runResultOf(const SiteRun& done, const RunState& st) {
         out.daily.real("Tbeg", d.Tbeg);
     }
 
-    const PreparedSite& s = done.site;
-    out.site.climateKind = s.climateKind;
-    out.site.chronologyKind = s.chronologyKind;
-    out.site.station = s.record ? s.record->station : std::string();
-    out.site.latitude = s.inputs.latitude;
-    out.site.latitudeFromStation = s.latitudeFromStation;
+    out.site = siteReportOf(done.site);
     out.site.firstYear = st.BEGYEAR;
     out.site.lastYear = st.ENDYEAR;
-    if (s.chronologyReport) out.site.chronology = reportLines(*s.chronologyReport);
-    out.site.gaps = s.gaps;
-    out.site.warnings = s.warnings;
     out.resultFile = done.run.files.resultFile;
     out.protocolFile = done.run.files.protocolFile;
     out.unwrittenTable = done.run.unwrittenTable;

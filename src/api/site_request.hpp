@@ -27,6 +27,10 @@ void applySettings(SiteSettings& s, const SettingTexts& more, std::initializer_l
 // converted; InputError for settings out of their range.
 SiteRunRequest requestOf(const Site& site, const RunOutputs& outputs, const CalibrationOptions* calibration = nullptr);
 
+// What reading the site found, as a run's and a study's results carry it;
+// the years of the period are the caller's.
+SiteReport siteReportOf(const PreparedSite& site);
+
 // The results of a finished run: its state and what runSite kept.
 RunResult runResultOf(const SiteRun& done, const RunState& state);
 

@@ -323,7 +323,23 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
     result.phaseRuns.fit = runs.runs() - phaseStart;
     std::vector<int> answer = fitted.best.positions;
     result.rHat = fitted.rHat;
-    if (fitted.rHat >= 1.1)
+    if (!fitted.fallbackWhy.empty()) {
+        // The chains could not give the answer: said, with the budget that lets them sample.
+        long least = settings.budget + 1;
+        while (runShares(least, settings.folds).fit < posteriorLeastFitRuns()) ++least;
+        const std::string instead = ": the answer is " + fitted.fallbackTo + ", without credible intervals";
+        if (fitted.fallbackWhy == POSTERIOR_TOO_SHORT) {
+            result.rHat = std::numeric_limits<double>::infinity();  // not reached: counted as not converged
+            result.notes.push_back("the posterior was not sampled (R-hat not reached): a budget of " + std::to_string(settings.budget) +
+                                   (settings.budget == 1 ? " run" : " runs") + " gives its fit " + std::to_string(shares.fit) +
+                                   ", and its chains need " + std::to_string(posteriorLeastFitRuns()) +
+                                   " for R-hat to be judged" + instead + "; --budget " + std::to_string(least) +
+                                   " or more samples it, and convergence (R-hat below 1.1) takes more");
+        } else if (fitted.fallbackWhy == POSTERIOR_NO_GROWTH)
+            result.notes.push_back("the posterior's median set gives growth in no year" + instead);
+        else
+            result.notes.push_back("stopped before the posterior had an answer" + instead);
+    } else if (fitted.rHat >= 1.1)
         result.notes.push_back("the posterior has not converged (largest R-hat " + fixed(fitted.rHat, 0, 2) +
                                ", 1.1 or above): its median and intervals may still move; a larger --budget samples longer");
     std::vector<std::size_t> freed = fitted.freed;

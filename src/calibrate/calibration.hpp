@@ -121,7 +121,9 @@ struct CalibrationResult {
     double expectedP = 0;     // two-sided p-value of the expected r over the calibration years
     bool keptStart = false;   // the procedure did not beat the starting set in cross-validation
     std::vector<std::vector<std::string>> foldFreed;  // the keys each fold's fit moved
-    double rHat = std::numeric_limits<double>::quiet_NaN();  // "posterior": the largest split R-hat of the fit's chain
+    // "posterior": the largest split R-hat of the fit's chain; infinity
+    // where the budget left the chains too short to judge it.
+    double rHat = std::numeric_limits<double>::quiet_NaN();
     std::vector<std::string> notes;                     // what the user should know: the warnings
     WaterBalance water;       // of the best set
     // With several chronologies (the first the run's own): each one's r.

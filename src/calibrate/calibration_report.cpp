@@ -60,6 +60,19 @@ std::string provenanceJson(const Provenance& p) {
     return out;
 }
 
+// The lapse-rate adjustment in figures, beside the sentence the summary
+// prints for it: metres, °C per km and °C.
+std::string standClimateJson(const PreparedSite& site) {
+    const LapseAdjustment& a = site.lapse;
+    const auto value = [](const std::optional<double>& v) { return v ? num(*v) : std::string("null"); };
+    return std::string("{\"adjusted\": ") + (a.adjusted ? "true" : "false") + ", \"tuned\": " + (a.tuned ? "true" : "false") +
+           ", \"stand_elevation\": " + value(a.standElevation) + ", \"stand_elevation_from\": " + quoted(a.standFrom) +
+           ", \"station_elevation\": " + value(a.stationElevation) + ", \"station_elevation_from\": " + quoted(a.stationFrom) +
+           ", \"lapse_rate\": " + num(a.lapseRate) + ", \"offset\": " + (a.adjusted ? num(a.offset) : std::string("null")) +
+           ", \"temperature_offset_P27\": " + value(a.temperatureOffset) +
+           ", \"said\": " + (site.climateAdjustment.empty() ? std::string("null") : quoted(site.climateAdjustment)) + "}";
+}
+
 std::string list(const std::vector<std::string>& items) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + quoted(items[i]);
@@ -104,6 +117,8 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
            ", \"chronology_kind\": " + quoted(site.chronologyKind) + ", \"latitude\": " + quoted(site.inputs.latitude) +
            ", \"end_year\": " + quoted(site.inputs.endYear) + ", \"soil_melting\": " + (s.soilMelting ? "true" : "false") +
            ", \"mean_rates\": " + (s.meanRates ? "true" : "false") + "},\n";
+    out += "  \"stand_climate\": " + standClimateJson(site) + ",\n";
+    out += "  \"site_warnings\": " + list(site.warnings) + ",\n";
     out += "  \"calibration\": " + rangeText(r.calibration) + ",\n  \"verification\": " + rangeText(r.verification) + ",\n";
     out += "  \"search\": {\"method\": " + quoted(r.method) + ", \"algorithm\": " + quoted(s.algorithm) +
            ", \"budget\": " + std::to_string(s.budget) + ", \"seed\": " + std::to_string(s.seed) + ", \"runs\": " + std::to_string(r.runs) +

@@ -21,6 +21,9 @@ const double LOG_SIGMA_LOW = std::log(0.05), LOG_SIGMA_HIGH = std::log(5.0);
 // The chains: 16, two lockstep batches of eight; DREAM(ZS) needs few
 // chains, as its proposals come from the archive, not from the others.
 constexpr int CHAINS = 16;
+// Generations for a split R-hat over the second half of the chains: seven
+// states, of which the last four are split in two halves of two.
+constexpr int LEAST_GENERATIONS = 6;
 // Prior draws the archive starts with, per dimension (Vrugt 2016: 10 d).
 constexpr std::size_t ARCHIVE_PER_DIMENSION = 10;
 
@@ -152,6 +155,9 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     out.acceptance = chain.acceptance;
     const std::size_t from = chain.points.size() / 2;  // the first half is burn-in
     out.rHat = largestRHat(chain, from);
+    // Chains too short for R-hat have not sampled: their median would be
+    // the ball they started in, not a posterior's. No answer, and no run for it.
+    if (std::isnan(out.rHat)) return out;
     out.draws = thinnedDraws(chain, from, bars, PREDICTIVE_DRAWS);
 
     std::vector<int> answer(d);
@@ -167,5 +173,7 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     out.answer = fit.evaluate(std::move(answer));
     return out;
 }
+
+long posteriorLeastRuns() { return CHAINS * (1 + LEAST_GENERATIONS) + 1; }
 
 }  // namespace arbolab

@@ -11,7 +11,9 @@
 namespace arbolab {
 
 struct PosteriorFit {
-    Scored answer;               // the posterior median, positions rounded and ordered
+    // The posterior median, positions rounded and ordered; none (no
+    // positions, r NaN) where the chains were too short for R-hat (rHat NaN).
+    Scored answer;
     std::vector<int> low, high;  // 95 % credible interval of each bar's position
     double rHat = 0;             // the largest split R-hat over every coordinate's second half
     double acceptance = 0;
@@ -27,6 +29,10 @@ struct PosteriorFit {
 // with the persistence a parameter too). -infinity where x is constant.
 double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>& y, const YearMask& years, double sigma,
                         double phi);
+
+// The least runs with which posteriorFit's chains sample long enough for
+// R-hat: their first states, six generations and the answer's run.
+long posteriorLeastRuns();
 
 // Samples the posterior of the free bars' positions (prior: normal about
 // the start with `priorWidth` of each bar's span as deviation, truncated to

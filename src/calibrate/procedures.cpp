@@ -140,11 +140,14 @@ ProcedureResult forward(const ProcedureSettings& s, Fitting& fit) {
 // The sparse fit with `budget` runs: half of what it searches with on the
 // ant colony over the whole space, half on polishing its best, keeping back
 // what putting every bar back can take (a round per moved bar, one run per
-// bar still moved), then pruned. `measuredStart`: the start, already run.
-Scored sparseAnswer(const ProcedureSettings& s, Fitting& fit, long budget, const Scored* measuredStart = nullptr) {
+// bar still moved), then pruned. `measuredStart`: the start, already run;
+// `startOut`, where given, gets the start as measured.
+Scored sparseAnswer(const ProcedureSettings& s, Fitting& fit, long budget, const Scored* measuredStart = nullptr,
+                    Scored* startOut = nullptr) {
     const Objective& o = fit.runs().objective();
     const long before = fit.runs().runs();
     const Scored start = measuredStart ? *measuredStart : fit.evaluate(o.startPositions());
+    if (startOut) *startOut = start;
     const long bars = static_cast<long>(o.free().size());
     const long search = budget - std::min(budget / 10, bars * (bars + 1) / 2 + 1) - (fit.runs().runs() - before);
     const long searchStart = fit.runs().runs();
@@ -154,6 +157,12 @@ Scored sparseAnswer(const ProcedureSettings& s, Fitting& fit, long budget, const
 }
 
 }  // namespace
+
+long posteriorLeastFitRuns() {
+    long f = 1;
+    while (f - f * 2 / 5 < posteriorLeastRuns()) ++f;
+    return f;
+}
 
 std::string procedureNames() {
     std::string out;
@@ -185,16 +194,31 @@ ProcedureResult runProcedure(const ProcedureSettings& s, CandidateRuns& runs, co
         // posterior samples only the bars it moved, from chains started
         // about it and about the start. Over every free bar, 25-40 years
         // leave a posterior whose chains do not mix within the budget.
+        // The sparse fit runs the start first, so whatever the budget
+        // leaves the chains, a set that grows where the start does stands
+        // in for a posterior that could not be sampled.
         const long before = runs.runs();
         Fitting sparseFit(runs, years, SPARSE_PENALTY, afterBatch);
-        const std::vector<int> anchor = sparseAnswer(s, sparseFit, s.budget * 2 / 5).positions;
-        PosteriorFit posterior = posteriorFit(fit, s.budget - (runs.runs() - before), s.seed, s.priorWidth, anchor);
-        result.best = std::move(posterior.answer);
-        result.freed = movedBars(o, result.best);
-        result.low = std::move(posterior.low);
-        result.high = std::move(posterior.high);
+        Scored start;
+        const Scored anchor = sparseAnswer(s, sparseFit, s.budget * 2 / 5, nullptr, &start);
+        PosteriorFit posterior = posteriorFit(fit, s.budget - (runs.runs() - before), s.seed, s.priorWidth, anchor.positions);
         result.rHat = posterior.rHat;
-        result.draws = std::move(posterior.draws);
+        if (!std::isnan(posterior.answer.r)) {
+            result.best = std::move(posterior.answer);
+            result.low = std::move(posterior.low);
+            result.high = std::move(posterior.high);
+            result.draws = std::move(posterior.draws);
+        } else {
+            result.fallbackWhy = fit.runs().interrupted()           ? POSTERIOR_STOPPED
+                                 : posterior.answer.positions.empty() ? POSTERIOR_TOO_SHORT
+                                                                      : POSTERIOR_NO_GROWTH;
+            const bool anchored = !std::isnan(anchor.r) && anchor.positions != start.positions;
+            result.fallbackTo = anchored ? "the sparse fit's answer" : "the start";
+            // Measured on the same years with no charge, as the posterior's own answer.
+            result.best = anchored ? anchor : start;
+            result.best.score = std::isnan(result.best.r) ? WORST_SCORE : result.best.r;
+        }
+        result.freed = movedBars(o, result.best);
     } else {
         const Scored start = fit.evaluate(o.startPositions());
         if (s.method == "start") {

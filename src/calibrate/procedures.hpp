@@ -33,7 +33,22 @@ struct ProcedureResult {
     std::vector<int> low, high;
     double rHat = std::numeric_limits<double>::quiet_NaN();
     std::vector<PosteriorDraw> draws;  // "posterior": thinned draws, for the predictive index
+    // "posterior": where its chains could not give the answer, why
+    // (POSTERIOR_TOO_SHORT, POSTERIOR_NO_GROWTH, POSTERIOR_STOPPED) and what stands in their
+    // place ("the sparse fit's answer" or "the start"), without credible
+    // intervals or draws; empty: the chains' median is the answer.
+    std::string fallbackWhy, fallbackTo;
 };
+
+inline constexpr std::string_view POSTERIOR_TOO_SHORT = "too short";
+inline constexpr std::string_view POSTERIOR_NO_GROWTH = "no growth";
+inline constexpr std::string_view POSTERIOR_STOPPED = "stopped";
+
+// The least runs of a fit with which "posterior" samples long enough for
+// R-hat to be judged: two fifths for the sparse fit, then its chains' first
+// states, the generations a split R-hat over the second half needs (two
+// halves of two states each) and the answer's run. Fewer: the fallback above.
+long posteriorLeastFitRuns();
 
 // The method the calibration uses where none is named.
 inline constexpr std::string_view DEFAULT_METHOD = "sparse";

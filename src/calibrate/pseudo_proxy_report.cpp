@@ -92,7 +92,10 @@ std::string pseudoProxySummary(const PseudoProxyStudy& s) {
         out += fixed(c.truth + 1, 4, 0) + "  " + keys + " " + yearRangeText(c.calibration) + " " + r3(c.startR) + " " + r3(c.truthR) +
                " " + r3(c.fittedR) + " " + r3(c.expectedR) + (c.keptStart ? "  (start kept)" : "") +
                (std::isfinite(c.predictiveR) ? "  predictive mean " + fixed(c.predictiveR, 0, 3) : std::string()) +
-               (std::isfinite(c.rHat) ? "  R-hat " + fixed(c.rHat, 0, 2) : std::string()) + "\n";
+               (std::isfinite(c.rHat) ? "  R-hat " + fixed(c.rHat, 0, 2)
+                : c.rHat > 0          ? std::string("  R-hat not reached")
+                                      : std::string()) +
+               "\n";
     }
     return out;
 }

@@ -480,6 +480,13 @@ void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGr
             if (f.group == g) f.read(settings, settings.*f.text, r);
 }
 
+CalibrationSettings calibrationOf(const SiteSettings& settings) {
+    SiteRunRequest r;
+    for (const SettingField& f : FIELDS)
+        if (f.group == SettingGroup::Calibration) f.read(settings, settings.*f.text, r);
+    return r.settings;
+}
+
 SiteSettings overlaid(SiteSettings base, const SiteSettings& over) {
     for (const SettingField& f : FIELDS)
         if (!(over.*f.text).empty()) base.*f.text = over.*f.text;

@@ -19,7 +19,7 @@
 // The command line and the site list take it from the table at once; the
 // facade needs a field of api::Site and its line in settingsOf
 // (api/site_request.cpp), the window a control and its line in
-// TMainform::typedSettings.
+// TMainform::typedSettings (a calibration's: CalibrationPanel::settingsFromFields).
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -116,6 +116,12 @@ SiteOptions readingOf(const SiteSettings& settings);
 // The settings of `groups` alone read and checked, as requestOf would: for
 // settings given once for many sites (a batch's command line).
 void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGroup> groups);
+
+// The calibration's settings alone (the Calibration group) read and checked
+// as requestOf reads them, into the settings a calibration takes: for a
+// front end that holds the site's other settings itself (the window's
+// Calibration tab, whose trackbars give the tuned values).
+CalibrationSettings calibrationOf(const SiteSettings& settings);
 
 // `over`'s settings that are given, on top of `base`'s.
 SiteSettings overlaid(SiteSettings base, const SiteSettings& over);

@@ -153,6 +153,8 @@ namespace {
 // chronologies' metadata gives; the latter never stops a run: without the
 // station's elevation it is only said.
 void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronologyInMemory) {
+    LapseAdjustment& lapse = site.lapse;
+    lapse.lapseRate = opt.lapseRate;
     if (opt.temperatureOffset || opt.precipitationFactor) {
         ParameterSet set = site.parameterSet();
         if (opt.temperatureOffset) set.P[27] = *opt.temperatureOffset;
@@ -160,18 +162,22 @@ void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronol
         site.givenParameters = set;
         if (opt.temperatureOffset)
             site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C as tuned";
+        if (opt.temperatureOffset) lapse.temperatureOffset = set.P[27], lapse.tuned = true;
     }
     // A tuned offset is the calibration's, the lapse adjustment in it already.
     if (opt.temperatureOffset) return;
     std::optional<double> station = opt.stationElevation;
     if (!station && site.record) station = site.record->elevation;
+    if (station) lapse.stationElevation = station, lapse.stationFrom = opt.stationElevation ? "typed" : "record";
     std::optional<double> stand = opt.standElevation;
+    if (stand) lapse.standElevation = stand, lapse.standFrom = "typed";
     std::string from;
     if (!stand) {
         if (!opt.standFromMetadata || chronologyInMemory) return;
         std::vector<std::string> chronologies{site.typed.chronology};
         chronologies.insert(chronologies.end(), opt.moreChronologies.begin(), opt.moreChronologies.end());
         const MetadataElevation m = metadataElevation(chronologies);
+        if (m.metres) lapse.standElevation = m.metres, lapse.standFrom = "metadata";
         if (!m.metres) {
             if (station)
                 site.climateAdjustment = "no lapse-rate adjustment: the station is at " + shortestRoundTrip(*station) + " m but " + m.why +
@@ -199,6 +205,9 @@ void adjustForElevation(PreparedSite& site, const SiteOptions& opt, bool chronol
     set.P[27] += offset;
     site.givenParameters = set;
     site.climateAdjusted = true;
+    lapse.adjusted = true;
+    lapse.offset = offset;
+    lapse.temperatureOffset = set.P[27];
     site.climateAdjustment = "temperature offset P27 " + shortestRoundTrip(set.P[27]) + " °C: the stand at " +
                              shortestRoundTrip(*stand) + " m" + from + ", the station at " + shortestRoundTrip(*station) +
                              " m" + (opt.stationElevation ? "" : " (from its record)") + ", lapse rate " +

@@ -13,6 +13,7 @@
 #include "chronology/chronology_builder.hpp"
 #include "run/growth.hpp"
 #include "run/other_chronologies.hpp"
+#include "run/stand_elevation.hpp"
 
 namespace arbolab {
 
@@ -69,6 +70,7 @@ struct PreparedSite {
     std::vector<std::string> gaps;                    // of the climate over the period (per-year files: after a run)
     std::string climateAdjustment;                    // the lapse-rate adjustment made, or why none; empty: nothing to say
     bool climateAdjusted = false;                     // the adjustment was made (P27 moved)
+    LapseAdjustment lapse;                            // the same in figures
     std::vector<std::string> warnings;                // what looks wrong but does not stop the run
     // Chronologies beside the one the run reads: a calibration fits one set
     // to all of them, and each one's r is shown.

@@ -15,6 +15,7 @@
 #include "platform/seconds_left.hpp"
 #include "platform/number_text.hpp"
 #include "platform/qt_text.hpp"
+#include "calibrate/climate_bars.hpp"
 #include "calibrate/site_settings.hpp"
 #include "calibrate/run_budget.hpp"
 #include "run/parameter_table.hpp"
@@ -32,6 +33,19 @@ QTableWidgetItem* cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
     return item;
+}
+
+// A climate parameter's findings, as the table shows a trackbar's.
+std::string climateLine(const ParameterResult& p) {
+    const ParameterDescription& d = describeParameter(p.key);
+    std::string line = p.key + " " + d.name + " (" + std::string(d.unit) + "): start " + formatGeneral(p.start, 6, '.') +
+                       ", best " + formatGeneral(p.best, 6, '.') + ", range ";
+    if (p.rangeOf == "not computed") line += "not computed";
+    else line += formatGeneral(p.low, 6, '.') + " .. " + formatGeneral(p.high, 6, '.') + (p.rangeOf == "fit not kept" ? " (of the fit not kept)" : "");
+    if (p.rangeOf != "not computed" && !p.identifiable) line += ", not identifiable";
+    if (p.freed) line += ", fitted";
+    if (p.freed && p.atLimit) line += p.atLimit < 0 ? ", at the lower limit" : ", at the upper limit";
+    return line + "\n";
 }
 
 }  // namespace
@@ -161,16 +175,29 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
         for (int c = START; c < COLUMNS; ++c) Parameters->setItem(static_cast<int>(i), c, cell(QString()));
     }
     ticked_.assign(TRACKBAR_RULES.size(), true);
-    grid->addWidget(Parameters, 0, 0, 12, 1);
+    grid->addWidget(Parameters, 0, 0, 13, 1);
     TickAllButton = new QPushButton(QStringLiteral("Tick all"), this);
     TickAllButton->setObjectName(QStringLiteral("TickAllButton"));
     UntickAllButton = new QPushButton(QStringLiteral("Untick all"), this);
     UntickAllButton->setObjectName(QStringLiteral("UntickAllButton"));
+    // The climate's two parameters, freed only on purpose: the ticks above
+    // are the trackbars', and Tick all leaves these as they are.
+    FreeOffset = new QCheckBox(QStringLiteral("P27 temperature offset"), this);
+    FreeOffset->setObjectName(QStringLiteral("FreeOffset"));
+    FreeOffset->setToolTip(QStringLiteral("Fit the climate's temperature offset P27 too, within 3 °C of the stand's "
+                                          "adjustment (Open Data's elevations), in steps of 0.1 °C"));
+    FreeFactor = new QCheckBox(QStringLiteral("P28 precipitation factor"), this);
+    FreeFactor->setObjectName(QStringLiteral("FreeFactor"));
+    FreeFactor->setToolTip(QStringLiteral("Fit the climate's precipitation factor P28 too, from 0.5 to 2 in steps of 0.05"));
     auto* ticks = new QHBoxLayout;
     ticks->addWidget(TickAllButton);
     ticks->addWidget(UntickAllButton);
+    ticks->addSpacing(16);
+    ticks->addWidget(new QLabel(QStringLiteral("Also free:"), this));
+    ticks->addWidget(FreeOffset);
+    ticks->addWidget(FreeFactor);
     ticks->addStretch(1);
-    grid->addLayout(ticks, 12, 0);
+    grid->addLayout(ticks, 13, 0);
 
     auto labelled = [&](int row, const char* caption, QWidget* field) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 1);
@@ -191,10 +218,11 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     labelled(2, "Budget (runs of each fit)", Budget);
     Method = new QComboBox(this);
     Method->setObjectName(QStringLiteral("Method"));
-    for (const char* m : {"sparse", "shrunk", "forward", "full", "start"}) Method->addItem(QString::fromLatin1(m));
+    for (const char* m : {"sparse", "shrunk", "forward", "full", "start", "posterior"}) Method->addItem(QString::fromLatin1(m));
     Method->setToolTip(QStringLiteral("sparse: moves only the parameters the data ask for (the default); shrunk: every "
                                       "parameter, each kept near its start; forward: one parameter at a time; full: every "
-                                      "parameter, no restraint; start: no fit"));
+                                      "parameter, no restraint; start: no fit; posterior: the median of a posterior over "
+                                      "the parameters the sparse fit moved"));
     labelled(3, "Method", Method);
     Folds = new QSpinBox(this);
     Folds->setObjectName(QStringLiteral("Folds"));
@@ -264,6 +292,32 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
     grid->addWidget(Status, 10, 1, 1, 2);
+    // How START (and the study) chooses between the starting set and the fit,
+    // and the posterior's prior: the command line's --decision and --prior-width.
+    const CalibrationSettings defaults;
+    Decision = new QComboBox(this);
+    Decision->setObjectName(QStringLiteral("Decision"));
+    for (const char* d : {"cv", "significant", "none"}) Decision->addItem(QString::fromLatin1(d));
+    Decision->setCurrentText(toQ(defaults.decision));
+    Decision->setToolTip(QStringLiteral("cv: the fit only where its cross-validated r beats the start's (the default); "
+                                        "significant: only where it beats it significantly, one-sided at 5 % (fewer fits "
+                                        "below the start, fewer gains); none: the fit"));
+    PriorWidth = new QLineEdit(this);
+    PriorWidth->setObjectName(QStringLiteral("PriorWidth"));
+    PriorWidth->setPlaceholderText(toQ(shortestRoundTrip(defaults.priorWidth)));
+    PriorWidth->setToolTip(QStringLiteral("With the posterior method: the prior's deviation about the start, in spans of "
+                                          "each trackbar (0: uniform over the trackbar)"));
+    PriorWidth->setFixedWidth(PriorWidth->fontMetrics().horizontalAdvance(QStringLiteral("0.000")) + 20);
+    // One row for both: the plot below keeps its height in the window's first size.
+    auto* decision = new QHBoxLayout;
+    decision->addWidget(Decision, 1);
+    auto* priorLabel = new QLabel(QStringLiteral("prior width"), this);
+    priorLabel->setToolTip(PriorWidth->toolTip());
+    decision->addWidget(priorLabel);
+    decision->addWidget(PriorWidth);
+    grid->addWidget(new QLabel(QStringLiteral("Decision between start and fit"), this), 11, 1);
+    grid->addLayout(decision, 11, 2);
+
     Plot = new BestRPlot(this);
     Recovery = new QTableWidget(0, 5, this);
     Recovery->setObjectName(QStringLiteral("Recovery"));
@@ -283,7 +337,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     Figures->setObjectName(QStringLiteral("Figures"));
     Figures->addWidget(Plot);
     Figures->addWidget(Recovery);
-    grid->addWidget(Figures, 11, 1, 2, 2);
+    grid->addWidget(Figures, 12, 1, 2, 2);
 
     Statistics = new QLabel(this);
     Statistics->setObjectName(QStringLiteral("Statistics"));
@@ -296,7 +350,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     statisticsArea->setFrameShape(QFrame::NoFrame);
     Statistics->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     statisticsArea->setFixedHeight(Statistics->fontMetrics().lineSpacing() * 10);
-    grid->addWidget(statisticsArea, 13, 0, 1, 3);
+    grid->addWidget(statisticsArea, 14, 0, 1, 3);
     grid->setColumnStretch(0, 1);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
@@ -318,6 +372,7 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     fitShare();
     connect(Budget, &QSpinBox::valueChanged, this, fitShare);
     connect(Folds, &QSpinBox::valueChanged, this, fitShare);
+    connect(Method, &QComboBox::currentTextChanged, this, [this] { setRunning(running()); });
     setRunning(false);
 }
 
@@ -332,28 +387,40 @@ void CalibrationPanel::refresh() {
 }
 
 CalibrationSettings CalibrationPanel::settingsFromFields() const {
-    CalibrationSettings s;
+    // The tab's fields as the command line's options, read by the same front
+    // door: the same texts give the same settings and the same refusals.
+    SiteSettings typed;
+    std::vector<std::string> free;
     for (std::size_t i = 0; i < TRACKBAR_RULES.size(); ++i)
-        if (Parameters->item(static_cast<int>(i), KEY)->checkState() == Qt::Checked)
-            s.freeKeys.emplace_back(TRACKBAR_RULES[i].key);
-    if (s.freeKeys.empty()) throw InputError("Choose at least one parameter to fit");
+        if (Parameters->item(static_cast<int>(i), KEY)->checkState() == Qt::Checked) free.emplace_back(TRACKBAR_RULES[i].key);
+    if (free.empty()) throw InputError("Choose at least one parameter to fit");
+    if (FreeOffset->isChecked()) free.emplace_back(TEMPERATURE_OFFSET_KEY);
+    if (FreeFactor->isChecked()) free.emplace_back(PRECIPITATION_FACTOR_KEY);
+    typed.free = listText(free);
+    typed.calibration = fromQ(CalibrationYears->text());
+    typed.verification = fromQ(VerificationYears->text());
+    typed.budget = std::to_string(Budget->value());
+    typed.folds = std::to_string(Folds->value());
+    typed.method = fromQ(Method->currentText());
+    typed.decision = fromQ(Decision->currentText());
+    // Only the posterior has a prior; a width left typed for another method is not read.
+    if (PriorWidth->isEnabled()) typed.prior_width = fromQ(PriorWidth->text());
+    CalibrationSettings s;
+    try {
+        s = calibrationOf(typed);
+    } catch (const SettingError& e) {
+        static const std::pair<const char*, const char*> LABELS[] = {
+            {"calibration", "Calibration years"}, {"verification", "Verification years"}, {"prior_width", "Prior width"}};
+        std::string label = e.field();
+        for (const auto& [field, caption] : LABELS)
+            if (e.field() == field) label = caption;
+        throw InputError(label + (e.namesValue() ? ":" : "") + e.rest());
+    }
     // The others stay where the trackbars stand.
     for (const Tunable& t : TUNABLES)
         if (st_.*t.mark) s.tuned.emplace_back(std::string(t.key), st_.*t.value);
     s.soilMelting = st_.K1 == 1;
     s.meanRates = st_.MEAN_RATES == 1;
-    const std::string calibration = fromQ(CalibrationYears->text().trimmed());
-    const std::string verification = fromQ(VerificationYears->text().trimmed());
-    try {
-        s.calibration = periodOf("calibration", calibration);
-        s.noVerification = verification == "none";
-        if (!s.noVerification) s.verification = periodOf("verification", verification);
-    } catch (const SettingError& e) {
-        throw InputError((e.field() == "calibration" ? "Calibration years:" : "Verification years:") + e.rest());
-    }
-    s.budget = Budget->value();
-    s.folds = Folds->value();
-    s.method = fromQ(Method->currentText());
     return s;
 }
 
@@ -441,8 +508,12 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
                         .arg(result->stopped ? QStringLiteral(", stopped: the best so far") : QString()));
     // A row left out of the fit keeps the value its trackbar stands at.
     for (int row = 0; row < Parameters->rowCount(); ++row) clearFit(row);
+    std::string climate;  // the climate's P27, P28: no trackbar, no row; said below the figures
     for (const ParameterResult& p : result->parameters) {
-        if (p.trackBar == 0) continue;  // the climate's P27, P28: the window does not free them
+        if (p.trackBar == 0) {
+            climate += climateLine(p);
+            continue;
+        }
         const int row = static_cast<int>(&trackBarRule(p.trackBar) - TRACKBAR_RULES.data());
         Parameters->item(row, START)->setText(valueText(p.start));
         Parameters->item(row, BEST)->setText(valueText(p.best));
@@ -466,7 +537,7 @@ void CalibrationPanel::finished(std::shared_ptr<CalibrationResult> result, const
                               .arg(fitBest, 0, 'f', 4)
                         : QStringLiteral("answer r %1").arg(result->best.calibration.r, 0, 'f', 4);
     Plot->update();
-    std::string text = calibrationStatistics(*result);
+    std::string text = calibrationStatistics(*result) + climate;
     for (const std::string& n : result->notes) text += "note: " + windowWords(n) + "\n";
     Statistics->setText(toQ(text));
 }
@@ -625,6 +696,10 @@ void CalibrationPanel::setRunning(bool running) {
     CancelButton->setEnabled(running);
     ApplyButton->setEnabled(!running && result_.has_value());
     Parameters->setEnabled(!running);
+    FreeOffset->setEnabled(!running);
+    FreeFactor->setEnabled(!running);
+    Decision->setEnabled(!running);
+    PriorWidth->setEnabled(!running && Method->currentText() == QStringLiteral("posterior"));
     TickAllButton->setEnabled(!running);
     UntickAllButton->setEnabled(!running);
     if (hooks_.runningChanged) hooks_.runningChanged(running);

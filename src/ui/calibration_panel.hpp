@@ -1,7 +1,9 @@
 #pragma once
 #include <cmath>
-// The "Calibration" tab: the free parameters, the calibration and
-// verification years and the budget; START fits the free parameters on a
+// The "Calibration" tab: the free parameters (the climate's P27 and P28
+// beside the trackbars'), the calibration and verification years, the
+// budget, the method, the folds, the decision and the prior width, read as
+// the command line reads them (site_settings); START fits the free parameters on a
 // worker thread while the window stays responsive, CANCEL keeps the best so
 // far, APPLY sets the trackbars to the best set. "Pseudo-proxy study…" asks,
 // with the same settings, what a calibration of this site can recover; its
@@ -95,6 +97,12 @@ public:
     QSpinBox* Budget;
     QSpinBox* Folds;
     QComboBox* Method;
+    // Between the starting set and the fit (cv, significant, none), and the
+    // posterior's prior width: enabled only with the posterior method.
+    QComboBox* Decision;
+    QLineEdit* PriorWidth;
+    // The climate's temperature offset P27 and precipitation factor P28, freed beside the ticked trackbars.
+    QCheckBox *FreeOffset, *FreeFactor;
     QPushButton *StartButton, *CancelButton, *ApplyButton, *SaveButton;
     QPushButton *TickAllButton, *UntickAllButton;
     QProgressBar* Progress;

@@ -23,6 +23,7 @@
 #include "plots/graphunit.hpp"
 #include "run/commands.hpp"
 #include "calibrate/calibration_module.hpp"
+#include "calibrate/climate_bars.hpp"
 #include "calibrate/site_run.hpp"
 #include "platform/run_state.hpp"
 
@@ -86,7 +87,8 @@ std::string windowSentence(const SettingError& e) {
     static const std::pair<const char*, const char*> LABELS[] = {
         {"parameters", "File of parameters"}, {"climate", "File of climatic data"}, {"chronology", "File of initial tree data"},
         {"latitude", "Latitude"},            {"end_year", "Last year"},            {"climate_columns", "Climate columns"},
-        {"climate_units", "Climate units"}};
+        {"climate_units", "Climate units"},  {"stand_elevation", "Stand elevation"}, {"station_elevation", "Station elevation"},
+        {"lapse_rate", "Lapse rate"}};
     std::string label = e.field();
     for (const auto& [field, caption] : LABELS)
         if (e.field() == field) label = caption;
@@ -176,6 +178,17 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
                                       "station (its record's ELEVATION) up to the stand: this elevation, or where it is "
                                       "empty the one the ITRDB metadata beside the chronology (FILE-rwl-noaa.txt) gives; "
                                       "none: no adjustment"));
+    // Where the station's elevation and the lapse rate come from when not
+    // typed: the record's ELEVATION, the standard atmosphere's -6.5 °C/km.
+    Label14 = label(t, "Label14", "Station elevation, m (empty: the GHCN file's ELEVATION column)", 340, 644);
+    Edit14 = place(t, "Edit14", 340, 668, 124, 21, new QLineEdit);
+    Edit14->setPlaceholderText(QStringLiteral("from the record"));
+    Edit14->setToolTip(QStringLiteral("The climate station's elevation: needed for the stand's adjustment where the "
+                                      "climate file carries none (per-year files, most CSV records)"));
+    Label15 = label(t, "Label15", "Lapse rate, °C/km (empty: -6.5)", 760, 644);
+    Edit15 = place(t, "Edit15", 760, 668, 124, 21, new QLineEdit);
+    Edit15->setPlaceholderText(QStringLiteral("-6.5"));
+    Edit15->setToolTip(QStringLiteral("How the temperature changes per km of height from the station up to the stand"));
     Memo1 = place(t, "Memo1", 329, 301, 551, 250, new QPlainTextEdit(QString::fromUtf8(NOTICE)));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(19);
@@ -190,7 +203,7 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
 
     // Keyboard order as designed.
     QWidget* order[] = {Edit1, Button1, Edit2, Button2, Edit5, Button5, Edit7, Edit8, CheckBox1,
-                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Edit13, Memo1};
+                        Button7, Button8, Button9, Button10, CheckBox2, Edit9, ComboBox1, Edit11, Button11, Edit13, Edit14, Edit15, Memo1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     Tuning = new TuningPanel(st_, dialogs_, [this] {
@@ -202,9 +215,12 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
         return out.unwrittenTable;
     });
     Tuning->marksCleared = [this] {
-        // The trackbars no longer stand at a fit: nothing to save or report.
+        // The trackbars no longer stand at a fit: nothing to save or report,
+        // and the climate goes back to the set CALCULATION prepared.
         appliedCalibration_.reset();
         calibrationUnsaved_ = false;
+        if (site_ && setBeforeClimate_) site_->givenParameters = *setBeforeClimate_;
+        setBeforeClimate_.reset();
     };
     ScrollBox1 = new QScrollArea;
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -230,6 +246,15 @@ TMainform::TMainform(RunState& state, TGraphform& graph, Dialogs& dialogs,
     hooks.applied = [this] {
         // As if the trackbars had been moved there by hand and released.
         appliedCalibration_ = Calibration->result();
+        // The fitted climate goes into the site's set, as the command line's
+        // run after its calibration takes it: the runs and the saved file have it.
+        if (site_ && !appliedCalibration_->bestClimate.empty()) {
+            if (!setBeforeClimate_) setBeforeClimate_ = site_->givenParameters;
+            ParameterSet set = site_->parameterSet();
+            for (const auto& [key, value] : appliedCalibration_->bestClimate)
+                set.P[key == TEMPERATURE_OFFSET_KEY ? 27 : 28] = value;
+            site_->givenParameters = set;
+        }
         calibrationUnsaved_ = true;
         Tuning->positionTrackBars();
         PageControl1->setCurrentWidget(TabSheet2);
@@ -312,6 +337,8 @@ SiteSettings TMainform::typedSettings() const {
     s.detrend = fromQ(ComboBox2->currentData().toString());
     s.chronology_type = fromQ(ComboBox3->currentData().toString());
     s.stand_elevation = fromQ(Edit13->text().trimmed());
+    s.station_elevation = fromQ(Edit14->text().trimmed());
+    s.lapse_rate = fromQ(Edit15->text().trimmed());
     if (seriesFile_ == s.chronology) s.chronology_series = seriesChoice_;
     s.decimalSeparator = st_.DECIMAL_SEPARATOR;
     return s;
@@ -401,6 +428,7 @@ void TMainform::Button7Click() {
         const std::vector<ChronologyAgreement> chronologies = done.chronologies;
         const RunOutcome& out = done.run;
         site_ = std::move(done.site);
+        setBeforeClimate_.reset();
         lastFiles_ = out.files;
         appliedCalibration_.reset();
         Tuning->positionTrackBars();
@@ -425,7 +453,7 @@ void TMainform::Button8Click() {
 }
 
 void TMainform::Button9Click() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11, Edit13}) e->clear();
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit7, Edit8, Edit9, Edit11, Edit13, Edit14, Edit15}) e->clear();
 }
 
 void TMainform::Button10Click() { close(); }
@@ -462,6 +490,8 @@ void TMainform::saveInputs() const {
     settings.setValue(QStringLiteral("inputs/detrend"), ComboBox2->currentIndex());
     settings.setValue(QStringLiteral("inputs/chronologyType"), ComboBox3->currentIndex());
     settings.setValue(QStringLiteral("inputs/standElevation"), Edit13->text());
+    settings.setValue(QStringLiteral("inputs/stationElevation"), Edit14->text());
+    settings.setValue(QStringLiteral("inputs/lapseRate"), Edit15->text());
 }
 
 void TMainform::restoreInputs() {
@@ -479,6 +509,8 @@ void TMainform::restoreInputs() {
     ComboBox2->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/detrend"), 0).toInt(), 0, ComboBox2->count() - 1));
     ComboBox3->setCurrentIndex(std::clamp(settings.value(QStringLiteral("inputs/chronologyType"), 0).toInt(), 0, 1));
     Edit13->setText(settings.value(QStringLiteral("inputs/standElevation")).toString());
+    Edit14->setText(settings.value(QStringLiteral("inputs/stationElevation")).toString());
+    Edit15->setText(settings.value(QStringLiteral("inputs/lapseRate")).toString());
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {

@@ -76,6 +76,10 @@ public:
     // chronology's metadata, "none" leaves the station's temperatures as they are.
     QLabel* Label13;
     QLineEdit* Edit13;
+    // The station's elevation (empty: its record's) and the lapse rate (empty:
+    // -6.5 °C/km), as --station-elevation and --lapse-rate.
+    QLabel *Label14, *Label15;
+    QLineEdit *Edit14, *Edit15;
     QPushButton *Button1, *Button2, *Button5, *Button7, *Button8, *Button9, *Button10;
     QCheckBox *CheckBox1, *CheckBox2;
     QPlainTextEdit* Memo1;
@@ -101,6 +105,9 @@ private:
     std::optional<PreparedSite> site_;  // of the last CALCULATION
     GrowthFiles lastFiles_;             // of the last run
     std::optional<CalibrationResult> appliedCalibration_;  // the fit the trackbars stand at, if any
+    // The site's set as CALCULATION prepared it, kept while an applied fit's
+    // P27 or P28 stands in its place ("Clear tuned marks" puts it back).
+    std::optional<std::optional<ParameterSet>> setBeforeClimate_;
     bool calibrationUnsaved_ = false;
     std::string exportParent_;  // the folder chosen for the last export  // APPLY set the trackbars, no SAVE RESULT since
     std::string seriesFile_, seriesChoice_;  // the chronology series chosen for that file

@@ -22,6 +22,13 @@ const std::pair<const char*, const char*> PHRASES[] = {
     {"fewer free parameters (--free)", "fewer ticked parameters"},
     {"not computed (--folds 0)", "not computed (\"Cross-validation folds\" 0)"},
     {"--verification none", "\"none\" in \"Verification years (Y1-Y2 or none)\""},
+    // The stand's climate, on Open Data.
+    {"(--stand-elevation M gives it; none says so)",
+     "(the \"Stand elevation\" field gives it; none there says so)"},
+    {"give --stand-elevation M for another, or none for", "type another in \"Stand elevation\", or none there for"},
+    {"--station-elevation M gives it", "the \"Station elevation, m\" field gives it"},
+    {"so give --station-elevation", "so type it in \"Station elevation, m\""},
+    {"a larger --budget samples longer", "a larger \"Budget (runs of each fit)\" samples longer"},
 };
 
 struct Pattern {

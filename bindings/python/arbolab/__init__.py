@@ -118,7 +118,11 @@ class RunResult:
         What reading the inputs found: ``climate_kind``,
         ``chronology_kind``, ``station``, ``latitude``,
         ``latitude_from_station``, ``first_year``, ``last_year``,
-        ``chronology_report`` and ``gaps`` (lines of text).
+        ``chronology_report`` and ``gaps`` (lines of text), ``warnings``
+        (what looks wrong but did not stop the run: a latitude far from the
+        metadata's, chronologies whose stands lie far apart) and
+        ``climate_adjustment`` (the lapse-rate adjustment from station to
+        stand as ``arbolab-cli`` prints it, or why none; empty: nothing to say).
     chronologies : list of dict
         With several chronologies (their paths in one text separated by
         ``;``): per chronology its ``chronology``, ``r`` and
@@ -275,7 +279,8 @@ class PseudoProxyResult:
         ``start_r``, ``truth_r``, ``fitted_r`` and ``expected_r``
         (verification r of each set, and the calibration's expected one),
         ``truth_period_r``, ``truth_calibration_r``, ``kept_start``,
-        ``r_hat`` (the posterior's; NaN otherwise), ``predictive_r`` (the
+        ``r_hat`` (the posterior's, inf where the budget left its chains
+        too short to judge; NaN otherwise), ``predictive_r`` (the
         verification r of the posterior-predictive mean; NaN otherwise),
         ``verification_r_floor`` (the least mean |estimate - verification
         r| of any estimate of the answer's verification r made from the
@@ -287,6 +292,10 @@ class PseudoProxyResult:
         True when the study was interrupted: the cases finished so far.
     text : str
         The study as ``arbolab-cli pseudo-proxy`` prints it.
+    site : dict
+        What reading the site found, as a calibration's ``run.site``: its
+        ``warnings`` and ``climate_adjustment`` among it; ``first_year`` and
+        ``last_year`` span the cases' halves.
     """
 
     summary: dict
@@ -294,6 +303,7 @@ class PseudoProxyResult:
     cases: Any
     stopped: bool
     text: str
+    site: dict = field(default_factory=dict)
 
     def __repr__(self):
         m = self.summary
@@ -874,7 +884,7 @@ def pseudo_proxy(parameters, climate, chronology, end_year, latitude=None, first
     summary = {name: (values[0].item() if hasattr(values[0], "item") else values[0])
                for name, values in d["summary"].items()}
     return PseudoProxyResult(summary=summary, parameters=_table(d["parameters"]), cases=_table(d["cases"]),
-                             stopped=d["stopped"], text=d["text"])
+                             stopped=d["stopped"], text=d["text"], site=d["site"])
 
 
 def _fraction(value, name):

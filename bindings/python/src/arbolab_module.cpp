@@ -175,6 +175,7 @@ py::dict siteReportOf(const api::SiteReport& r) {
     d["chronology_report"] = r.chronology;
     d["gaps"] = r.gaps;
     d["warnings"] = r.warnings;
+    d["climate_adjustment"] = r.climateAdjustment;
     return d;
 }
 
@@ -409,6 +410,7 @@ py::dict pseudoProxy(const py::dict& siteDict, const py::dict& c, const py::dict
     d["summary"] = tableOf(p.summary);
     d["parameters"] = tableOf(p.parameters);
     d["cases"] = tableOf(p.cases);
+    d["site"] = siteReportOf(p.site);
     d["text"] = p.text;
     d["stopped"] = p.stopped;
     d["interrupted"] = interrupted;

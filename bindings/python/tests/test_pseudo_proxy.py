@@ -37,9 +37,9 @@ STUDIES = {
                         "--start-at-truth", "--study-seed", "5", "--threads", "2"],
                        dict(free=["P1", "P22", "P18"], budget=400, folds=2, cases=2, moved=2, start_at_truth=True,
                             study_seed=5, threads=2)),
-    "posterior": (["--free", "P1,P22", "--budget", "2000", "--folds", "0", "--cases", "2", "--moved", "1",
+    "posterior": (["--free", "P1,P22", "--budget", "3000", "--folds", "0", "--cases", "2", "--moved", "1",
                    "--method", "posterior", "--prior-width", "0.1", "--study-seed", "3", "--threads", "2"],
-                  dict(free=["P1", "P22"], budget=2000, folds=0, cases=2, moved=1, method="posterior", prior_width=0.1,
+                  dict(free=["P1", "P22"], budget=3000, folds=0, cases=2, moved=1, method="posterior", prior_width=0.1,
                        study_seed=3, threads=2)),
 }
 
@@ -190,3 +190,32 @@ def test_a_study_on_a_daemon_thread_ends_cleanly_with_the_interpreter():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, timeout=60)
     assert "terminate called" not in done.stderr, done.stderr
     assert done.returncode == 0 and done.stdout.strip() == "main ends", (done.returncode, done.stderr)
+
+
+@pytest.mark.parametrize("stands", [(1200, 1500), (None,)])
+def test_the_site_warnings_and_the_adjustment_are_calibrates(tmp_path, stands):
+    """Chronologies whose stands lie 300 m apart, and one with no metadata:
+    the study carries the warning and the lapse-rate line as calibrate's run
+    does, worked by hand (-6.5 C/km over 1,350 - 250 m: -7.15 C)."""
+    par, climate, crn, end = SITE
+    paths = []
+    for k, metres in enumerate(stands):
+        copy = tmp_path / f"stand{k}.crn"
+        copy.write_bytes(open(crn, "rb").read())
+        if metres is not None:
+            (tmp_path / f"stand{k}-crn-noaa.txt").write_text(f"#   Elevation_m: {metres}\n")
+        paths.append(str(copy))
+    chronology = ";".join(paths)
+    common = dict(latitude=55.0, free=["P1", "P22"], budget=40, folds=0, station_elevation=250, threads=1)
+    site = arbolab.pseudo_proxy(par, climate, chronology, end, cases=1, moved=1, **common).site
+    calibrated = arbolab.calibrate(par, climate, chronology, end, **common).run.site
+    assert site["warnings"] == calibrated["warnings"]
+    assert site["climate_adjustment"] == calibrated["climate_adjustment"]
+    assert (site["first_year"], site["last_year"]) == (1950, 1999)
+    if len(stands) == 2:
+        assert len(site["warnings"]) == 1
+        assert "stands 300 m apart" in site["warnings"][0] and "give stand_elevation M" in site["warnings"][0]
+        assert site["climate_adjustment"].startswith("temperature offset P27 -7.15 °C: the stand at 1350 m")
+    else:
+        assert site["warnings"] == []
+        assert site["climate_adjustment"].startswith("no lapse-rate adjustment: the station is at 250 m but no ITRDB metadata")

@@ -251,8 +251,8 @@ arbolab_pseudo_proxy <- function(parameters, climate, chronology, end_year, lati
                 start_at_truth = .flag(start_at_truth, "start_at_truth"), study_seed = .seed(study_seed, "study_seed"))
   r <- .core("arbolab_pseudo_proxy_", site, options, study)
   if (r$interrupted) warning("pseudo-proxy study interrupted: the cases finished so far", call. = FALSE)
-  structure(list(summary = r$summary, parameters = r$parameters, cases = r$cases, stopped = r$stopped, text = r$text),
-            class = "arbolab_pseudo_proxy")
+  structure(list(summary = r$summary, parameters = r$parameters, cases = r$cases, stopped = r$stopped, text = r$text,
+                 site = r$site), class = "arbolab_pseudo_proxy")
 }
 
 # One finite number for the argument `what` (its bounds are the core's).

@@ -81,7 +81,7 @@ A list of class \code{arbolab_pseudo_proxy}:
   \code{verification_first}, \code{verification_last}, \code{moved} (keys
   joined by commas), \code{start_r}, \code{truth_r}, \code{fitted_r},
   \code{expected_r}, \code{truth_period_r}, \code{truth_calibration_r},
-  \code{kept_start}, \code{r_hat} (NA but for the posterior),
+  \code{kept_start}, \code{r_hat} (NA but for the posterior; Inf where the budget left its chains too short to judge),
   \code{predictive_r} (the verification r of the posterior-predictive
   mean; NA but for the posterior), \code{verification_r_floor} (the least
   mean |estimate - verification r| of any estimate of the answer's
@@ -91,6 +91,10 @@ A list of class \code{arbolab_pseudo_proxy}:
 \item{stopped}{TRUE after an interrupt (Esc, Ctrl-C): the cases finished so
   far, with a warning.}
 \item{text}{the study as \code{arbolab-cli pseudo-proxy} prints it.}
+\item{site}{what reading the site found, as a calibration's \code{run$site}
+  (see \code{\link{arbolab_run}}): its \code{warnings} and
+  \code{climate_adjustment} among it; \code{first_year} and \code{last_year}
+  span the cases' halves.}
 }
 \references{
 Mann, M. E. & Rutherford, S. (2002). Climate reconstruction using

@@ -110,7 +110,10 @@ daily rows); \code{summary()} gives those figures as a list:
   the station, the latitude taken, the first and last year, the report of a
   chronology built from ring widths, the gaps in the climate, and
   \code{warnings}: what looks wrong but did not stop the run (a latitude more
-  than 0.5 degrees from the ITRDB metadata's beside ring widths).}
+  than 0.5 degrees from the ITRDB metadata's beside ring widths, chronologies
+  whose stands lie more than 100 m apart), and \code{climate_adjustment}: the
+  lapse-rate adjustment from station to stand as the command prints it, or
+  why none (\code{""}: nothing to say).}
 }
 \references{
 Eckstein, D. and Bauch, J. (1969). Beitrag zur Rationalisierung eines

@@ -140,17 +140,22 @@ Rcpp::DataFrame chronologiesOf(const api::RunResult& r) {
                                    Rcpp::Named("synchronicity") = synch, Rcpp::Named("stringsAsFactors") = false);
 }
 
+// What reading the site found: a run's and a pseudo-proxy study's.
+Rcpp::List siteReportOf(const api::SiteReport& s) {
+    return Rcpp::List::create(
+        Rcpp::Named("climate_kind") = s.climateKind, Rcpp::Named("chronology_kind") = s.chronologyKind,
+        Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
+        Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
+        Rcpp::Named("last_year") = s.lastYear, Rcpp::Named("chronology_report") = s.chronology,
+        Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings,
+        Rcpp::Named("climate_adjustment") = s.climateAdjustment);
+}
+
 Rcpp::List runOf(const api::RunResult& r) {
-    const api::SiteReport& s = r.site;
     return Rcpp::List::create(
         Rcpp::Named("yearly") = frameOf(r.yearly), Rcpp::Named("daily") = frameOf(r.daily), Rcpp::Named("r") = r.r,
         Rcpp::Named("synchronicity") = r.synchronicity, Rcpp::Named("n") = r.years,
-        Rcpp::Named("p") = std::isnan(r.p) ? NA_REAL : r.p, Rcpp::Named("site") = Rcpp::List::create(
-            Rcpp::Named("climate_kind") = s.climateKind, Rcpp::Named("chronology_kind") = s.chronologyKind,
-            Rcpp::Named("station") = s.station, Rcpp::Named("latitude") = s.latitude,
-            Rcpp::Named("latitude_from_station") = s.latitudeFromStation, Rcpp::Named("first_year") = s.firstYear,
-            Rcpp::Named("last_year") = s.lastYear, Rcpp::Named("chronology_report") = s.chronology,
-            Rcpp::Named("gaps") = s.gaps, Rcpp::Named("warnings") = s.warnings),
+        Rcpp::Named("p") = std::isnan(r.p) ? NA_REAL : r.p, Rcpp::Named("site") = siteReportOf(r.site),
         Rcpp::Named("chronologies") = chronologiesOf(r));
 }
 
@@ -362,7 +367,8 @@ SEXP arbolab_pseudo_proxy_(SEXP site, SEXP calibration, SEXP options) {
         api::pseudoProxy(siteOf(Rcpp::List(site)), calibrationOptionsOf(Rcpp::List(calibration)), study);
     return Rcpp::List::create(Rcpp::Named("summary") = listOf(p.summary), Rcpp::Named("parameters") = frameOf(p.parameters),
                               Rcpp::Named("cases") = frameOf(p.cases), Rcpp::Named("text") = p.text,
-                              Rcpp::Named("stopped") = p.stopped, Rcpp::Named("interrupted") = interrupted);
+                              Rcpp::Named("stopped") = p.stopped, Rcpp::Named("interrupted") = interrupted,
+                              Rcpp::Named("site") = siteReportOf(p.site));
     END_RCPP
 }
 

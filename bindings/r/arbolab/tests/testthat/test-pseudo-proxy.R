@@ -101,3 +101,39 @@ test_that("Ctrl-C stops a pseudo-proxy study with the cases finished", {
   expect_true("warning: pseudo-proxy study interrupted: the cases finished so far " %in% lines, info = paste(lines, collapse = "\n"))
   expect_true("stopped TRUE TRUE TRUE " %in% lines, info = paste(lines, collapse = "\n"))
 })
+
+test_that("the study carries the site's warnings and lapse-rate line as calibrate's run does", {
+  skip_without_cli()  # the sample site of the repository: 50 years, halves a study can take
+  par <- file.path(source_dir, "data", "sample", "sample.par")
+  cli <- file.path(source_dir, "data", "sample", "site1950.cli")
+  dir <- tempfile("stands")
+  dir.create(dir)
+  # Stands 300 m apart, and one chronology with no metadata; worked by hand:
+  # -6.5 C/km over 1,350 - 250 m is -7.15 C.
+  for (stands in list(c(1200, 1500), NA)) {
+    paths <- character(0)
+    for (k in seq_along(stands)) {
+      path <- file.path(dir, paste0("stand", length(stands), k, ".crn"))
+      file.copy(file.path(source_dir, "data", "sample", "sample.crn"), path)
+      if (!is.na(stands[k])) writeLines(paste0("#   Elevation_m: ", stands[k]),
+                                        file.path(dir, paste0("stand", length(stands), k, "-crn-noaa.txt")))
+      paths <- c(paths, path)
+    }
+    chronology <- paste(paths, collapse = ";")
+    s <- arbolab_pseudo_proxy(par, cli, chronology, 1999, latitude = 55, free = c("P1", "P22"), budget = 40, folds = 0,
+                              cases = 1, moved = 1, station_elevation = 250, threads = 1)
+    fit <- arbolab_calibrate(par, cli, chronology, 1999, latitude = 55, free = c("P1", "P22"), budget = 40, folds = 0,
+                             station_elevation = 250, threads = 1)
+    expect_identical(s$site$warnings, fit$run$site$warnings)
+    expect_identical(s$site$climate_adjustment, fit$run$site$climate_adjustment)
+    expect_identical(c(s$site$first_year, s$site$last_year), c(1950L, 1999L))
+    if (length(stands) == 2) {
+      expect_length(s$site$warnings, 1)
+      expect_true(grepl("stands 300 m apart", s$site$warnings, fixed = TRUE))
+      expect_true(startsWith(s$site$climate_adjustment, "temperature offset P27 -7.15 \u00b0C: the stand at 1350 m"))
+    } else {
+      expect_length(s$site$warnings, 0)
+      expect_true(startsWith(s$site$climate_adjustment, "no lapse-rate adjustment: the station is at 250 m"))
+    }
+  }
+})
