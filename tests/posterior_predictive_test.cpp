@@ -14,6 +14,7 @@
 #include "calibrate/calibration.hpp"
 #include "calibrate/candidate_runs.hpp"
 #include "calibrate/objective.hpp"
+#include "calibrate/posterior.hpp"
 #include "calibrate/posterior_predictive.hpp"
 #include "platform/run_state.hpp"
 #include "run/tuning_rules.hpp"
@@ -94,7 +95,7 @@ TEST(PosteriorPredictive, DrawsAreThinnedEvenlyFromTheWalkersNotStuck) {
     EXPECT_EQ(walkersNotStuck(chain, 5, 3), (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
-// Five hand-made draws run the plain way: the mean, the median set's index
+// Five hand-made draws run the plain way: the mean, the answer's index
 // and the band of the mean, by hand.
 TEST(PosteriorPredictive, MeanAndBandAreTheDrawsRunThePlainWay) {
     const PreparedSite site = sampleSite();
@@ -147,6 +148,40 @@ TEST(PosteriorPredictive, MeanAndBandAreTheDrawsRunThePlainWay) {
     EXPECT_NEAR(p.verificationR, pearson(meanV, chronologyV), 1e-9);
 }
 
+// The answer: of the same five draws, the one whose index (standardised
+// over the fitted years) correlates best over every year with their mean
+// index, found here by plain runs.
+TEST(PosteriorPredictive, TheAnswerIsTheDrawNearestTheDrawsMeanIndex) {
+    const PreparedSite site = sampleSite();
+    const CalibrationSettings s = someBars();
+    Objective o(site, s);
+    CandidateRuns runs(o, 2);
+    Fitting fit(runs, o.mask(1950, 1969));
+    const std::vector<int> start = o.startPositions();
+    std::vector<PosteriorDraw> draws;
+    for (const auto& [a, b, c] : {std::tuple{0, 0, 0}, {2, 0, 0}, {-2, 3, 0}, {0, -3, 1}, {1, 2, -1}}) {
+        PosteriorDraw d;
+        d.positions = {start[0] + a, start[1] + b, start[2] + c};
+        draws.push_back(d);
+    }
+    std::vector<std::vector<double>> z;
+    for (const PosteriorDraw& d : draws) {
+        RunState st;
+        ASSERT_TRUE(o.runPlain(d.positions, st));
+        z.push_back(zOver(st, st.GR_MIDDLE, 1950, 1969));
+    }
+    std::vector<double> mean(50, 0);
+    for (const auto& zk : z)
+        for (std::size_t i = 0; i < 50; ++i) mean[i] += zk[i] / 5;
+    std::size_t nearest = 0;
+    for (std::size_t k = 1; k < z.size(); ++k)
+        if (pearson(z[k], mean) > pearson(z[nearest], mean)) nearest = k;
+    const std::optional<std::vector<int>> answer = nearestToPredictiveMean(fit, draws);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, draws[nearest].positions) << "nearest draw " << nearest;
+    EXPECT_FALSE(nearestToPredictiveMean(fit, {}).has_value());
+}
+
 // Every draw the same set: the band of the mean shuts on it, and the
 // predictive band is that of AR(1) noise, z(0.95) stationary deviations
 // either side (sigma 0.6, phi 0.5: 1.6449 * 0.6 / sqrt(0.75) = 1.1396).
@@ -179,7 +214,7 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
     const PreparedSite site = sampleSite();
     CalibrationSettings s = someBars();
     s.method = "posterior";
-    s.decision = "none";  // the answer is the median set
+    s.decision = "none";  // the answer is the posterior's
     s.budget = 6000;
     const CalibrationResult r = calibrate(site, s);
     const PosteriorPredictive& p = r.predictive;
@@ -192,7 +227,7 @@ TEST(PosteriorPredictive, CalibrationReportsItForThePosteriorOnly) {
         EXPECT_TRUE(y.meanLow <= y.mean && y.mean <= y.meanHigh) << y.year;
         EXPECT_TRUE(y.low <= y.meanLow && y.meanHigh <= y.high) << y.year;
     }
-    // The median set's r, run in lockstep, is the plain run's to the last digits.
+    // The answer's r, run in lockstep, is the plain run's to the last digits.
     EXPECT_NEAR(p.medianVerificationR, r.best.verification.r, 1e-12);
     EXPECT_NEAR(p.medianCalibrationR, r.best.calibration.r, 1e-12);
     const std::string draws = std::to_string(p.draws);

@@ -153,7 +153,7 @@ std::string calibrationJson(const CalibrationResult& r, const PreparedSite& site
                ", \"how\": \"thinned draws of the posterior's second half, each run over every year; every index standardised over "
                "the calibration years; mean: the mean of the draws' indices; mean_low, mean_high: their 5 and 95 % quantiles (the "
                "parameters' uncertainty); low, high: 5 and 95 % of each draw's index plus its AR(1) noise (sigma, phi), the band of "
-               "a chronology value; median: the posterior median set's index\", \"calibration_r\": " + num(q.calibrationR) +
+               "a chronology value; median: the answer's index, the draw nearest the mean\", \"calibration_r\": " + num(q.calibrationR) +
                ", \"verification_r\": " + num(q.verificationR) + ", \"median_calibration_r\": " + num(q.medianCalibrationR) +
                ", \"median_verification_r\": " + num(q.medianVerificationR) + ", \"years\": [";
         for (std::size_t i = 0; i < q.years.size(); ++i) {
@@ -220,7 +220,7 @@ std::string calibrationStatistics(const CalibrationResult& r) {
         const PosteriorPredictive& q = r.predictive;
         const auto shown = [](double v) { return std::isnan(v) ? std::string("-") : fixed(v, 0, 3); };
         out += "posterior-predictive mean of " + std::to_string(q.draws) + " draws: calibration r " + shown(q.calibrationR) +
-               (r.verification ? ", verification r " + shown(q.verificationR) : std::string()) + " (the median set: " +
+               (r.verification ? ", verification r " + shown(q.verificationR) : std::string()) + " (the answer: " +
                shown(q.medianCalibrationR) + (r.verification ? ", " + shown(q.medianVerificationR) : std::string()) + ")\n";
     }
     if (!r.chronologies.empty()) {

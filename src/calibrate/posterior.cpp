@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "calibrate/dream_zs.hpp"
 #include "calibrate/skill.hpp"
@@ -146,8 +147,13 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
     // until the budget is spent (one run kept for the answer), not for a
     // fixed count: the same generations on any number of threads.
     EnsembleChain chain;
+    // The runs kept for the answer: its own, and the thinned draws' from
+    // which it is chosen.
+    // the draws' only from what the least chains leave.
+    const long draws = std::min({static_cast<long>(PREDICTIVE_DRAWS), budget / 10, std::max(0L, budget - posteriorLeastRuns())});
+    const long kept = 1 + draws;
     {
-        const CandidateRuns::Cap cap(fit.runs(), std::max(1L, budget - 1));
+        const CandidateRuns::Cap cap(fit.runs(), std::max(1L, budget - kept));
         sampling.generations = static_cast<int>(std::min<long>(budget, std::numeric_limits<int>::max()));
         chain = dreamZs(logPosterior, std::move(walkers), std::move(archive), sampling, seed, [&] { return fit.stopped(); });
     }
@@ -170,8 +176,45 @@ PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, do
         out.low[f] = rounded(quantile(v, 0.025), bars[f]->min, bars[f]->max);
         out.high[f] = rounded(quantile(v, 0.975), bars[f]->min, bars[f]->max);
     }
+    if (draws > 0) {
+        std::vector<PosteriorDraw> some;  // evenly over the thinned draws, as they are over the chains
+        const std::size_t take = std::min(out.draws.size(), static_cast<std::size_t>(draws));
+        for (std::size_t k = 0; k < take; ++k) some.push_back(out.draws[k * out.draws.size() / take]);
+        if (const std::optional<std::vector<int>> nearest = nearestToPredictiveMean(fit, some)) answer = *nearest;
+    }
+    for (std::size_t f = 0; f < d; ++f) out.low[f] = std::min(out.low[f], answer[f]), out.high[f] = std::max(out.high[f], answer[f]);
     out.answer = fit.evaluate(std::move(answer));
     return out;
+}
+
+std::optional<std::vector<int>> nearestToPredictiveMean(Fitting& fit, const std::vector<PosteriorDraw>& draws) {
+    const Objective& o = fit.runs().objective();
+    std::vector<std::vector<int>> candidates;
+    for (const PosteriorDraw& draw : draws) {
+        candidates.push_back(draw.positions);
+        o.keepSoilWaterOrder(candidates.back());
+    }
+    if (candidates.empty()) return std::nullopt;
+    std::vector<Simulated> sims;
+    (void)fit.evaluate(candidates, &sims);
+    std::vector<std::vector<double>> indices;
+    std::vector<std::size_t> of;
+    for (std::size_t k = 0; k < sims.size(); ++k)
+        if (sims[k].defined) indices.push_back(standardized(o.series(sims[k]), fit.years())), of.push_back(k);
+    if (indices.empty()) return std::nullopt;
+    const std::size_t n = indices.front().size();
+    std::vector<double> mean(n, 0);
+    for (const auto& x : indices)
+        for (std::size_t i = 0; i < n; ++i) mean[i] += x[i] / static_cast<double>(indices.size());
+    std::vector<char> every(n, 1);
+    every[0] = 0;  // the series run from year 1
+    std::size_t best = 0;
+    double bestR = -2;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        const double r = correlationOver(indices[k], mean, every);
+        if (r > bestR) bestR = r, best = k;
+    }
+    return candidates[of[best]];
 }
 
 long posteriorLeastRuns() { return CHAINS * (1 + LEAST_GENERATIONS) + 1; }

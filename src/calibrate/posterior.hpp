@@ -2,6 +2,7 @@
 // The Bayesian fit of the free trackbars: a posterior over their positions
 // and the noise of the chronology about the simulated index, sampled by
 // DREAM(ZS); its median is the answer, its quantiles the ranges.
+#include <optional>
 #include <vector>
 
 #include "calibrate/fitting.hpp"
@@ -11,7 +12,7 @@
 namespace arbolab {
 
 struct PosteriorFit {
-    // The posterior median, positions rounded and ordered; none (no
+    // The draw nearest the predictive mean (or the median), rounded and ordered; none (no
     // positions, r NaN) where the chains were too short for R-hat (rHat NaN).
     Scored answer;
     std::vector<int> low, high;  // 95 % credible interval of each bar's position
@@ -34,6 +35,16 @@ double ar1LogLikelihood(const std::vector<double>& x, const std::vector<double>&
 // R-hat: their first states, six generations and the answer's run.
 long posteriorLeastRuns();
 
+// The draw whose index, standardised over the fitted years, correlates
+// best over every year with the draws' mean index: the posterior's
+// predictive mean as a set one can run, save and move on the trackbars.
+// A median taken bar by bar can fall between the posterior's modes, where
+// no draw is; the mean of the draws' indices is the posterior-predictive
+// mean (the Bayes estimate under squared error), and the draw nearest it
+// is a medoid of the draws (Kaufman & Rousseeuw 1990). Runs the draws;
+// nothing where none has growth.
+std::optional<std::vector<int>> nearestToPredictiveMean(Fitting& fit, const std::vector<PosteriorDraw>& draws);
+
 // Samples the posterior of the free bars' positions (prior: normal about
 // the start with `priorWidth` of each bar's span as deviation, truncated to
 // the bar; 0: uniform over the bar), log sigma (flat on [log 0.05, log 5])
@@ -42,7 +53,9 @@ long posteriorLeastRuns();
 // priors about their centres (Objective::priorDeviation) whatever the width.
 // With an `anchor` (a fitted set of every free bar), only the bars it moved
 // are sampled, the others held at the start, and half the chains start
-// about the anchor, half about the start.
+// about the anchor, half about the start. The answer is the draw nearest
+// the draws' mean index (nearestToPredictiveMean), or the median of the
+// chains bar by bar where no draw has growth; the intervals hold it.
 PosteriorFit posteriorFit(Fitting& fit, long budget, unsigned long long seed, double priorWidth,
                           const std::vector<int>& anchor = {});
 

@@ -9,7 +9,7 @@ namespace arbolab {
 
 struct PredictiveYear {
     int year = 0;
-    double median = 0;               // the posterior median set's standardised index
+    double median = 0;               // the answer's standardised index (the draw nearest the mean)
     double mean = 0;                 // the posterior-predictive mean (the mean of the draws' indices)
     double meanLow = 0, meanHigh = 0;  // 5 and 95 % of the draws' indices: the parameters' uncertainty
     double low = 0, high = 0;        // 5 and 95 % of the indices with their AR(1) noise: a new chronology value's band

@@ -386,7 +386,7 @@ const std::vector<SettingField> FIELDS = {
     {"method", &S::method, SettingGroup::Calibration, SettingKind::Text, false,
      "How to fit: sparse (the default: moves only the parameters the data ask for), shrunk (every parameter, each "
      "kept near its start), forward (one parameter at a time), full (every parameter, no restraint), start (no fit: "
-     "the starting set's figures), posterior (the median of a posterior over the parameters the sparse fit moved, sampled by DREAM(ZS), its R-hat checked)",
+     "the starting set's figures), posterior (of a posterior over the parameters the sparse fit moved, sampled by DREAM(ZS), its R-hat checked, the draw nearest its predictive mean)",
      [](const S&, const std::string& t, Request& r) { r.settings.method = trimmedText(t); }},
     {"folds", &S::folds, SettingGroup::Calibration, SettingKind::Text, false,
      "Contiguous folds of the cross-validation over the calibration years that gives the expected verification r; "

@@ -221,8 +221,8 @@ CalibrationPanel::CalibrationPanel(RunState& state, Dialogs& dialogs, Hooks hook
     for (const char* m : {"sparse", "shrunk", "forward", "full", "start", "posterior"}) Method->addItem(QString::fromLatin1(m));
     Method->setToolTip(QStringLiteral("sparse: moves only the parameters the data ask for (the default); shrunk: every "
                                       "parameter, each kept near its start; forward: one parameter at a time; full: every "
-                                      "parameter, no restraint; start: no fit; posterior: the median of a posterior over "
-                                      "the parameters the sparse fit moved"));
+                                      "parameter, no restraint; start: no fit; posterior: of a posterior over the "
+                                      "parameters the sparse fit moved, the draw nearest its predictive mean"));
     labelled(3, "Method", Method);
     Folds = new QSpinBox(this);
     Folds->setObjectName(QStringLiteral("Folds"));

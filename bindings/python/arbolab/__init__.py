@@ -180,7 +180,9 @@ class CalibrationResult:
     run : RunResult
         The run of the best set. With ``method="posterior"`` its ``yearly``
         also holds the posterior's index beside each year, standardised
-        over the calibration years: ``posterior_median_set``,
+        over the calibration years: ``posterior_median_set`` (the answer's
+        index, the draw nearest the predictive mean; named for the earlier
+        answer, the median),
         ``posterior_mean`` (the posterior-predictive mean),
         ``posterior_mean_low`` and ``posterior_mean_high`` (the 90 % band of
         that mean), ``posterior_predictive_low`` and

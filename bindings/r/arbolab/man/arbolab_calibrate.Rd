@@ -77,7 +77,9 @@ A list of class \code{arbolab_calibration}:
 \item{run}{the best set's run, as \code{\link{arbolab_run}} returns it;
   with \code{method = "posterior"} its \code{yearly} also holds the
   posterior's index beside each year, standardised over the calibration
-  years: \code{posterior_median_set}, \code{posterior_mean} (the
+  years: \code{posterior_median_set} (the answer's index, the draw nearest
+  the predictive mean; named for the earlier answer, the median),
+  \code{posterior_mean} (the
   posterior-predictive mean), \code{posterior_mean_low} and
   \code{posterior_mean_high} (the 90 \% band of that mean),
   \code{posterior_predictive_low} and \code{posterior_predictive_high}
