@@ -2,7 +2,9 @@
 """The pseudo-proxy study over the development climates (tests/data/dev_sites):
 each site's climate and years, its own seed, both halves; the cases of all
 sites pooled. Usage: pseudo_proxy_dev.py CLI CASES_PER_SITE [pseudo-proxy options...], e.g.
---start-at-truth for the floor of any fit that maximises the calibration r."""
+--start-at-truth for the floor of any fit that maximises the calibration r.
+STUDY_THREADS: cases calibrated at once (default 4); STUDY_RAW=DIR keeps each
+site's printout there."""
 import csv, gzip, os, re, subprocess, sys, tempfile, time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -20,7 +22,7 @@ for seed, row in enumerate(sites, 1):
     cmd = [cli, 'pseudo-proxy', '--parameters', sample, '--climate', climate, '--chronology', os.path.join(dev, row['chronology']),
            '--latitude', row['latitude'], '--first-year', row['first_year'], '--end-year', row['end_year'],
            '--calibration', row['calibration'], '--verification', row['verification'], '--both-halves',
-           '--cases', per_site, '--study-seed', str(seed), '--noise-r', '0.55', '--threads', '4'] + extra
+           '--cases', per_site, '--study-seed', str(seed), '--noise-r', '0.55', '--threads', os.environ.get('STUDY_THREADS','4')] + extra
     out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
     if os.environ.get('STUDY_RAW'):
         open(os.path.join(os.environ['STUDY_RAW'], row['fit'] + '.txt'), 'w').write(out)
