@@ -122,7 +122,9 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
     if "move" in arguments:
         assert {c["moved"] for c in cases} == {"P22,P18"}
         assert s["noise_r_from"] == "as asked" and s["noise_r"] == 0.7
-        assert all(abs(c["truth_period_r"] - 0.7) < 1e-9 for c in cases)  # the noise scaled to exactly that r
+        # The noise at that r in expectation: each case's years scatter about it.
+        assert all(abs(c["truth_period_r"] - 0.7) < 0.25 for c in cases)
+        assert all(0 < c["verification_r_floor"] < 0.5 for c in cases)
     assert "cases" in repr(result) and "share of the attainable gain" in repr(result)
 
 
