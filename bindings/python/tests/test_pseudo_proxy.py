@@ -70,7 +70,9 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
                              f"({s['noise_r_from']}), ")
     assert out[1] == (f"mean verification r: start {fixed(s['mean_start_r'], 3)}, truth {fixed(s['mean_truth_r'], 3)}, "
                       f"fitted {fixed(s['mean_fitted_r'], 3)}")
-    assert out[2] == f"share of the attainable gain (start to truth): {100 * s['share_of_gain']:.0f} %"
+    share = ("undefined: the truths verify no better than the start" if math.isnan(s["share_of_gain"])
+             else f"{100 * s['share_of_gain']:.0f} %")
+    assert out[2] == f"share of the attainable gain (start to truth): {share}"
     assert out[3] == (f"fits more than 0.05 below the start: {s['below_start']} of {s['cases']} "
                       f"(the truth itself: {s['truth_below_start']}); "
                       f"starting set kept: {s['kept_start']}"
