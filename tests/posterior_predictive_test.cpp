@@ -54,6 +54,17 @@ double pearson(const std::vector<double>& x, const std::vector<double>& y) {
     return sxy / std::sqrt(sxx * syy);
 }
 
+// Five hand-made draws about the start of someBars()'s three bars.
+std::vector<PosteriorDraw> fiveDraws(const std::vector<int>& start) {
+    std::vector<PosteriorDraw> draws;
+    for (const auto& [a, b, c] : {std::tuple{0, 0, 0}, {2, 0, 0}, {-2, 3, 0}, {0, -3, 1}, {1, 2, -1}}) {
+        PosteriorDraw d;
+        d.positions = {start[0] + a, start[1] + b, start[2] + c};
+        draws.push_back(d);
+    }
+    return draws;
+}
+
 CalibrationSettings someBars() {
     CalibrationSettings s;
     s.freeKeys = {"P1", "P22", "P14"};
@@ -103,12 +114,7 @@ TEST(PosteriorPredictive, MeanAndBandAreTheDrawsRunThePlainWay) {
     Objective o(site, s);
     CandidateRuns runs(o, 2);
     const std::vector<int> start = o.startPositions();
-    std::vector<PosteriorDraw> draws;
-    for (const auto& [a, b, c] : {std::tuple{0, 0, 0}, {2, 0, 0}, {-2, 3, 0}, {0, -3, 1}, {1, 2, -1}}) {
-        PosteriorDraw d;
-        d.positions = {start[0] + a, start[1] + b, start[2] + c};
-        draws.push_back(d);
-    }
+    const std::vector<PosteriorDraw> draws = fiveDraws(start);
     const std::vector<int> median = draws[3].positions;
     const PosteriorPredictive p =
         posteriorPredictive(runs, draws, median, o.mask(1950, 1969), o.mask(1970, 1984), 1);
@@ -158,12 +164,7 @@ TEST(PosteriorPredictive, TheAnswerIsTheDrawNearestTheDrawsMeanIndex) {
     CandidateRuns runs(o, 2);
     Fitting fit(runs, o.mask(1950, 1969));
     const std::vector<int> start = o.startPositions();
-    std::vector<PosteriorDraw> draws;
-    for (const auto& [a, b, c] : {std::tuple{0, 0, 0}, {2, 0, 0}, {-2, 3, 0}, {0, -3, 1}, {1, 2, -1}}) {
-        PosteriorDraw d;
-        d.positions = {start[0] + a, start[1] + b, start[2] + c};
-        draws.push_back(d);
-    }
+    const std::vector<PosteriorDraw> draws = fiveDraws(start);
     std::vector<std::vector<double>> z;
     for (const PosteriorDraw& d : draws) {
         RunState st;
