@@ -341,7 +341,7 @@ CalibrationResult calibrate(const PreparedSite& site, const CalibrationSettings&
             result.notes.push_back("stopped before the posterior had an answer" + instead);
     } else if (fitted.rHat >= 1.1)
         result.notes.push_back("the posterior has not converged (largest R-hat " + fixed(fitted.rHat, 0, 2) +
-                               ", 1.1 or above): its median and intervals may still move; a larger --budget samples longer");
+                               ", 1.1 or above): its answer and intervals may still move; a larger --budget samples longer");
     std::vector<std::size_t> freed = fitted.freed;
     shown.bestR = fitted.best.r;
     show(true);  // the fit's last word, which a plot of its best r ends on
