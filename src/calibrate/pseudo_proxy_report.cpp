@@ -26,7 +26,7 @@ std::string pseudoProxyHeadlines(const PseudoProxyStudy& s) {
            " (the truth itself: " + std::to_string(s.truthBelowStart) + ")" +
            "; starting set kept: " + std::to_string(s.keptStart) +
            (s.notConverged ? "; posterior not converged (R-hat 1.1 or above): " + std::to_string(s.notConverged) : std::string()) + "\n";
-    out += "mean |expected - verification r|: " + (std::isfinite(s.meanEstimateError) ? fixed(s.meanEstimateError, 0, 3) : std::string("not computed (--folds 0)")) +
+    out += "mean |expected - verification r|: " + (std::isfinite(s.meanEstimateError) ? fixed(s.meanEstimateError, 0, 3) : std::string("not computed (no cross-validation: --folds 0, or too small a --budget)")) +
            " (the least any estimate misses by, told the truth and the noise's law: " + fixed(s.estimateFloor, 0, 3) + ")\n";
     return out;
 }

@@ -20,7 +20,8 @@ const std::pair<const char*, const char*> PHRASES[] = {
     {"(--soil-melting, the \"Soil Melting\" box)", "(the \"Soil Melting\" box)"},
     {"--soil-melting", "the \"Soil Melting\" box"},
     {"fewer free parameters (--free)", "fewer ticked parameters"},
-    {"not computed (--folds 0)", "not computed (\"Cross-validation folds\" 0)"},
+    {"not computed (no cross-validation: --folds 0, or too small a --budget)",
+     "not computed (no cross-validation: \"Cross-validation folds\" 0, or too small a budget)"},
     {"--verification none", "\"none\" in \"Verification years (Y1-Y2 or none)\""},
     // The stand's climate, on Open Data.
     {"(--stand-elevation M gives it; none says so)",

@@ -77,7 +77,7 @@ def test_the_figures_are_the_commands_to_the_last_printed_digit(study):
                       f"(the truth itself: {s['truth_below_start']}); "
                       f"starting set kept: {s['kept_start']}"
                       + (f"; posterior not converged (R-hat 1.1 or above): {s['not_converged']}" if s["not_converged"] else ""))
-    error = "not computed (--folds 0)" if math.isnan(s["estimate_error"]) else fixed(s["estimate_error"], 3)
+    error = "not computed (no cross-validation: --folds 0, or too small a --budget)" if math.isnan(s["estimate_error"]) else fixed(s["estimate_error"], 3)
     assert out[4] == (f"mean |expected - verification r|: {error} (the least any estimate misses by, told the truth and the noise's law: "
                       f"{fixed(s['estimate_floor'], 3)})")
     # One line per parameter, then one per case.
