@@ -71,19 +71,6 @@ struct Truth {
     std::vector<double> chronology;  // 1..years: it plus the noise
 };
 
-// The free positions of a set given as values: each bar's nearest.
-std::vector<int> positionsOf(const Objective& o, const std::vector<double>& values) {
-    std::vector<int> out;
-    for (std::size_t f = 0; f < o.free().size(); ++f) {
-        const TrackBarRule& rule = *o.free()[f];
-        int best = rule.min;
-        for (int p = rule.min; p <= rule.max; ++p)
-            if (std::fabs(o.valueOf(f, p) - values[f]) < std::fabs(o.valueOf(f, best) - values[f])) best = p;
-        out.push_back(best);
-    }
-    return out;
-}
-
 }  // namespace
 
 void summarisePseudoProxyCases(PseudoProxyStudy& s) {
@@ -292,9 +279,10 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 // Every free parameter of the study, in its order: a case that
                 // freed only what its truth moved left the others at the start.
                 c.fittedValues = startValues;
+                std::vector<int> at = objective.startPositions();  // the answer's positions, for its re-run below
                 for (const ParameterResult& p : r.parameters)
                     for (std::size_t f = 0; f < bars.size(); ++f)
-                        if (bars[f]->key == p.key) c.fittedValues[f] = p.best;
+                        if (bars[f]->key == p.key) c.fittedValues[f] = p.best, at[f] = p.bestPosition;
                 c.startR = study.startAtTruth ? correlationOver(startIndex, truth.chronology, objective.mask(c.verification.first, c.verification.last))
                                               : r.start.verification.r;
                 c.fittedR = std::isnan(r.best.verification.r) ? -1 : r.best.verification.r;
@@ -308,7 +296,6 @@ PseudoProxyStudy pseudoProxyStudy(const PreparedSite& site, const CalibrationSet
                 c.predictiveR = r.predictive.years.empty() ? std::nan("") : r.predictive.verificationR;
                 c.verificationRFloor = NaN;
                 RunState reported;
-                std::vector<int> at = positionsOf(objective, c.fittedValues);
                 objective.keepSoilWaterOrder(at);
                 if (c.fittedR != -1 && objective.runPlain(at, reported)) {
                     std::vector<double> index(static_cast<std::size_t>(years) + 1, 0);
