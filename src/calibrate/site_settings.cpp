@@ -473,19 +473,22 @@ SiteOptions readingOf(const SiteSettings& settings) {
     return r.options;
 }
 
-void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGroup> groups) {
+namespace {
+
+// The fields of the groups read into a request, each checked as it is read.
+SiteRunRequest readGroups(const SiteSettings& settings, std::initializer_list<SettingGroup> groups) {
     SiteRunRequest r;
     for (const SettingField& f : FIELDS)
         for (const SettingGroup g : groups)
             if (f.group == g) f.read(settings, settings.*f.text, r);
+    return r;
 }
 
-CalibrationSettings calibrationOf(const SiteSettings& settings) {
-    SiteRunRequest r;
-    for (const SettingField& f : FIELDS)
-        if (f.group == SettingGroup::Calibration) f.read(settings, settings.*f.text, r);
-    return r.settings;
-}
+}  // namespace
+
+void checkSettings(const SiteSettings& settings, std::initializer_list<SettingGroup> groups) { (void)readGroups(settings, groups); }
+
+CalibrationSettings calibrationOf(const SiteSettings& settings) { return readGroups(settings, {SettingGroup::Calibration}).settings; }
 
 SiteSettings overlaid(SiteSettings base, const SiteSettings& over) {
     for (const SettingField& f : FIELDS)
